@@ -211,6 +211,13 @@ struct PFrame
     const void* topBudget = nullptr;
     double topSeconds = 0.0;
     uint64_t blamedNumber = ~uint64_t{0};
+    // Every outermost call's charge, added up: what the calls inside a piece
+    // of engine work cost.
+    double charged = 0.0;
+    // Engine work set aside (a LuaEngineWorkScope): whether one is open, and
+    // how many this frame (where nobody starts frames: this outermost call) has had.
+    bool workOpen = false;
+    int works = 0;
 };
 
 thread_local PFrame t_frame;
@@ -283,7 +290,11 @@ void PEnterFrame()
     else
         g_slotlessRunning.fetch_add(1, std::memory_order_relaxed);
     if (!t_frame.framed)
+    {
         t_frame.spent = 0.0;
+        if (!t_frame.workOpen)
+            t_frame.works = 0;
+    }
     t_frame.wallStart = PWallSeconds();
     t_frame.cpuStart = PTickCpu();
     t_frame.seenTick = static_cast<uint32_t>(t_frame.readTick);
@@ -324,6 +335,7 @@ void PLeaveFrame()
     // its own: it must not eat the part the frame's later calls share.
     const bool crossed = t_frame.spent < t_frame.limit;
     t_frame.spent += t_frame.lastCharge;
+    t_frame.charged += t_frame.lastCharge;
     if (crossed && t_frame.spent > t_frame.limit)
         t_frame.spent = t_frame.limit;
     t_frame.stop = PStop::None;
@@ -779,6 +791,7 @@ void LuaStartFrame(double seconds)
     t_frame.spent = 0.0;
     t_frame.topBudget = nullptr;
     t_frame.topSeconds = 0.0;
+    t_frame.works = 0;
 }
 
 void LuaEndFrames()
@@ -807,6 +820,8 @@ struct PSetAside
     double soFar = 0.0;
     double cpuAt = 0.0;
     double wallAt = 0.0;
+    // The calls' charges so far, to tell what the work's own calls cost.
+    double charged = 0.0;
 };
 
 void PMarkRunning(const bool running)
@@ -821,7 +836,11 @@ void PMarkRunning(const bool running)
 
 LuaEngineWorkScope::LuaEngineWorkScope()
 {
-    if (t_frame.depth == 0)
+    // Work inside such work (a save asked for by a hook the restore calls), and
+    // work past the frame's first, is charged to the call that asks, as any
+    // call's work is: a hook that saves or restores again and again is
+    // stopped by the frame's bound, not run on for nobody's account.
+    if (t_frame.depth == 0 || t_frame.workOpen || t_frame.works >= kScriptEngineWorksPerFrame)
         return;
     auto* const call = new (std::nothrow) PSetAside;
     if (call == nullptr)
@@ -842,6 +861,9 @@ LuaEngineWorkScope::LuaEngineWorkScope()
     call->stopOwner = t_frame.stopOwner;
     call->cpuAt = PReadCpu();
     call->wallAt = PWallSeconds();
+    call->charged = t_frame.charged;
+    t_frame.workOpen = true;
+    ++t_frame.works;
     t_frame.depth = 0;
     t_frame.stop = PStop::None;
     t_frame.stopOwner = nullptr;
@@ -865,9 +887,12 @@ LuaEngineWorkScope::~LuaEngineWorkScope()
     t_frame.startTick = call->startTick;
     t_frame.seenTick = call->seenTick;
     t_frame.nested = call->nested;
-    t_frame.allowed = call->allowed;
+    // What the work's calls cost is the frame's: the call goes on with what
+    // they left of its share, or the two would have the frame twice.
+    t_frame.allowed = call->allowed - std::max(t_frame.charged - call->charged, 0.0);
     t_frame.stop = call->stop;
     t_frame.stopOwner = call->stopOwner;
+    t_frame.workOpen = false;
     PMarkRunning(true);
     delete call;
 }

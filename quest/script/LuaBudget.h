@@ -135,7 +135,10 @@ void LuaEndFrames();
 // stop honest hooks, so it runs as the engine's work between the frame's calls
 // does, charged to no script; the hooks it calls are calls of the frame of
 // their own. The frame's clock and the close watch still see it. Nothing
-// outside a script's call. Main thread only, as frames are.
+// outside a script's call. Main thread only, as frames are. Only the first
+// such work of a frame is set aside; work inside it, or after it in the same
+// frame, is charged to the call that asks for it.
+constexpr int kScriptEngineWorksPerFrame = 1;
 class LuaEngineWorkScope
 {
 public:

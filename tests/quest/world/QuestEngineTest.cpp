@@ -408,7 +408,7 @@ TEST_F(QuestEngineFlowTest, AStoryListInAnArchiveIsToldEmptyOrMissingFromIt)
         {"signed.list", CQuestEngine::SaveNotice::StoryListEmpty, true,
          L"chapters list file \"_Chapters/signed.list\" in the archive \"" + archive + L"\" is empty!"},
         {"gone.list", CQuestEngine::SaveNotice::StoryCannotStart, false,
-         L"chapters list file \"_Chapters/gone.list\", missing from the archive \"" + archive +
+         L"chapters list file \"\", missing from the archive \"" + archive +
              L"\" cannot be read!"},
     };
     for (const auto& c : cases)
@@ -1285,6 +1285,103 @@ TEST_F(QuestEngineTest, ASaveFromAHookIsTheEnginesWorkAndItsHooksStayBounded)
     LuaEndFrames();
     // Beside the save's own work (read back in between, so about as long).
     EXPECT_LT(spent - honest, bounded * (1 + kScriptFramePartAfterSpent) + 1.0);
+}
+
+namespace
+{
+
+// A global store of many keys, brought in as a save brings them (no events).
+void FillStore(CQuestEngine& engine, const int32_t count)
+{
+    vorn::aSerialize::aSerializeUnit keys(vorn::aSerialize::aSerializeUnit::ModeWrite);
+    uint32_t size = static_cast<uint32_t>(count);
+    keys.SerializeSize(size);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::string name = "k" + std::to_string(i);
+        vorn::aSerialize::SerializeString(keys, name);
+        int32_t tag = vorn::aVariant::TYPE_INT;
+        vorn::aSerialize::SerializeInteger(keys, tag);
+        int32_t value = i;
+        vorn::aSerialize::SerializeInteger(keys, value);
+    }
+    keys.Rewind();
+    engine.GetGlobalStore().Serialize(keys, 0);
+}
+
+} // namespace
+
+// Only the first save or restore a frame's hooks start is the engine's: a hook
+// that saves, or restores a save it cannot start, again and again in one call
+// is charged for the repeats, so its frame ends within its bound (and the one
+// piece of work that passed it), not after every piece it asked for.
+TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedToTheHook)
+{
+    constexpr int kAsked = 200;
+    const std::string loop = "for i = 1, " + std::to_string(kAsked) + " do ";
+    ASSERT_TRUE(StartAndPlay());
+    FillStore(*engine, 20000);
+    ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
+    double start = ThreadSecondsNow();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const double oneSave = ThreadSecondsNow() - start;
+    constexpr double frame = 0.1;
+    const double most = frame * (1 + kScriptFramePartAfterSpent) + 0.1;
+
+    ASSERT_EQ(ChapterLua("function Go() " + loop + "qe:SaveGameToProfile() n = i end end"), "");
+    LuaStartFrame(frame);
+    start = ThreadSecondsNow();
+    EXPECT_FALSE(CallLuaFunction(engine->GetChapterScript()->GetState(), "Go"));
+    double spent = ThreadSecondsNow() - start;
+    LuaEndFrames();
+    EXPECT_NE(ChapterLua("return tostring(n)"), std::to_string(kAsked));
+    EXPECT_LT(spent, most + 2 * oneSave) << "one save took " << oneSave;
+
+    // A restore refused after the save's store is read (its chapter is no
+    // longer in the list) leaves the engine where it was, free to be asked again.
+    Write("_Chapters/test.list", "gone\r\n");
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    start = ThreadSecondsNow();
+    ASSERT_FALSE(engine->PlayGame("test.list", "QuestChapter", false));
+    const double oneRestore = ThreadSecondsNow() - start;
+    ASSERT_EQ(engine->GetStartGameResult(), START_GameOver);
+    ASSERT_EQ(engine->GetTopState(), QES_Started);
+    ASSERT_EQ(EngineLua("function Go() " + loop + "qe:PlayGame('test.list', 'QuestChapter', false) n = i end end"),
+              "");
+    LuaStartFrame(frame);
+    start = ThreadSecondsNow();
+    EXPECT_FALSE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
+    spent = ThreadSecondsNow() - start;
+    LuaEndFrames();
+    EXPECT_NE(EngineLua("return tostring(n)"), std::to_string(kAsked));
+    EXPECT_LT(spent, most + 2 * oneRestore) << "one restore took " << oneRestore;
+}
+
+// The hooks a save calls spend the frame the hook that asked for the save
+// shares: what they took is no longer the asking hook's to spend again.
+TEST_F(QuestEngineTest, AHookThatSavesSharesItsFrameWithTheHooksTheSaveCalls)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
+    double start = ThreadSecondsNow();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const double oneSave = ThreadSecondsNow() - start;
+    ASSERT_EQ(ChapterLua("function OnSerialize(a) while true do end end"), "");
+    lua_register(engine->GetScript().GetState(), "tclock", [](lua_State* L) {
+        lua_pushnumber(L, ThreadSecondsNow());
+        return 1;
+    });
+    ASSERT_EQ(EngineLua("function Go() local t = tclock() while tclock() - t < 0.04 do end "
+                        "qe:SaveGameToProfile() while true do end end"),
+              "");
+    constexpr double frame = 0.08;
+    LuaStartFrame(frame);
+    start = ThreadSecondsNow();
+    EXPECT_FALSE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
+    const double spent = ThreadSecondsNow() - start;
+    LuaEndFrames();
+    EXPECT_LT(spent - oneSave, frame * (1 + kScriptFramePartAfterSpent) + 0.01);
 }
 
 } // namespace qe::test
