@@ -11,9 +11,12 @@
 #include "game/app/CDMHelper.h"
 #include "game/app/CGameChapter.h"
 #include "game/ui/CGamePanel.h"
-#include "game/ui/DialogWidgets.h"
 #include "game/ui/CPageContentTask.h"
 #include "game/ui/CPickItemToJournal.h"
+#include "game/ui/DialogWidgets.h"
+#include "game/ui/LayoutFile.h"
+#include "quest/script/LuaBudget.h"
+#include "quest/script/LuaEngineWork.h"
 #include "quest/script/PlayerNames.h"
 #include "quest/world/CQuestEngine.h"
 
@@ -38,6 +41,36 @@ int32_t PSpreadOf(int32_t page)
     return page - page % 2;
 }
 
+// Making one content of a page (the factory, its keys, its place), besides the
+// files it reads: 20,000 empty contents took 4.5-5.7 us each with their
+// record's bytes.
+constexpr double kContentSeconds = 5e-6;
+
+// An add reads its record file and lays out its page in this call: charged
+// first by the file's bytes, then, once read, by its contents and the texts
+// they lay out. A full journal reads nothing.
+void LuaJournalAdd(CJournal& self, const std::string& recordName, lua_State* L)
+{
+    std::map<std::string, vorn::aFileSystem::aOptionsFile> records;
+    if (!self.IsFull())
+    {
+        const vorn::aFileSystem::aChapterFiles chapterFiles;
+        const aPath path = self.GetRecordPath(recordName);
+        if (!path.IsEmpty() && vorn::aFileSystem::FileExists(path))
+        {
+            qe::LuaChargeFileWork(L, qe::LuaStatedBytes(path),
+                                  qe::kScriptLoadSecondsPerByte + qe::kScriptParseSecondsPerByte,
+                                  "journal:Add");
+            vorn::aFileSystem::aOptionsFile& record = records[recordName];
+            if (record.Load(path))
+                qe::LuaChargeSeconds(L, self.GetLayoutSeconds(record), "journal:Add", qe::LuaWork::Engine);
+            else
+                records.erase(recordName);
+        }
+    }
+    self.AddRead(recordName, records);
+}
+
 } // namespace
 
 CJournal::CJournal(const CJournal& other) : CDialogBase(other) {}
@@ -47,6 +80,44 @@ CJournal::~CJournal() = default;
 aPath CJournal::PJournalFolder() const
 {
     return aPath(m_chapterFolder.Combine(L"Journal"));
+}
+
+aPath CJournal::GetRecordPath(const std::string& recordName) const
+{
+    if (recordName.size() > kMostNameBytes || !qe::IsSafePlayerName(recordName))
+        return aPath();
+    return aPath(PJournalFolder().Combine(vorn::StringToWString(recordName) + L".ini"));
+}
+
+double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record)
+{
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
+    const aPath folder = PJournalFolder();
+    double seconds = 0.0;
+    bool images = false;
+    for (record.FirstSection(); !record.IsSectionEnd(); record.NextSection())
+    {
+        seconds += kContentSeconds;
+        const std::string section = record.GetSectionName();
+        const size_t colon = section.find(':');
+        const std::string kind = vorn::ToLower(section.substr(0, colon));
+        images = images || kind == "image";
+        if (kind != "text" && kind != "task")
+            continue;
+        std::string textId;
+        if (colon != std::string::npos && m_hasTemplates && m_templates.SetSection(section.substr(colon + 1)))
+            textId = m_templates.GetKeyDefault("TextID", textId);
+        textId = record.GetKeyDefault("TextID", textId);
+        const aPath text(folder.Combine(aPath(L"Text")).Combine(vorn::StringToWString(textId) + L".txt"));
+        seconds += static_cast<double>(qe::LuaStatedBytes(text)) *
+                   (qe::kScriptLoadSecondsPerByte + qe::kScriptParseSecondsPerByte);
+    }
+    // The pictures' list is read by the first page that shows one.
+    if (images && LayoutFile::Shared().IsEmpty())
+        seconds += static_cast<double>(qe::LuaStatedBytes(
+                       aPath(folder.Combine(aPath(L"Images")).Combine(aPath(L"layout.list"))))) *
+                   (qe::kScriptLoadSecondsPerByte + qe::kScriptParseSecondsPerByte);
+    return seconds;
 }
 
 const CDiaryPage* CJournal::GetPage(int32_t index) const
@@ -179,46 +250,88 @@ void CJournal::PTellPanelBookOpen()
 
 void CJournal::Prt_AddRecord(const std::string& recordName, bool quiet)
 {
+    PAddPage(recordName, quiet, nullptr);
+}
+
+CJournal::AddResult CJournal::PAddPage(const std::string& recordName, bool quiet,
+                                       std::map<std::string, vorn::aFileSystem::aOptionsFile>* records)
+{
+    if (IsFull())
+    {
+        if (!m_toldFull)
+            vorn::LogLine("CJournal::Prt_AddRecord(). Journal full (" + std::to_string(m_adds) + " pages, " +
+                          std::to_string(m_history.size()) + " entries): record " + recordName.substr(0, 64) +
+                          " not added, nor any record after it" +
+                          vorn::aFileSystem::aChapterFiles::ScriptWhere());
+        m_toldFull = true;
+        return AddResult::Refused;
+    }
     // The name becomes a file name in the journal folder, and may come from a save;
     // the record's own names (its texts, pictures, lists) are the chapter's data too.
     const vorn::aFileSystem::aChapterFiles chapterFiles;
     const aPath folder = PJournalFolder();
-    aPath path;
-    if (qe::IsSafePlayerName(recordName))
-        path = aPath(folder.Combine(vorn::StringToWString(recordName) + L".ini"));
+    const aPath path = GetRecordPath(recordName);
     if (path.GetText().empty() || !vorn::aFileSystem::FileExists(path))
     {
-        std::wstring file = folder.Combine(vorn::StringToWString(recordName) + L".ini");
+        const std::string shownName = recordName.substr(0, kMostNameBytes);
+        std::wstring file = folder.Combine(vorn::StringToWString(shownName) + L".ini");
         std::replace(file.begin(), file.end(), L'\\', L'/');
-        vorn::LogLine("CJournal::Prt_AddRecord(). Record not find: " + recordName + " (no file " +
+        vorn::LogLine("CJournal::Prt_AddRecord(). Record not find: " + shownName + " (no file " +
                       vorn::QuoteString(vorn::WStringToString(file)) + ")" +
                       vorn::aFileSystem::aChapterFiles::ScriptWhere());
-        return;
+        return AddResult::Missing;
     }
-    vorn::aFileSystem::aOptionsFile record;
-    if (!record.Load(path))
+    // A replay reads each record file once, however many pages it makes.
+    vorn::aFileSystem::aOptionsFile* record = nullptr;
+    if (records != nullptr)
     {
-        vorn::LogLine("CJournal::Prt_AddRecord(). Error load ini file: " + vorn::WStringToString(path.GetText()));
-        return;
+        const auto found = records->find(recordName);
+        if (found != records->end())
+            record = &found->second;
+    }
+    vorn::aFileSystem::aOptionsFile loaded;
+    if (record == nullptr)
+    {
+        vorn::aFileSystem::aOptionsFile* const target =
+            records != nullptr ? &(*records)[recordName] : &loaded;
+        if (!target->Load(path))
+        {
+            if (records != nullptr)
+                records->erase(recordName);
+            vorn::LogLine("CJournal::Prt_AddRecord(). Error load ini file: " +
+                          vorn::WStringToString(path.GetText()));
+            return AddResult::Missing;
+        }
+        record = target;
     }
     m_pages.emplace_back(m_pageWidth, m_pageHeight);
     std::string file = vorn::WStringToString(path.GetText(true));
     std::replace(file.begin(), file.end(), '\\', '/');
-    m_pages.back().AddRecordSections(record, m_hasTemplates ? &m_templates : nullptr, folder,
-                                     "Record " + vorn::QuoteString(recordName) + " (" + vorn::QuoteString(file) + ")");
+    m_pages.back().AddRecordSections(*record, m_hasTemplates ? &m_templates : nullptr, folder,
+                                     "Record " + vorn::QuoteString(recordName) + " (" +
+                                         vorn::QuoteString(file) + ")");
     const size_t page = m_pages.size() - 1;
     const CDiaryPage::ContentList& contents = m_pages.back().GetContents();
+    const std::string entry = "add:" + recordName;
+    if (!m_charge.Grow(kPageMemoryBytes + kContentMemoryBytes * contents.size() + entry.size(),
+                       path.GetText(), L"journal page", L"CJournal::Prt_AddRecord"))
+    {
+        m_pages.pop_back();
+        return AddResult::Refused;
+    }
     for (size_t line = 0; line < contents.size(); ++line)
     {
         const auto* const task = dynamic_cast<const CPageContentTask*>(contents[line].get());
         if (task != nullptr && contents[line]->GetTypeName() == "task" && !task->IsTicked())
             m_unticked[task->GetTaskId()].emplace_back(page, line);
     }
-    m_history.push_back("add:" + recordName);
+    m_history.push_back(entry);
+    ++m_adds;
     m_currentPage = PSpreadOf(GetPageCount() - 1);
     UpdatePageControls();
     if (!quiet)
         PTellPanelBookOpen();
+    return AddResult::Added;
 }
 
 int32_t CJournal::PMarkTask(const std::string& taskName)
@@ -236,6 +349,16 @@ int32_t CJournal::PMarkTask(const std::string& taskName)
 
 void CJournal::CompleteTask(const std::string& taskName)
 {
+    // A tick the history cannot keep would not come back with the save.
+    if (m_history.size() >= kMostEntries)
+    {
+        if (!m_toldFull)
+            vorn::LogLine("CJournal::CompleteTask(). Journal full (" + std::to_string(m_history.size()) +
+                          " entries): task " + taskName.substr(0, 64) + " not ticked, nor any task after it" +
+                          vorn::aFileSystem::aChapterFiles::ScriptWhere());
+        m_toldFull = true;
+        return;
+    }
     const int32_t page = PMarkTask(taskName);
     if (page < 0)
         return;
@@ -250,6 +373,9 @@ void CJournal::PEmpty()
     m_pages.clear();
     m_unticked.clear();
     m_history.clear();
+    m_adds = 0;
+    m_toldFull = false;
+    m_charge.Clear();
     m_currentPage = -1;
 }
 
@@ -289,29 +415,73 @@ void CJournal::Serialize(aSerializeUnit& unit, uint8_t)
 {
     qe::SerializeDialogBase(unit, *this);
     int32_t current = m_currentPage;
-    std::vector<std::string> history = m_history;
     vorn::aSerialize::SerializeInteger(unit, current);
-    vorn::aSerialize::SerializeStringVector(unit, history);
-    if (unit.GetMode() != aSerializeUnit::ModeRead)
-        return;
-
-    PEmpty();
-    bool replayedAdd = false;
-    for (const std::string& entry : history)
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
     {
+        PReadHistory(unit, current);
+        return;
+    }
+    std::vector<std::string> history = m_history;
+    vorn::aSerialize::SerializeStringVector(unit, history);
+}
+
+void CJournal::PReadHistory(aSerializeUnit& unit, int32_t current)
+{
+    // Read one entry at a time, as a string vector is saved: what is past the
+    // bounds is read over, never held.
+    uint32_t count = 0;
+    unit.SerializeSize(count);
+    unit.CheckCount(count, vorn::aSerialize::kMinStringBytes);
+    PEmpty();
+    std::map<std::string, vorn::aFileSystem::aOptionsFile> records;
+    bool replayedAdd = false;
+    uint32_t leftOut = 0;
+    std::string entry;
+    for (uint32_t index = 0; index < count; ++index)
+    {
+        vorn::aSerialize::SerializeString(unit, entry);
         const size_t colon = entry.find(':');
         if (colon == std::string::npos)
             continue;
         const std::string kind = entry.substr(0, colon);
-        const std::string name = entry.substr(colon + 1);
-        if (kind == "add")
+        if (kind != "add" && kind != "mark")
+            continue;
+        if (m_history.size() >= kMostEntries || (kind == "add" && m_adds >= kMostPages))
         {
-            const size_t before = m_pages.size();
-            Prt_AddRecord(name, true);
-            replayedAdd = replayedAdd || m_pages.size() != before;
+            ++leftOut;
+            continue;
         }
-        else if (kind == "mark" && PMarkTask(name) >= 0)
+        const std::string name = entry.substr(colon + 1);
+        if (kind == "mark")
+        {
+            if (PMarkTask(name) >= 0)
+                m_history.push_back(entry);
+            continue;
+        }
+        const AddResult result = PAddPage(name, true, &records);
+        replayedAdd = replayedAdd || result == AddResult::Added;
+        // A record this game cannot show now (an update took its file, or the
+        // memory account is spent) keeps its entry, so that the next save still
+        // holds it and a game that has the record again shows its page.
+        if (result != AddResult::Added && !name.empty() && name.size() <= kMostNameBytes &&
+            qe::IsSafePlayerName(name))
+        {
+            vorn::LogLine("CJournal::Serialize(). Record " + name +
+                          " of the saved journal has no page; its entry is kept for the next save.");
             m_history.push_back(entry);
+            ++m_adds;
+        }
+    }
+    if (leftOut != 0)
+    {
+        const qe::CQuestEngine* const engine = qe::CQuestEngine::GetInstance();
+        std::string save =
+            engine != nullptr ? vorn::WStringToString(engine->GetSaveFilePath().GetText(true)) : "";
+        std::replace(save.begin(), save.end(), '\\', '/');
+        vorn::LogLine("CJournal::Serialize(). Save " + vorn::QuoteString(save) + ": its journal history of " +
+                      std::to_string(count) + " entries is read up to " + std::to_string(kMostPages) +
+                      " pages and " + std::to_string(kMostEntries) + " entries; " + std::to_string(leftOut) +
+                      " left out.");
     }
     if (!replayedAdd)
     {
@@ -334,7 +504,7 @@ void CJournal::RegisterLuaClass(lua_State* L)
     if (!cls.IsNew())
         return;
     cls.Base(&qe::CDialogBase::RegisterLuaClass)
-        .Method("Add", &CJournal::Add)
+        .Method("Add", &LuaJournalAdd)
         .Method("Clear", &CJournal::Clear)
         .Method("CompleteTask", &CJournal::CompleteTask)
         .Method("AddItem", &CJournal::AddItem);

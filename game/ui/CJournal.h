@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/SeededHash.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPath.h"
 #include "game/ui/CDiaryPage.h"
@@ -9,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +31,19 @@ public:
         UA_Forward = 2,
     };
 
+    // What the journal keeps, as the game adds to it and as a save brings it
+    // in: a chapter's story writes tens of pages and ticks, so these hold any
+    // honest game many times over. Past them an add or a tick is refused, and a
+    // saved history is read up to them.
+    static constexpr size_t kMostPages = 1000;
+    static constexpr size_t kMostEntries = 4000;
+    // A record or task name longer than this names no file and no task line.
+    static constexpr size_t kMostNameBytes = 255;
+    // What one page is held as in the memory account besides its record's
+    // contents, and what each content is held as.
+    static constexpr uint64_t kPageMemoryBytes = 512;
+    static constexpr uint64_t kContentMemoryBytes = 384;
+
     CJournal() = default;
     // A copy is a new, empty journal with the original's window.
     CJournal(const CJournal& other);
@@ -48,6 +63,20 @@ public:
     // One page from the record file; quiet: the panel is not told.
     void Prt_AddRecord(const std::string& recordName, bool quiet);
     void Add(const std::string& recordName) { Prt_AddRecord(recordName, false); }
+    // The record file an add of recordName reads; empty for a name that names none.
+    vorn::aFileSystem::aPath GetRecordPath(const std::string& recordName) const;
+    // Add, with the record files already read by name (a caller that charged
+    // their reading first).
+    void AddRead(const std::string& recordName,
+                 std::map<std::string, vorn::aFileSystem::aOptionsFile>& records)
+    {
+        PAddPage(recordName, false, &records);
+    }
+    // The processor seconds laying out a page of record costs: each content
+    // made, and the files they read laid out.
+    double GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record);
+    // No page may be added (kMostPages, kMostEntries).
+    bool IsFull() const { return m_adds >= kMostPages || m_history.size() >= kMostEntries; }
     void CompleteTask(const std::string& taskName);
     void Clear();
     // Hands the item to the "PickItemToJournal" dialog.
@@ -73,6 +102,17 @@ private:
     int32_t PMarkTask(const std::string& taskName);
     void PTellPanelBookOpen();
     void PEmpty();
+    enum class AddResult
+    {
+        Added,
+        Missing, // no such record, or it cannot be read
+        Refused, // the journal is full or the memory account refused the page
+    };
+    // records caches the record files read by one replay, by name.
+    AddResult PAddPage(const std::string& recordName, bool quiet,
+                       std::map<std::string, vorn::aFileSystem::aOptionsFile>* records);
+    // Reads the saved history up to the bounds and rebuilds the pages from it.
+    void PReadHistory(vorn::aSerialize::aSerializeUnit& unit, int32_t current);
 
     vorn::aFileSystem::aPath m_chapterFolder;
     vorn::aFileSystem::aOptionsFile m_templates;
@@ -84,6 +124,10 @@ private:
     std::unordered_map<std::string, std::deque<std::pair<size_t, size_t>>, vorn::SeededHash> m_unticked;
     int32_t m_currentPage = -1;
     std::vector<std::string> m_history;
+    size_t m_adds = 0; // "add:" entries of the history
+    bool m_toldFull = false;
+    // The pages and the history, held in the memory account.
+    vorn::aMemoryCharge m_charge;
     Widget* m_prevPage = nullptr;
     Widget* m_nextPage = nullptr;
     Widget* m_viewPage0 = nullptr;

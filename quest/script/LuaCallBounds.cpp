@@ -330,7 +330,7 @@ const LuaCallBound kBounds[] = {
     {"CItemEffectManager:__metatable(metatable).__index", C, ""},
     {"CItemEffectManager:__metatable(metatable).__newindex", C, ""},
     {"CItemEffectManager:__tostring", C, ""},
-    {"CJournal:Add", C, ""},
+    {"CJournal:Add", Charged, "the record file's bytes read, then its contents made and the texts they lay out"},
     {"CJournal:AddItem", C, ""},
     {"CJournal:Clear", C, ""},
     {"CJournal:CompleteTask", C, ""},

@@ -1,9 +1,12 @@
 // The journal: spreads and arrows, ticks, templates, refused record names and
 // its saved history.
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "game/ui/CPageContentTask.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBudget.h"
 #include "tests/game/ui/JournalFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 
@@ -203,7 +206,9 @@ TEST_F(JournalTest, SaveKeepsTheHistoryAndLoadingReplaysItToTheLastSpread)
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Closing);
 }
 
-TEST_F(JournalTest, LoadingDropsBogusEntriesAndKeepsTheCurrentPageValid)
+// A record an update took away keeps its entry (its page comes back with its
+// file); names that could name no record are dropped.
+TEST_F(JournalTest, LoadingDropsBogusEntriesKeepsMissingRecordsAndKeepsTheCurrentPageValid)
 {
     files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
     Bind();
@@ -220,9 +225,12 @@ TEST_F(JournalTest, LoadingDropsBogusEntriesAndKeepsTheCurrentPageValid)
     const Case cases[] = {
         {7, {}, 0, -1, {}},
         {-5, {"mark:find_key", "junk", "other:f"}, 0, -1, {}},
-        {3, {"add:../a", "add:gone", "ADD:f", "add:", "add:f", "add:a", "add:f", "mark:nothing", "mark:FIND_KEY",
-             "mark:find_key"},
-         3, 2, {"add:f", "add:a", "add:f", "mark:FIND_KEY"}},
+        {3,
+         {"add:../a", "add:gone", "ADD:f", "add:", "add:f", "add:a", "add:f", "mark:nothing", "mark:FIND_KEY",
+          "mark:find_key"},
+         3,
+         2,
+         {"add:gone", "add:f", "add:a", "add:f", "mark:FIND_KEY"}},
     };
     for (const Case& c : cases)
     {
@@ -237,6 +245,20 @@ TEST_F(JournalTest, LoadingDropsBogusEntriesAndKeepsTheCurrentPageValid)
         EXPECT_EQ(journal->GetHistory(), c.kept) << c.page;
     }
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Closed) << "a replay is quiet";
+    EXPECT_EQ(
+        LogCount("CJournal::Serialize(). Record gone of the saved journal has no page; its entry is kept"),
+        1);
+
+    // Saved again, and read where the record is back: its page is too.
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    Record("gone.ini", kFiller);
+    unit.Rewind();
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    EXPECT_EQ(journal->GetPageCount(), 4);
+    EXPECT_EQ(journal->GetHistory(), (Strings{"add:gone", "add:f", "add:a", "add:f", "mark:FIND_KEY"}));
 }
 
 TEST_F(JournalTest, ScriptClassesCheckTheirArgumentsAndReachTheDialogs)
@@ -276,12 +298,9 @@ double ThreadSeconds()
 
 } // namespace
 
-// Fails: the history a save brings has no bound but the save's own size, and
-// reading it replays every add, each reading and laying out its record, all in
-// the one call that restores the game (and each page held outside the memory
-// account). A room hook that added a record 1,000 times a frame for 100 frames
-// made a 1.6 MB save whose restore took over 40 s of processor time in the game.
-TEST_F(JournalTest, DISABLED_AHistoryOfManyAddsIsReadWithinAFrame)
+// A save may bring any number of entries: reading it keeps what the journal
+// keeps in play and reads over the rest, without holding it, within a frame.
+TEST_F(JournalTest, AHistoryOfManyAddsIsReadWithinAFrame)
 {
     Bind();
     Record("f.ini", kFiller);
@@ -289,9 +308,126 @@ TEST_F(JournalTest, DISABLED_AHistoryOfManyAddsIsReadWithinAFrame)
     WriteSection(unit, *journal, 0, Strings(100000, "add:f"));
     unit.Finish();
     unit.Rewind();
+    const uint64_t usedBefore = vorn::aMemoryAccount::GetUsed();
     const double before = ThreadSeconds();
     unit.SerializeChild(*journal);
     unit.Finish();
     // The frame's bound and its eighth.
     EXPECT_LT(ThreadSeconds() - before, 2.25);
+    EXPECT_EQ(journal->GetPageCount(), static_cast<int32_t>(CJournal::kMostPages));
+    EXPECT_EQ(journal->GetHistory(), Strings(CJournal::kMostPages, "add:f"));
+    EXPECT_EQ(journal->GetCurrentPage(), static_cast<int32_t>(CJournal::kMostPages) - 2);
+    EXPECT_EQ(
+        LogCount(
+            "journal history of 100000 entries is read up to 1000 pages and 4000 entries; 99000 left out."),
+        1);
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - usedBefore, CJournal::kMostPages * CJournal::kPageMemoryBytes)
+        << "the pages are held in the memory account";
+
+    // What was kept goes out and comes back whole, with nothing left out.
+    aSerializeUnit again(aSerializeUnit::ModeWrite);
+    again.SerializeChild(*journal);
+    again.Finish();
+    again.Rewind();
+    log.Clear();
+    again.SerializeChild(*journal);
+    again.Finish();
+    EXPECT_EQ(journal->GetPageCount(), static_cast<int32_t>(CJournal::kMostPages));
+    EXPECT_EQ(LogCount("left out"), 0);
+    journal->Clear();
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), usedBefore) << "a cleared journal holds nothing";
+}
+
+// In play the journal keeps what a save brings back: a page or a tick past the
+// bounds is refused with one line, and all that was shown comes back.
+TEST_F(JournalTest, AddsAndTicksPastTheBoundsAreRefusedOnceToldAndEverythingShownIsSaved)
+{
+    files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
+    Bind();
+    Record("t.ini", std::string(kTask) + kTask + kTask + kTask);
+    for (size_t i = 0; i < CJournal::kMostPages; ++i)
+        journal->Add("t");
+    ASSERT_EQ(journal->GetPageCount(), static_cast<int32_t>(CJournal::kMostPages));
+    ASSERT_EQ(journal->GetPage(0)->GetContents().size(), 4u);
+    journal->Add("t");
+    journal->Add("t");
+    EXPECT_EQ(journal->GetPageCount(), static_cast<int32_t>(CJournal::kMostPages));
+    EXPECT_EQ(
+        LogCount("CJournal::Prt_AddRecord(). Journal full (1000 pages, 1000 entries): record t not added"),
+        1);
+
+    const size_t ticks = CJournal::kMostEntries - CJournal::kMostPages;
+    for (size_t i = 0; i <= ticks; ++i)
+        journal->CompleteTask("find_key");
+    EXPECT_EQ(journal->GetHistory().size(), CJournal::kMostEntries);
+    const int32_t lastTicked = static_cast<int32_t>(ticks / 4) - 1;
+    EXPECT_TRUE(Ticked(journal->GetPage(lastTicked)));
+    EXPECT_FALSE(Ticked(journal->GetPage(lastTicked + 1))) << "a tick the save could not keep";
+    EXPECT_EQ(LogCount("Journal full"), 1) << "told once";
+
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    const Strings history = journal->GetHistory();
+    unit.Rewind();
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    EXPECT_EQ(journal->GetHistory(), history);
+    EXPECT_TRUE(Ticked(journal->GetPage(lastTicked)));
+    EXPECT_EQ(LogCount("left out"), 0);
+
+    journal->Clear();
+    journal->Add("t");
+    EXPECT_EQ(journal->GetPageCount(), 1) << "an emptied journal takes pages again";
+}
+
+// Past the memory account a saved page is not built, but its entry stays for
+// the next save.
+TEST_F(JournalTest, ASavedPageTheMemoryAccountRefusesKeepsItsEntry)
+{
+    Bind();
+    Record("f.ini", kFiller);
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    WriteSection(unit, *journal, 0, Strings(10, "add:f"));
+    unit.Finish();
+    unit.Rewind();
+    const uint64_t total = vorn::aMemoryAccount::GetTotal();
+    vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::GetUsed() + 3 * CJournal::kPageMemoryBytes);
+    unit.SerializeChild(*journal);
+    unit.Finish();
+    vorn::aMemoryAccount::SetTotal(total);
+    EXPECT_LT(journal->GetPageCount(), 10);
+    EXPECT_GT(journal->GetPageCount(), 0);
+    EXPECT_EQ(journal->GetHistory(), Strings(10, "add:f"));
+    EXPECT_TRUE(log.Contains("journal page of"));
+}
+
+// An add reads its record file and lays out its page inside the call: a frame
+// with too little left is stopped before the file is read.
+TEST_F(JournalTest, AnAddIsChargedForItsRecordBeforeItIsRead)
+{
+    Bind();
+    std::string big;
+    while (big.size() < (1u << 18))
+        big += "[empty]\nHeight=0\n; " + std::string(40, '-') + "\n";
+    Record("big.ini", big);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, static_cast<qe::CDialogBase*>(journal));
+    lua_setglobal(L, "journal");
+    qe::test::ExpectLuaCase(L, "function Add() journal:Add('big') done = true end", "");
+
+    qe::LuaStartFrame(0.002);
+    EXPECT_FALSE(qe::CallLuaFunction(L, "Add"));
+    EXPECT_TRUE(qe::LuaStoppedByBudget(L));
+    qe::LuaEndFrames();
+    qe::test::ExpectLuaCase(L, "return done", "nil");
+    EXPECT_EQ(journal->GetPageCount(), 0);
+
+    // A whole frame pays for it.
+    qe::LuaStartFrame();
+    EXPECT_TRUE(qe::CallLuaFunction(L, "Add"));
+    qe::LuaEndFrames();
+    EXPECT_EQ(journal->GetPageCount(), 1);
 }

@@ -164,6 +164,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
     static const std::map<std::string, std::string> proven = {
         {"AmbientPlayer:Play", "SoundBindingTest.AnAmbientsLoadIsChargedBeforeItStarts"},
         {"CChapter:AddRoomToLoadTask", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
+        {"CJournal:Add", "JournalTest.AnAddIsChargedForItsRecordBeforeItIsRead"},
         {"CInventrory:CheatLoadAndAddItem", "QuestEngineTest.ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead"},
         {"CQuestEngine:PlayGame", "QuestEngineTest.AChapterStartIsChargedBeforeItsScriptCompiles"},
         {"CQuestEngine:RestartCurrentChapter", "QuestEngineTest.AChapterStartIsChargedBeforeItsScriptCompiles"},
