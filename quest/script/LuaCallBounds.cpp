@@ -316,7 +316,7 @@ const LuaCallBound kBounds[] = {
     {"CItemEffectManager:IsPlayingMove", C, ""},
     {"CItemEffectManager:IsPlayingRotate", C, ""},
     {"CItemEffectManager:IsPlayingZoom", C, ""},
-    {"CItemEffectManager:Play", C, "takes at most the first 8 values of up to 1 KiB each: no effect reads more"},
+    {"CItemEffectManager:Play", C, "takes at most the first 8 values of up to 1 KiB each, looking at no more than 64: no effect reads more"},
     {"CItemEffectManager:PlayColor", C, ""},
     {"CItemEffectManager:PlayMove", C, ""},
     {"CItemEffectManager:PlayRotate", C, ""},
