@@ -99,7 +99,7 @@ const LuaCallBound kBounds[] = {
     {"CGameChapter:__tostring", C, ""},
     {"CGameDataStore:GetKey", Charged, "key and value bytes copied"},
     {"CGameDataStore:IsKeyExists", Charged, "key bytes copied and compared"},
-    {"CGameDataStore:SetKey", Charged, "key and value bytes copied into the store, its event and its listeners"},
+    {"CGameDataStore:SetKey", Charged, "key and value bytes copied into the store, its event and its listeners, and into every room entered"},
     {"CGameDataStore:__gc", C, ""},
     {"CGameDataStore:__index", Charged, "as GetKey"},
     {"CGameDataStore:__metatable(metatable).__index", C, ""},
