@@ -59,6 +59,8 @@ public:
     static uint64_t WidgetBytes(const std::string& name, const Template& texts);
     // How many keys the template named name sets; 0 for none.
     size_t GetTemplateKeyCount(const std::string& name) const;
+    // Whether a template of that name is kept: a read that defines it again is ignored.
+    bool HasTemplate(const std::string& name) const { return m_templates.count(name) != 0; }
     // Every widget's destructor reports here.
     void WidgetDestroyed(Widget* widget);
     // Shift, ctrl and alt from the keys held, the lock bits from the keyboard.

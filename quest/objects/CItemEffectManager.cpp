@@ -43,6 +43,9 @@ std::string ColorText(const vorn::aColor& c)
 // all would let one call join a whole table's entries or gigabytes of text.
 constexpr size_t kMostValues = 8;
 constexpr size_t kMostValueBytes = 1024;
+// Values that give no text are skipped, but each is looked at: at most these
+// many in one call, however many arguments or table entries there are.
+constexpr size_t kMostLooked = 64;
 
 // The text of one script value for the init string; false for a kind that has none.
 bool LuaValueText(lua_State* L, const int i, std::string& out)
@@ -234,14 +237,18 @@ int CItemEffectManager::LuaPlay(lua_State* L)
     const auto append = [&init](const std::string& text) { init += (init.empty() ? "" : " ") + text; };
     const int top = lua_gettop(L);
     size_t taken = 0;
-    for (int i = 3; i <= top && taken < kMostValues; ++i)
+    size_t looked = 0;
+    const auto more = [&taken, &looked] { return taken < kMostValues && looked < kMostLooked; };
+    for (int i = 3; i <= top && more(); ++i)
     {
+        ++looked;
         std::string text;
         if (lua_type(L, i) == LUA_TTABLE)
         {
             const int length = static_cast<int>(lua_objlen(L, i));
-            for (int k = 1; k <= length && taken < kMostValues; ++k)
+            for (int k = 1; k <= length && more(); ++k)
             {
+                ++looked;
                 lua_rawgeti(L, i, k);
                 if (LuaValueText(L, lua_gettop(L), text))
                 {

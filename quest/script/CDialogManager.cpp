@@ -396,6 +396,10 @@ protected:
         {
             if (vorn::EqualNoCase(tokens[0].c_str(), "style"))
                 return kStyle;
+            // The server keeps the first definition of a name, from this read
+            // or an earlier one, and ignores the rest.
+            if (m_templates.count(tokens[1]) != 0 || m_gui.HasTemplate(tokens[1]))
+                return kIgnored;
             m_template = &m_templates[tokens[1]];
             return kTemplate;
         }

@@ -101,6 +101,9 @@ void PChargeCopies(lua_State* L, const double bytes, const char* doing)
 // store's entry, the event, the chapter's copy of it and the pushes of it into
 // the game's, the chapter's and an entered room's script.
 constexpr double kChangeCopies = 8;
+// Each further room entered (a close-up keeps the rooms below it entered) is
+// pushed the value for each of its two hooks.
+constexpr double kMoreHearerCopies = 2;
 // A read copies the key in and the value out (as a variant, then into the state).
 constexpr double kReadCopies = 3;
 
@@ -232,7 +235,9 @@ void CGameDataStore::GetMetaTable(lua_State* L)
 
 int CGameDataStore::LuaSetKey(lua_State* L)
 {
-    PChargeCopies(L, kChangeCopies * static_cast<double>(PArgBytes(L, 2) + PArgBytes(L, 3)), "store:SetKey");
+    const double more = m_moreHearers ? static_cast<double>(m_moreHearers()) : 0.0;
+    PChargeCopies(L, (kChangeCopies + kMoreHearerCopies * more) * static_cast<double>(PArgBytes(L, 2) + PArgBytes(L, 3)),
+                  "store:SetKey");
     std::string key;
     if (!PKeyArg(L, 2, key))
         return 0;

@@ -6,6 +6,7 @@
 #include "quest/script/LuaBind.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -72,6 +73,10 @@ public:
     static void RegisterLuaClass(lua_State* L);
     void GetMetaTable(lua_State* L) override;
 
+    // How many rooms' scripts hear a change besides the first: each is handed
+    // the value, so a change is charged for those copies too.
+    void SetMoreHearers(std::function<size_t()> count) { m_moreHearers = std::move(count); }
+
     // Script entry points.
     int LuaSetKey(lua_State* L);
     int LuaGetKey(lua_State* L);
@@ -83,6 +88,7 @@ private:
     ValueMap m_values;
     size_t m_bytes = 0; // EntryBytes summed over m_values
     vorn::aMemoryCharge m_charge; // what m_values read from a save takes
+    std::function<size_t()> m_moreHearers;
 };
 
 } // namespace qe

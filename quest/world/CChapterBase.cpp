@@ -240,6 +240,8 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     CDialogManager::Connect(this, &CChapterBase::OnDialogManagerEvent);
     PConnectInventory();
     CGameDataStore::Connect(&m_chapterStore, this, &CChapterBase::OnChapterStoreEvent);
+    // The rooms a change is told to: the current one and those below its close-ups.
+    m_chapterStore.SetMoreHearers([this] { return m_backRooms.size(); });
 
     m_states.back() = CS_Initialised;
     return true;

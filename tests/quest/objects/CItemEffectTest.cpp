@@ -247,6 +247,10 @@ TEST_F(CItemEffectTest, APlayTakesOnlyTheValuesAnEffectReads)
         {"t = {90, 2} for i = 3, 2 ^ 20 do t[i] = i end", "return a.effects:Play('Rotate', t)"},
         {"s = ' ' .. string.rep('9', 8 * 2 ^ 20) t = {} for i = 1, 40 do t[i] = s end",
          "return a.effects:Play('Rotate', 90, 2, unpack(t))"},
+        // Values that give no text are looked at too: a table of a million of
+        // them, passed many times over, took seconds to be found empty.
+        {"t = {} for i = 1, 2 ^ 20 do t[i] = true end u = {} for i = 1, 50 do u[i] = t end",
+         "return a.effects:Play('Rotate', 90, 2, unpack(u))"},
     };
     for (const auto& row : rows)
     {

@@ -510,5 +510,37 @@ TEST_F(DialogTest, AFilesWindowsAndKeysAreChargedBeforeItIsRead)
     }
 }
 
+// A template an earlier read kept is the one a window gets: a file that
+// names it again has its own definition ignored, so its count must not take
+// that definition's keys for the kept one's.
+TEST_F(DialogTest, ATemplateKeptFromAnEarlierReadIsChargedByItsOwnKeys)
+{
+    std::string kept = "template T\n{\n";
+    for (int i = 0; i < 2000; ++i)
+        kept += "  k" + std::to_string(i) + " 1\n";
+    kept += "}\n";
+    fs.dir.Write("kept.gui", kept);
+    std::string named = "template T\n{\n}\n";
+    for (int i = 0; i < 300; ++i)
+        named += "window <T>\n{\n}\n";
+    fs.dir.Write("named.gui", named + "window Last\n{\n}\n");
+    CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    script.SetGlobalObject(ui.get(), "ui");
+    ASSERT_EQ(RunLua(L, "ui:LoadAndCreateDialogs('testdir:kept.gui')"), "");
+    ASSERT_EQ(RunLua(L, "function Call() ui:LoadAndCreateDialogs('testdir:named.gui') end"), "");
+    LuaStartFrame(0.2);
+    const double start = vorn::test::ThreadSeconds();
+    const bool ran = CallLuaFunction(L, "Call");
+    const double spent = vorn::test::ThreadSeconds() - start;
+    const bool stopped = LuaStoppedByBudget(L);
+    LuaEndFrames();
+    EXPECT_EQ(ran, !stopped);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(ui->IsDialogExisting("Last"));
+    EXPECT_LT(spent, 0.225 + 0.05);
+}
+
 } // namespace
 } // namespace qe::test

@@ -49,7 +49,8 @@ public:
     }
     void OnChapterStoreEvent(const std::string& key, const vorn::aVariant& value) override
     {
-        Trace().push_back(GetName() + ".store " + key + "=" + value.ToString());
+        if (TraceStore())
+            Trace().push_back(GetName() + ".store " + key + "=" + value.ToString());
         CRoomBase::OnChapterStoreEvent(key, value);
     }
     void OnEndPickedItemAnim(CLogicItem* item) override
@@ -61,6 +62,12 @@ public:
     static bool& TraceUpdates()
     {
         static bool on = false;
+        return on;
+    }
+    // Off where the test times what a change costs the game alone.
+    static bool& TraceStore()
+    {
+        static bool on = true;
         return on;
     }
 };
@@ -101,6 +108,7 @@ protected:
     {
         PickRoom::RegisterInFactory();
         PickRoom::TraceUpdates() = false;
+        PickRoom::TraceStore() = true;
         WriteChapter(
             "picks", "Desk\nHall\nDrawer\nCellar\n;notes\n",
             "function OnChapterStoreEvent(k, v) trace('script.OnChapterStoreEvent ' .. k .. '=' .. v) end\n"

@@ -1,4 +1,6 @@
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/LuaBudget.h"
+#include "tests/quest/script/ScriptFixture.h"
 #include "tests/quest/world/ChapterPickFixture.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +193,40 @@ TEST_F(ChapterStoreCatchUpTest, ARoomSavedHalfCaughtUpHearsTheRestWhenRestored)
     expected.push_back("late=v");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(heard, expected);
+}
+
+// Every room entered hears a change, each handed the value: a close-up keeps
+// the rooms below it entered, so a long text set under three close-ups is
+// copied into four rooms. Charged as if one heard it, it ran in a frame that
+// could pay for one room only; now it is refused there before its work.
+TEST_F(ChapterStoreCatchUpTest, AChangeIsChargedForEveryRoomThatHearsIt)
+{
+    for (const char* room : {"Desk", "Hall", "Drawer", "Cellar"})
+        Write(std::string("_Chapters/picks/") + room + ".lua",
+              "function OnChapterStoreEvent(k, v) end\nfunction OnChapterStoreEvent_big(v) end\n");
+    PickRoom::TraceStore() = false;
+    Start();
+    Go("Hall");
+    Open("Desk");
+    Open("Drawer");
+    Open("Cellar");
+    ASSERT_EQ(picks->GetBackRooms().size(), 3u);
+    lua_State* const L = picks->GetScript().GetState();
+    ASSERT_EQ(RunLua(L, "function OnChapterStoreEvent() end s = string.rep('a', 15 * 2 ^ 20) "
+                        "function Call() cstore.big = s end"),
+              "");
+    // What the change's copies for one room are charged, and a little more.
+    const double oneRoom = 8 * 15.0 * (1 << 20) * kScriptAllocatedByteSeconds;
+    const double left = oneRoom + 0.005;
+    LuaStartFrame(left);
+    const double start = ThreadSeconds();
+    const bool ran = CallLuaFunction(L, "Call");
+    const double spent = ThreadSeconds() - start;
+    LuaEndFrames();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(picks->GetChapterStore().IsKeyExists("big"));
+    EXPECT_LT(spent, left + left / 8 + 0.05);
+    PickRoom::TraceStore() = true;
 }
 
 } // namespace qe::test
