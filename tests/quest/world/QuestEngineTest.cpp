@@ -408,7 +408,7 @@ TEST_F(QuestEngineFlowTest, AStoryListInAnArchiveIsToldEmptyOrMissingFromIt)
         {"signed.list", CQuestEngine::SaveNotice::StoryListEmpty, true,
          L"chapters list file \"_Chapters/signed.list\" in the archive \"" + archive + L"\" is empty!"},
         {"gone.list", CQuestEngine::SaveNotice::StoryCannotStart, false,
-         L"chapters list file \"\", missing from the archive \"" + archive +
+         L"chapters list file \"_Chapters/gone.list\", missing from the archive \"" + archive +
              L"\" cannot be read!"},
     };
     for (const auto& c : cases)
