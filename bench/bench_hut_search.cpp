@@ -6,6 +6,7 @@
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/minigames/CHutCabinetMG.h"
+#include "tests/support/HutChests.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,47 +36,13 @@ std::string FreeFigures()
     return ini;
 }
 
-std::string ManyFigures()
-{
-    std::vector<char> marks;
-    for (int c = 33; c < 256; ++c)
-        if (std::string(".;=#[,\\\"\x7f").find(char(c)) == std::string::npos)
-            marks.push_back(char(c));
-    constexpr int kSide = 40;
-    std::vector<std::string> map(kSide, std::string(kSide, '.'));
-    std::string ini = "[Puzzle]\nScrBlockSize=64 64\nChestSize=40 40\n[MapRoute]\n";
-    for (int y = 0; y < kSide; ++y)
-    {
-        std::string row(kSide, '+');
-        if (y == 2 || y == 6)
-            row[0] = row[1] = '#';
-        if (y >= 3 && y <= 5)
-        {
-            row[2] = '#';
-            map[size_t(y)][0] = map[size_t(y)][1] = marks[0];
-        }
-        ini += std::to_string(y) + "=" + row + "\n";
-    }
-    std::string ids;
-    for (size_t i = 0; i < marks.size(); ++i)
-    {
-        ids += (i == 0 ? "" : ", ") + std::string(1, marks[i]);
-        if (i > 0)
-            map[8 + 2 * (i / 20)][2 * (i % 20)] = marks[i];
-    }
-    ini += "[ObjectsMap]\nID=" + ids + "\n";
-    for (int y = 0; y < kSide; ++y)
-        ini += std::to_string(y) + "=" + map[size_t(y)] + "\n";
-    return ini;
-}
-
 // range(0): the chest (0 bundled, 1 free figures, 2 many figures); range(1): 0 the
 // game's bounds at load, 1 the checker's.
 void BM_HutSearch(benchmark::State& state)
 {
     const std::string text = state.range(0) == 0   ? BundledChest()
                              : state.range(0) == 1 ? FreeFigures()
-                                                   : ManyFigures();
+                                                   : vorn::test::HutChestOfManyFigures().ini;
     vorn::aFileSystem::aOptionsFile ini;
     ini.Parse("[Room]\nClass=HutCabinetMG\n" + text);
     const bool load = state.range(1) == 0;

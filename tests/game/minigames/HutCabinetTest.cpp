@@ -11,6 +11,7 @@
 #include "tests/game/minigames/DemoPuzzlePlays.h"
 #include "tests/game/minigames/PuzzleRooms.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/HutChests.h"
 #include "tests/support/SoundFiles.h"
 #include "tools/demodata/DemoHutCabinet.h"
 
@@ -738,47 +739,19 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
 // (a position per figure per arrangement) outgrows a bound, however many figures.
 TEST_F(HutCabinetTest, ManyFiguresKeepTheSearchSmall)
 {
-    std::vector<char> marks;
-    for (int32_t c = 33; c < 256; ++c)
-        if (std::string(".;=#[,\\\"\x7f").find(char(c)) == std::string::npos)
-            marks.push_back(char(c));
-    constexpr int32_t kSide = 40;
-    std::vector<std::string> map(kSide, std::string(kSide, '.'));
-    std::string ini = "[Puzzle]\nScrBlockSize=64 64\nChestSize=40 40\n[MapRoute]\n";
-    for (int32_t y = 0; y < kSide; ++y)
-    {
-        std::string row(kSide, '+');
-        if (y == 2 || y == 6)
-            row[0] = row[1] = '#';
-        if (y >= 3 && y <= 5)
-        {
-            row[2] = '#';
-            map[size_t(y)][0] = map[size_t(y)][1] = marks[0];
-        }
-        ini += std::to_string(y) + "=" + row + "\n";
-    }
-    std::string ids;
-    for (size_t i = 0; i < marks.size(); ++i)
-    {
-        ids += (i == 0 ? "" : ", ") + std::string(1, marks[i]);
-        if (i > 0)
-            map[8 + 2 * (i / 20)][2 * (i % 20)] = marks[i];
-    }
-    ini += "[ObjectsMap]\nID=" + ids + "\n";
-    for (int32_t y = 0; y < kSide; ++y)
-        ini += std::to_string(y) + "=" + map[size_t(y)] + "\n";
+    const vorn::test::HutChest chest = vorn::test::HutChestOfManyFigures();
     vorn::aFileSystem::aOptionsFile options;
-    options.Parse(ini);
+    options.Parse(chest.ini);
     const HutSolveResult result = HutCabinetSolve(options, 100000, 50000000);
     EXPECT_TRUE(result.judged);
     EXPECT_TRUE(result.tooLarge);
     EXPECT_FALSE(result.solvable);
     // 64 MB over about 200 figures' positions: some tens of thousands, not the 100,000 allowed.
-    EXPECT_LT(result.states * marks.size(), size_t(6000000)) << result.states;
+    EXPECT_LT(result.states * chest.figures, size_t(6000000)) << result.states;
     // As the room opens, what is kept is in step with the fewer arrangements searched there.
     const HutSolveResult atLoad = HutCabinetSolve(options, kHutLoadStates, kHutLoadWork);
     EXPECT_TRUE(atLoad.tooLarge);
-    EXPECT_LT(atLoad.states * marks.size(), size_t(6000000) * kHutLoadStates / kHutCheckStates)
+    EXPECT_LT(atLoad.states * chest.figures, size_t(6000000) * kHutLoadStates / kHutCheckStates)
         << atLoad.states;
 }
 

@@ -76,6 +76,15 @@ int LuaNextChapter(lua_State* L)
 
 const std::string kChapterClass = QuestChapter::ClassTypeName();
 
+// A script of 8 MiB that only builds a table: far past what a frame pays to compile.
+std::string EightMiBScript()
+{
+    std::string script = "return {";
+    while (script.size() < (size_t{8} << 20))
+        script += "1,";
+    return script + "}\n";
+}
+
 } // namespace
 
 class QuestEngineFlowTest : public QuestEngineTest
@@ -1098,10 +1107,7 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
     std::string keys = "[Room]\nClass=RoomBase\n";
     for (int i = 0; i < 65000; ++i)
         keys += "[a]\n";
-    std::string script = "return {";
-    while (script.size() < (size_t{8} << 20))
-        script += "1,";
-    script += "}\n";
+    const std::string script = EightMiBScript();
     const struct
     {
         const char* what;
@@ -1172,10 +1178,7 @@ double ThreadSecondsNow()
 // the chapter is made, and the frame ends within its bound and its eighth.
 TEST_F(QuestEngineTest, AChapterStartIsChargedBeforeItsScriptCompiles)
 {
-    std::string script = "return {";
-    while (script.size() < (size_t{8} << 20))
-        script += "1,";
-    script += "}\n";
+    const std::string script = EightMiBScript();
     const struct
     {
         const char* what;
