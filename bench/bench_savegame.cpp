@@ -387,7 +387,8 @@ void BM_SaveGameLargestAfterLoad(benchmark::State& state)
 // values taking what the stores leave beside the rooms. Processor seconds of
 // each frame of the restore: the start's own (the save read, the rooms queued)
 // as "start_s", the costliest later frame as "frame_s", against the frame's
-// bound of 2 s as "ratio".
+// bound of 2 s as "ratio"; the whole restore as "restore_s", and its baseline,
+// the plain read of the save's bytes in the same iteration, as "read_s".
 void BM_LoadGameLargest(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
@@ -411,10 +412,20 @@ void BM_LoadGameLargest(benchmark::State& state)
     const auto size = std::filesystem::file_size(std::filesystem::path(aFileSystem::GetRealName(fixture.path)));
     double start = 0.0;
     double frame = 0.0;
+    double whole = 0.0;
+    double read = 0.0;
     bool restored = true;
     for (auto _ : state)
     {
         state.PauseTiming();
+        read += bench::ProcessorSeconds(
+            [&]
+            {
+                std::ifstream in(std::filesystem::path(aFileSystem::GetRealName(fixture.path)), std::ios::binary);
+                std::vector<char> bytes(static_cast<size_t>(size));
+                in.read(bytes.data(), std::streamsize(size));
+                restored = in.gcount() == std::streamsize(size) && restored;
+            });
         fixture.engine.reset();
         fixture.engine = std::make_unique<qe::CQuestEngine>();
         if (!fixture.engine->OneTimeInit())
@@ -424,8 +435,13 @@ void BM_LoadGameLargest(benchmark::State& state)
         const auto play = [&] { restored = fixture.engine->PlayGame("bench.list", "ChapterBase", false) && restored; };
         double most = bench::ProcessorSeconds(play);
         start = std::max(start, most);
+        whole += most;
         for (int step = 0; step < 100000 && fixture.engine->GetTopState() == qe::QES_RestoringRooms; ++step)
-            most = std::max(most, bench::ProcessorSeconds([&] { fixture.engine->Update(1.0f / 60); }));
+        {
+            const double one = bench::ProcessorSeconds([&] { fixture.engine->Update(1.0f / 60); });
+            whole += one;
+            most = std::max(most, one);
+        }
         frame = std::max(frame, most);
         state.SetIterationTime(most);
         restored = restored && fixture.engine->GetStartGameResult() == qe::START_RoomsRestoring &&
@@ -439,6 +455,8 @@ void BM_LoadGameLargest(benchmark::State& state)
     state.counters["bytes"] = double(size);
     state.counters["start_s"] = start;
     state.counters["frame_s"] = frame;
+    state.counters["restore_s"] = whole / double(state.iterations());
+    state.counters["read_s"] = read / double(state.iterations());
     state.counters["ratio"] = frame / 2.0;
     state.counters["goal"] = 1.0;
 }

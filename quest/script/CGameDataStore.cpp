@@ -207,7 +207,9 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         if (!charge.Cover(used, L"(the saved game's data store)", L"a data store", L"qe::CGameDataStore::Serialize()."))
             throw aSerializeException(aSerializeException::OpenFailed, L"(the saved game's data store)", 0,
                                       L"larger in memory than the game's memory for data");
-        values[key] = std::move(value);
+        // A store writes its keys ascending: each goes in at the end, without
+        // a walk down the tree (a damaged save's repeated key keeps its last value).
+        values.emplace_hint(values.end(), std::move(key), aVariant())->second = std::move(value);
     }
     m_values.swap(values);
     m_charge = std::move(charge);

@@ -171,15 +171,11 @@ enum class PStop
     Time
 };
 
-// What the calls into scripts cost in this thread's current frame.
-struct PFrame
+// The outermost call under way in this thread: one record, so that engine work
+// a call sets going (LuaEngineWorkScope) puts it aside and back whole.
+struct PCall
 {
-    uint64_t number = 0;
-    double limit = kScriptSecondsPerFrame;
-    double spent = 0.0;
-    // Where nobody starts frames (tools, tests), each outermost call is a frame of its own.
-    bool framed = false;
-    // The outermost call under way (depth counts calls into any state).
+    // Calls into any state under way (0: none).
     int depth = 0;
     // Its start in processor time: the last read of the clock when that was
     // in the tick under way, so that a short call reads nothing; that read may
@@ -188,6 +184,26 @@ struct PFrame
     double cpuStart = 0.0;
     double wallStart = 0.0;
     uint32_t startTick = 0;
+    uint32_t seenTick = 0;
+    // What it may spend.
+    double allowed = 0.0;
+    PStop stop = PStop::None;
+    // The state whose own work met the stop: the states that called into it
+    // (a store's event, a chapter's start) are stopped with it, not for it.
+    const void* stopOwner = nullptr;
+    // What it spent in entries into other states: their own work, not its.
+    double nested = 0.0;
+};
+
+// What the calls into scripts cost in this thread's current frame.
+struct PFrame
+{
+    uint64_t number = 0;
+    double limit = kScriptSecondsPerFrame;
+    double spent = 0.0;
+    // Where nobody starts frames (tools, tests), each outermost call is a frame of its own.
+    bool framed = false;
+    PCall call;
     // This thread's mark that it runs scripts (null: it shares the count).
     PRunSlot* runSlot = nullptr;
     bool runSlotAsked = false;
@@ -195,15 +211,6 @@ struct PFrame
     // (none yet: negative).
     double lastCpu = 0.0;
     int64_t readTick = -1;
-    double allowed = 0.0;
-    uint32_t seenTick = 0;
-    PStop stop = PStop::None;
-    // The state whose own work met the stop: the states that called into it
-    // (a store's event, a chapter's start) are stopped with it, not for it.
-    const void* stopOwner = nullptr;
-    // What the outermost call under way spent in entries into other states:
-    // their own work, not its.
-    double nested = 0.0;
     // What the last outermost call was charged.
     double lastCharge = 0.0;
     // The state whose own work took the most of this frame, and how much; and
@@ -218,6 +225,10 @@ struct PFrame
     // how many this frame (where nobody starts frames: this outermost call) has had.
     bool workOpen = false;
     int works = 0;
+    // Inside that work: what calls of the states whose call was set aside
+    // charged. Their own work (a state's OnSerialize in a save it asked for)
+    // is that call's, not the frame's others'.
+    double workOwn = 0.0;
 };
 
 thread_local PFrame t_frame;
@@ -242,7 +253,7 @@ double PTickCpu()
 // core that ran behind): as long as its processor time.
 double PCallWallSeconds()
 {
-    const double wall = PWallSeconds() - t_frame.wallStart;
+    const double wall = PWallSeconds() - t_frame.call.wallStart;
     return wall >= 0.0 ? wall : 1e300;
 }
 
@@ -250,34 +261,34 @@ double PCallWallSeconds()
 // its time by the clock, so the engine's work before it is not its own.
 double PCallSeconds()
 {
-    return std::min(PReadCpu() - t_frame.cpuStart, PCallWallSeconds());
+    return std::min(PReadCpu() - t_frame.call.cpuStart, PCallWallSeconds());
 }
 
 // The tick has moved: reads the processor time.
 bool PCheckFrame()
 {
-    if (PCallSeconds() > t_frame.allowed)
-        t_frame.stop = PStop::Time;
-    return t_frame.stop != PStop::None;
+    if (PCallSeconds() > t_frame.call.allowed)
+        t_frame.call.stop = PStop::Time;
+    return t_frame.call.stop != PStop::None;
 }
 
 // True when the running call has used the frame up.
 inline bool PFrameOver()
 {
-    if (t_frame.depth == 0)
+    if (t_frame.call.depth == 0)
         return false;
-    if (t_frame.stop != PStop::None)
+    if (t_frame.call.stop != PStop::None)
         return true;
     const uint32_t tick = g_tick.load(std::memory_order_relaxed);
-    if (tick == t_frame.seenTick)
+    if (tick == t_frame.call.seenTick)
         return false;
-    t_frame.seenTick = tick;
+    t_frame.call.seenTick = tick;
     return PCheckFrame();
 }
 
 void PEnterFrame()
 {
-    if (t_frame.depth++ > 0)
+    if (t_frame.call.depth++ > 0)
         return;
     PStartTicker();
     if (!t_frame.runSlotAsked)
@@ -295,17 +306,17 @@ void PEnterFrame()
         if (!t_frame.workOpen)
             t_frame.works = 0;
     }
-    t_frame.wallStart = PWallSeconds();
-    t_frame.cpuStart = PTickCpu();
-    t_frame.seenTick = static_cast<uint32_t>(t_frame.readTick);
-    t_frame.startTick = t_frame.seenTick;
-    t_frame.nested = 0.0;
+    t_frame.call.wallStart = PWallSeconds();
+    t_frame.call.cpuStart = PTickCpu();
+    t_frame.call.seenTick = static_cast<uint32_t>(t_frame.readTick);
+    t_frame.call.startTick = t_frame.call.seenTick;
+    t_frame.call.nested = 0.0;
     // Past the account, every later call of the frame shares one part more: a
     // part each would let a frame of many hooks run for ever.
     const double part = t_frame.limit * kScriptFramePartAfterSpent;
-    t_frame.allowed = std::min(std::max(t_frame.limit - t_frame.spent, part), t_frame.limit + part - t_frame.spent);
-    t_frame.stop = t_frame.allowed > 0.0 ? PStop::None : PStop::Time;
-    t_frame.stopOwner = nullptr;
+    t_frame.call.allowed = std::min(std::max(t_frame.limit - t_frame.spent, part), t_frame.limit + part - t_frame.spent);
+    t_frame.call.stop = t_frame.call.allowed > 0.0 ? PStop::None : PStop::Time;
+    t_frame.call.stopOwner = nullptr;
 }
 
 // What the outermost call under way is charged so far. A short call within
@@ -316,14 +327,14 @@ void PEnterFrame()
 double PCallCharge()
 {
     const double wall = PCallWallSeconds();
-    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.startTick)
+    if (wall < kShortCallSeconds && g_tick.load(std::memory_order_relaxed) == t_frame.call.startTick)
         return wall;
-    return std::min(PReadCpu() - t_frame.cpuStart, wall);
+    return std::min(PReadCpu() - t_frame.call.cpuStart, wall);
 }
 
 void PLeaveFrame()
 {
-    if (--t_frame.depth > 0)
+    if (--t_frame.call.depth > 0)
         return;
     if (t_frame.runSlot != nullptr)
         t_frame.runSlot->running.store(false, std::memory_order_relaxed);
@@ -338,8 +349,8 @@ void PLeaveFrame()
     t_frame.charged += t_frame.lastCharge;
     if (crossed && t_frame.spent > t_frame.limit)
         t_frame.spent = t_frame.limit;
-    t_frame.stop = PStop::None;
-    t_frame.stopOwner = nullptr;
+    t_frame.call.stop = PStop::None;
+    t_frame.call.stopOwner = nullptr;
 }
 
 // One per state made by LuaNewState: the allocator's user data, so every
@@ -542,7 +553,7 @@ std::string PBudgetText(const PBudget& budget)
 // True when the entry had at least a part of the frame for its own work.
 bool PHadAPart(const PBudget& budget)
 {
-    return t_frame.allowed - budget.entrySeconds >= t_frame.limit * kScriptFramePartAfterSpent;
+    return t_frame.call.allowed - budget.entrySeconds >= t_frame.limit * kScriptFramePartAfterSpent;
 }
 
 bool POverBudget(PBudget& budget)
@@ -551,12 +562,12 @@ bool POverBudget(PBudget& budget)
         return true;
     if (budget.stop == PStop::None && PFrameOver())
     {
-        budget.stop = t_frame.stop;
+        budget.stop = t_frame.call.stop;
         // The first state to meet the stop with a part of its own owns it; a
         // state that called into the owner is stopped for the owner's work.
-        if (t_frame.stopOwner == nullptr && PHadAPart(budget))
-            t_frame.stopOwner = &budget;
-        budget.blamed = t_frame.stopOwner == &budget;
+        if (t_frame.call.stopOwner == nullptr && PHadAPart(budget))
+            t_frame.call.stopOwner = &budget;
+        budget.blamed = t_frame.call.stopOwner == &budget;
         if (budget.blamed && budget.stop == PStop::Time && t_frame.framed)
             PBlameFrame(budget);
     }
@@ -727,14 +738,14 @@ void PBeginEntry(PBudget* budget)
         return;
     // Inside another state's call (a store's event, a chapter's start): its
     // work so far is not this entry's.
-    budget->entrySeconds = t_frame.depth > 1 ? PCallSeconds() : 0.0;
-    budget->nestedAtEntry = t_frame.nested;
+    budget->entrySeconds = t_frame.call.depth > 1 ? PCallSeconds() : 0.0;
+    budget->nestedAtEntry = t_frame.call.nested;
     budget->instructions = 0.0;
     budget->exhausted = false;
     budget->accountRefused = false;
     budget->stop = PStop::None;
     budget->blamed = false;
-    budget->hookTick = t_frame.seenTick;
+    budget->hookTick = t_frame.call.seenTick;
     budget->hookCpu = -1.0;
 }
 
@@ -742,17 +753,21 @@ void PEndEntry(PBudget* budget)
 {
     if (budget == nullptr)
         return;
-    if (budget->depth == 1 && t_frame.depth > 1)
+    if (budget->depth == 1 && t_frame.call.depth > 1)
     {
         // An entry inside another state's call: its own work is its, not the caller's.
         const double seconds = PCallSeconds() - budget->entrySeconds;
-        PAddOwnSeconds(*budget, seconds - (t_frame.nested - budget->nestedAtEntry));
-        t_frame.nested = budget->nestedAtEntry + seconds;
+        PAddOwnSeconds(*budget, seconds - (t_frame.call.nested - budget->nestedAtEntry));
+        t_frame.call.nested = budget->nestedAtEntry + seconds;
     }
     --budget->depth;
     PLeaveFrame();
-    if (budget->depth == 0 && t_frame.depth == 0)
-        PAddOwnSeconds(*budget, t_frame.lastCharge - t_frame.nested);
+    if (budget->depth == 0 && t_frame.call.depth == 0)
+        PAddOwnSeconds(*budget, t_frame.lastCharge - t_frame.call.nested);
+    else if (t_frame.call.depth == 0 && t_frame.workOpen)
+        // An outermost call inside engine work into a state whose own call
+        // set the work going: the asking call's own work.
+        t_frame.workOwn += t_frame.lastCharge;
 }
 
 // The same for a scope whose state's budget is already known.
@@ -807,15 +822,7 @@ namespace
 // stood when it did.
 struct PSetAside
 {
-    int depth = 0;
-    double cpuStart = 0.0;
-    double wallStart = 0.0;
-    uint32_t startTick = 0;
-    uint32_t seenTick = 0;
-    double nested = 0.0;
-    double allowed = 0.0;
-    PStop stop = PStop::None;
-    const void* stopOwner = nullptr;
+    PCall call;
     // The call's charge before the work, counted to the frame meanwhile.
     double soFar = 0.0;
     double cpuAt = 0.0;
@@ -840,7 +847,7 @@ LuaEngineWorkScope::LuaEngineWorkScope()
     // work past the frame's first, is charged to the call that asks, as any
     // call's work is: a hook that saves or restores again and again is
     // stopped by the frame's bound, not run on for nobody's account.
-    if (t_frame.depth == 0 || t_frame.workOpen || t_frame.works >= kScriptEngineWorksPerFrame)
+    if (t_frame.call.depth == 0 || t_frame.workOpen || t_frame.works >= kScriptEngineWorksPerFrame)
         return;
     auto* const call = new (std::nothrow) PSetAside;
     if (call == nullptr)
@@ -850,23 +857,14 @@ LuaEngineWorkScope::LuaEngineWorkScope()
     call->soFar = PCallCharge();
     if (t_frame.framed)
         t_frame.spent += call->soFar;
-    call->depth = t_frame.depth;
-    call->cpuStart = t_frame.cpuStart;
-    call->wallStart = t_frame.wallStart;
-    call->startTick = t_frame.startTick;
-    call->seenTick = t_frame.seenTick;
-    call->nested = t_frame.nested;
-    call->allowed = t_frame.allowed;
-    call->stop = t_frame.stop;
-    call->stopOwner = t_frame.stopOwner;
+    call->call = t_frame.call;
     call->cpuAt = PReadCpu();
     call->wallAt = PWallSeconds();
     call->charged = t_frame.charged;
     t_frame.workOpen = true;
+    t_frame.workOwn = 0.0;
     ++t_frame.works;
-    t_frame.depth = 0;
-    t_frame.stop = PStop::None;
-    t_frame.stopOwner = nullptr;
+    t_frame.call = PCall{};
     PMarkRunning(false);
 }
 
@@ -877,22 +875,21 @@ LuaEngineWorkScope::~LuaEngineWorkScope()
         return;
     const double cpu = PReadCpu() - call->cpuAt;
     const double wall = PWallSeconds() - call->wallAt;
+    // What the call's own states ran inside the work is its own work: it is
+    // charged again at the call's end, with the rest of the call.
+    const double own = t_frame.workOwn;
     // The call's own charge at its end counts what it had before the work.
     if (t_frame.framed)
-        t_frame.spent -= call->soFar;
-    t_frame.depth = call->depth;
-    // The call's clocks leave the work out: it goes on as if it had not run.
-    t_frame.cpuStart = call->cpuStart + cpu;
-    t_frame.wallStart = call->wallStart + wall;
-    t_frame.startTick = call->startTick;
-    t_frame.seenTick = call->seenTick;
-    t_frame.nested = call->nested;
-    // What the work's calls cost is the frame's: the call goes on with what
-    // they left of its share, or the two would have the frame twice.
-    t_frame.allowed = call->allowed - std::max(t_frame.charged - call->charged, 0.0);
-    t_frame.stop = call->stop;
-    t_frame.stopOwner = call->stopOwner;
+        t_frame.spent = std::max(t_frame.spent - call->soFar - own, 0.0);
+    t_frame.call = call->call;
+    // The call's clocks leave the work out, but for its own states' part of it.
+    t_frame.call.cpuStart += std::max(cpu - own, 0.0);
+    t_frame.call.wallStart += std::max(wall - own, 0.0);
+    // What the others' calls in the work cost is the frame's: the call goes
+    // on with what they left of its share, or the two would have the frame twice.
+    t_frame.call.allowed -= std::max(t_frame.charged - call->charged - own, 0.0);
     t_frame.workOpen = false;
+    t_frame.workOwn = 0.0;
     PMarkRunning(true);
     delete call;
 }
@@ -1012,11 +1009,11 @@ std::string LuaNoteHookTime(lua_State* L, const std::string& key, bool stopped, 
     PBudget* const budget = PGet(L);
     // A call inside another state's call is that call's work; where nobody
     // starts frames each call is a frame of its own, bounded as it runs.
-    if (budget == nullptr || !t_frame.framed || t_frame.depth != 1 || budget->depth != 1)
+    if (budget == nullptr || !t_frame.framed || t_frame.call.depth != 1 || budget->depth != 1)
         return std::string();
     PFrameSecondsNow(*budget);
     const double charge = PCallCharge();
-    const double own = std::max(charge - t_frame.nested, 0.0);
+    const double own = std::max(charge - t_frame.call.nested, 0.0);
     if (!key.empty())
     {
         auto found = budget->frameSeconds.find(key);
@@ -1156,8 +1153,8 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
     // Work past the call's own budget is refused as that, whatever the frame has left.
     if (budget->instructions > static_cast<double>(kScriptInstructionBudget))
         PRaiseBudget(L, *budget, 1, doing);
-    if (!budget->exhausted && budget->stop == PStop::None && seconds > kAskedChargeSeconds && t_frame.depth > 0 &&
-        PCallSeconds() + seconds > t_frame.allowed)
+    if (!budget->exhausted && budget->stop == PStop::None && seconds > kAskedChargeSeconds && t_frame.call.depth > 0 &&
+        PCallSeconds() + seconds > t_frame.call.allowed)
     {
         // Refused before it starts: the frame could not pay for it.
         budget->stop = PStop::Time;
@@ -1222,7 +1219,7 @@ int LuaBudgetedCall(lua_State* L, int nargs, int nresults, bool* refused)
     const bool blamed = budget != nullptr && t_frame.framed && budget->blamedFrame == t_frame.number;
     // Called from a state the frame has already stopped: it would be stopped
     // at its first step, for none of its own work.
-    const bool spent = t_frame.depth > 1 && t_frame.stop != PStop::None;
+    const bool spent = t_frame.call.depth > 1 && t_frame.call.stop != PStop::None;
     if (blamed || spent || (budget != nullptr && (budget->exhausted || budget->ended)))
     {
         // An outer call of this entry has run out, or the state for good, or

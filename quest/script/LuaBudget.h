@@ -134,7 +134,9 @@ void LuaEndFrames();
 // (a save written, a saved game read back): charging it to the script would
 // stop honest hooks, so it runs as the engine's work between the frame's calls
 // does, charged to no script; the hooks it calls are calls of the frame of
-// their own. The frame's clock and the close watch still see it. Nothing
+// their own, but for those of the asking call's own states (a state's
+// OnSerialize in a save it asked for): their time is the asking call's, as
+// its own work. The frame's clock and the close watch still see it. Nothing
 // outside a script's call. Main thread only, as frames are. Only the first
 // such work of a frame is set aside; work inside it, or after it in the same
 // frame, is charged to the call that asks for it.

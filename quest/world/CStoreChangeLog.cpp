@@ -301,8 +301,14 @@ void CStoreChangeLog::PTake(std::map<std::string, uint64_t>& changes, std::map<s
 {
     std::map<uint64_t, const std::string*> order;
     for (const auto& [key, change] : changes)
-        if (!order.emplace(change, &key).second)
+    {
+        // Keys changed in their own order (as a store filled in play, or a
+        // save's keys) go in at the end without a walk down the tree.
+        const size_t before = order.size();
+        order.emplace_hint(order.end(), change, &key);
+        if (order.size() == before)
             PDamaged(L"two store keys with one change");
+    }
     // Swapped maps keep their nodes: the order still points at the keys.
     Clear();
     m_changes.swap(changes);

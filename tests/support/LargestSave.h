@@ -36,16 +36,17 @@ inline std::string LargestStoreKey(const uint32_t index)
     return key;
 }
 
-// A store's section holding them, as a store writes it.
-inline void WriteLargestStore(aSerialize::aSerializeUnit& unit)
+// A store's section of count keys, each named by key(index) and holding its
+// index as a whole number, as a store writes it.
+template <typename KeyName>
+void WriteStoreKeys(aSerialize::aSerializeUnit& unit, const uint32_t count, const KeyName& key)
 {
-    const uint32_t keys = LargestStoreKeyCount();
-    uint32_t count = keys;
-    unit.Reserve(size_t(keys) * (qe::CGameDataStore::kEntryBytes + 7));
-    unit.SerializeSize(count);
-    for (uint32_t i = 0; i < keys; ++i)
+    uint32_t size = count;
+    unit.Reserve(size_t(count) * (qe::CGameDataStore::kEntryBytes + 7));
+    unit.SerializeSize(size);
+    for (uint32_t i = 0; i < count; ++i)
     {
-        std::string name = LargestStoreKey(i);
+        std::string name = key(i);
         aSerialize::SerializeString(unit, name);
         int32_t tag = aVariant::TYPE_INT;
         aSerialize::SerializeInteger(unit, tag);
@@ -54,13 +55,26 @@ inline void WriteLargestStore(aSerialize::aSerializeUnit& unit)
     }
 }
 
+// Fills store with count such keys as a save brings them in: no store events.
+template <typename KeyName>
+void FillStoreKeys(qe::CGameDataStore& store, const uint32_t count, const KeyName& key)
+{
+    aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
+    WriteStoreKeys(unit, count, key);
+    unit.Rewind();
+    store.Serialize(unit, 0);
+}
+
+// A store's section holding the most keys, as a store writes it.
+inline void WriteLargestStore(aSerialize::aSerializeUnit& unit)
+{
+    WriteStoreKeys(unit, LargestStoreKeyCount(), LargestStoreKey);
+}
+
 // Fills store with them as a save brings them in: no store events.
 inline void FillLargestStore(qe::CGameDataStore& store)
 {
-    aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
-    WriteLargestStore(unit);
-    unit.Rewind();
-    store.Serialize(unit, 0);
+    FillStoreKeys(store, LargestStoreKeyCount(), LargestStoreKey);
 }
 
 // Every key of the store changed, in ascending order, as a chapter notes its

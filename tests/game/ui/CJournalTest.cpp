@@ -9,6 +9,7 @@
 #include "quest/script/LuaBudget.h"
 #include "tests/game/ui/JournalFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ using journal_test::JournalTest;
 using journal_test::Records;
 using vorn::aSerialize::aSerializeUnit;
 using Strings = std::vector<std::string>;
+using vorn::test::ThreadSeconds;
 
 const char* const kFiller = "[empty]\nHeight=10\n";
 const char* const kTask = "[task]\nTextID=Find_Key\nFont=fix\n";
@@ -286,17 +288,6 @@ TEST_F(JournalTest, ScriptClassesCheckTheirArgumentsAndReachTheDialogs)
     EXPECT_EQ(Records(*pick), (Strings{"coin:0:coin_CLONE_0"}));
 }
 
-namespace
-{
-
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
-
-} // namespace
 
 // A save may bring any number of entries: reading it keeps what the journal
 // keeps in play and reads over the rest, without holding it, within a frame.

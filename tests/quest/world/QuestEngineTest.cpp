@@ -16,6 +16,8 @@
 #include "quest/script/LuaBudget.h"
 #include "quest/world/CRoomBase.h"
 #include "tests/quest/world/QuestEngineFixture.h"
+#include "tests/support/LargestSave.h"
+#include "tests/support/ThreadTime.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -1164,11 +1166,12 @@ TEST_F(QuestEngineTest, ARoomAScriptLoadsIsChargedBeforeItsFilesAreRead)
 namespace
 {
 
-double ThreadSecondsNow()
+using vorn::test::ThreadSeconds;
+
+// A global store of many keys ("k0", "k1"...), brought in as a save brings them (no events).
+void FillStore(CQuestEngine& engine, const uint32_t count)
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+    vorn::test::FillStoreKeys(engine.GetGlobalStore(), count, [](uint32_t i) { return "k" + std::to_string(i); });
 }
 
 } // namespace
@@ -1199,9 +1202,9 @@ TEST_F(QuestEngineTest, AChapterStartIsChargedBeforeItsScriptCompiles)
         ASSERT_EQ(EngineLua(std::string("function Go() ") + row.call + " done = true end"), "");
         constexpr double frame = 0.05;
         LuaStartFrame(frame);
-        const double start = ThreadSecondsNow();
+        const double start = ThreadSeconds();
         EXPECT_FALSE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
-        const double spent = ThreadSecondsNow() - start;
+        const double spent = ThreadSeconds() - start;
         LuaEndFrames();
         EXPECT_LT(spent, frame * (1 + kScriptFramePartAfterSpent) + 0.05);
         EXPECT_EQ(EngineLua("return tostring(done)"), "nil");
@@ -1241,27 +1244,14 @@ TEST_F(QuestEngineTest, ASaveFromAHookIsTheEnginesWorkAndItsHooksStayBounded)
     ASSERT_TRUE(StartAndPlay());
     // A store of many keys, brought in as a save brings them (no events): its
     // save and its restore take far more than the frame.
-    vorn::aSerialize::aSerializeUnit keys(vorn::aSerialize::aSerializeUnit::ModeWrite);
-    uint32_t count = 200000;
-    keys.SerializeSize(count);
-    for (int32_t i = 0; i < int32_t(count); ++i)
-    {
-        std::string name = "k" + std::to_string(i);
-        vorn::aSerialize::SerializeString(keys, name);
-        int32_t tag = vorn::aVariant::TYPE_INT;
-        vorn::aSerialize::SerializeInteger(keys, tag);
-        int32_t value = i;
-        vorn::aSerialize::SerializeInteger(keys, value);
-    }
-    keys.Rewind();
-    engine->GetGlobalStore().Serialize(keys, 0);
+    FillStore(*engine, 200000);
     ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
     constexpr double frame = 0.002;
     ASSERT_EQ(ChapterLua("function Save() saved = qe:SaveGameToProfile() end"), "");
     LuaStartFrame(frame);
-    double start = ThreadSecondsNow();
+    double start = ThreadSeconds();
     EXPECT_TRUE(CallLuaFunction(engine->GetChapterScript()->GetState(), "Save"));
-    const double honest = ThreadSecondsNow() - start;
+    const double honest = ThreadSeconds() - start;
     LuaEndFrames();
     EXPECT_EQ(ChapterLua("return tostring(saved)"), "true");
 
@@ -1282,37 +1272,14 @@ TEST_F(QuestEngineTest, ASaveFromAHookIsTheEnginesWorkAndItsHooksStayBounded)
     ASSERT_EQ(ChapterLua("function OnSerialize(a) while true do end end"), "");
     constexpr double bounded = 0.05;
     LuaStartFrame(bounded);
-    start = ThreadSecondsNow();
+    start = ThreadSeconds();
     CallLuaFunction(engine->GetChapterScript()->GetState(), "Save");
-    const double spent = ThreadSecondsNow() - start;
+    const double spent = ThreadSeconds() - start;
     LuaEndFrames();
     // Beside the save's own work (read back in between, so about as long).
     EXPECT_LT(spent - honest, bounded * (1 + kScriptFramePartAfterSpent) + 1.0);
 }
 
-namespace
-{
-
-// A global store of many keys, brought in as a save brings them (no events).
-void FillStore(CQuestEngine& engine, const int32_t count)
-{
-    vorn::aSerialize::aSerializeUnit keys(vorn::aSerialize::aSerializeUnit::ModeWrite);
-    uint32_t size = static_cast<uint32_t>(count);
-    keys.SerializeSize(size);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        std::string name = "k" + std::to_string(i);
-        vorn::aSerialize::SerializeString(keys, name);
-        int32_t tag = vorn::aVariant::TYPE_INT;
-        vorn::aSerialize::SerializeInteger(keys, tag);
-        int32_t value = i;
-        vorn::aSerialize::SerializeInteger(keys, value);
-    }
-    keys.Rewind();
-    engine.GetGlobalStore().Serialize(keys, 0);
-}
-
-} // namespace
 
 // Only the first save or restore a frame's hooks start is the engine's: a hook
 // that saves, or restores a save it cannot start, again and again in one call
@@ -1325,17 +1292,17 @@ TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedTo
     ASSERT_TRUE(StartAndPlay());
     FillStore(*engine, 20000);
     ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
-    double start = ThreadSecondsNow();
+    double start = ThreadSeconds();
     ASSERT_TRUE(engine->SaveGameToProfile());
-    const double oneSave = ThreadSecondsNow() - start;
+    const double oneSave = ThreadSeconds() - start;
     constexpr double frame = 0.1;
     const double most = frame * (1 + kScriptFramePartAfterSpent) + 0.1;
 
     ASSERT_EQ(ChapterLua("function Go() " + loop + "qe:SaveGameToProfile() n = i end end"), "");
     LuaStartFrame(frame);
-    start = ThreadSecondsNow();
+    start = ThreadSeconds();
     EXPECT_FALSE(CallLuaFunction(engine->GetChapterScript()->GetState(), "Go"));
-    double spent = ThreadSecondsNow() - start;
+    double spent = ThreadSeconds() - start;
     LuaEndFrames();
     EXPECT_NE(ChapterLua("return tostring(n)"), std::to_string(kAsked));
     EXPECT_LT(spent, most + 2 * oneSave) << "one save took " << oneSave;
@@ -1345,17 +1312,17 @@ TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedTo
     Write("_Chapters/test.list", "gone\r\n");
     MakeEngine();
     ASSERT_TRUE(Start());
-    start = ThreadSecondsNow();
+    start = ThreadSeconds();
     ASSERT_FALSE(engine->PlayGame("test.list", "QuestChapter", false));
-    const double oneRestore = ThreadSecondsNow() - start;
+    const double oneRestore = ThreadSeconds() - start;
     ASSERT_EQ(engine->GetStartGameResult(), START_GameOver);
     ASSERT_EQ(engine->GetTopState(), QES_Started);
     ASSERT_EQ(EngineLua("function Go() " + loop + "qe:PlayGame('test.list', 'QuestChapter', false) n = i end end"),
               "");
     LuaStartFrame(frame);
-    start = ThreadSecondsNow();
+    start = ThreadSeconds();
     EXPECT_FALSE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
-    spent = ThreadSecondsNow() - start;
+    spent = ThreadSeconds() - start;
     LuaEndFrames();
     EXPECT_NE(EngineLua("return tostring(n)"), std::to_string(kAsked));
     EXPECT_LT(spent, most + 2 * oneRestore) << "one restore took " << oneRestore;
@@ -1367,12 +1334,12 @@ TEST_F(QuestEngineTest, AHookThatSavesSharesItsFrameWithTheHooksTheSaveCalls)
 {
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
-    double start = ThreadSecondsNow();
+    double start = ThreadSeconds();
     ASSERT_TRUE(engine->SaveGameToProfile());
-    const double oneSave = ThreadSecondsNow() - start;
+    const double oneSave = ThreadSeconds() - start;
     ASSERT_EQ(ChapterLua("function OnSerialize(a) while true do end end"), "");
     lua_register(engine->GetScript().GetState(), "tclock", [](lua_State* L) {
-        lua_pushnumber(L, ThreadSecondsNow());
+        lua_pushnumber(L, ThreadSeconds());
         return 1;
     });
     ASSERT_EQ(EngineLua("function Go() local t = tclock() while tclock() - t < 0.04 do end "
@@ -1380,11 +1347,42 @@ TEST_F(QuestEngineTest, AHookThatSavesSharesItsFrameWithTheHooksTheSaveCalls)
               "");
     constexpr double frame = 0.08;
     LuaStartFrame(frame);
-    start = ThreadSecondsNow();
+    start = ThreadSeconds();
     EXPECT_FALSE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
-    const double spent = ThreadSecondsNow() - start;
+    const double spent = ThreadSeconds() - start;
     LuaEndFrames();
     EXPECT_LT(spent - oneSave, frame * (1 + kScriptFramePartAfterSpent) + 0.01);
+}
+
+// A state's own OnSerialize in a save its hook asked for is the hook's own
+// work: a hook that spends its frames so, and then runs on, is stopped for its
+// own cost and called no more, as one that spent them in its own body is.
+TEST_F(QuestEngineTest, AHooksOwnOnSerializeInASaveItAskedForIsItsOwnCost)
+{
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
+    lua_State* const L = engine->GetChapterScript()->GetState();
+    lua_register(L, "tclock", [](lua_State* S) {
+        lua_pushnumber(S, ThreadSeconds());
+        return 1;
+    });
+    constexpr double frame = 0.05;
+    ASSERT_EQ(ChapterLua("function OnSerialize(a) local t = tclock() while tclock() - t < " +
+                         std::to_string(frame * 0.95) + " do end end "
+                         "function Go() qe:SaveGameToProfile() calls = (calls or 0) + 1 while true do end end"),
+              "");
+    for (int i = 0; i < kScriptStopsToRetire + 1; ++i)
+    {
+        LuaStartFrame(frame);
+        const double start = ThreadSeconds();
+        EXPECT_FALSE(CallLuaFunction(L, "Go"));
+        const double spent = ThreadSeconds() - start;
+        // Its own OnSerialize and its body share one frame's bound.
+        EXPECT_LT(spent, frame * (1 + kScriptFramePartAfterSpent) + 0.1) << "frame " << i;
+    }
+    LuaEndFrames();
+    EXPECT_TRUE(LuaHookRetired(L, "Go"));
+    EXPECT_EQ(ChapterLua("return tostring(calls)"), std::to_string(kScriptStopsToRetire));
 }
 
 } // namespace qe::test
