@@ -417,6 +417,10 @@ struct PBudget
     // Inside another state's call: what that call had spent in entries into
     // other states as this entry began.
     double nestedAtEntry = 0.0;
+    // Its own hooks' calls inside engine work its open entry's call set going
+    // (its OnSerialize in a save): left out of every entry's time, and given
+    // back to it as its own work when that entry ends.
+    double workCredit = 0.0;
     // The global the engine looked up last and the function it found, so that
     // the call that follows can name it.
     std::string lookedUp;
@@ -753,21 +757,28 @@ void PEndEntry(PBudget* budget)
 {
     if (budget == nullptr)
         return;
+    const double credit = budget->depth == 1 ? budget->workCredit : 0.0;
+    if (budget->depth == 1)
+        budget->workCredit = 0.0;
     if (budget->depth == 1 && t_frame.call.depth > 1)
     {
         // An entry inside another state's call: its own work is its, not the caller's.
         const double seconds = PCallSeconds() - budget->entrySeconds;
-        PAddOwnSeconds(*budget, seconds - (t_frame.call.nested - budget->nestedAtEntry));
+        PAddOwnSeconds(*budget, seconds - (t_frame.call.nested - budget->nestedAtEntry) + credit);
         t_frame.call.nested = budget->nestedAtEntry + seconds;
     }
     --budget->depth;
     PLeaveFrame();
     if (budget->depth == 0 && t_frame.call.depth == 0)
-        PAddOwnSeconds(*budget, t_frame.lastCharge - t_frame.call.nested);
+        PAddOwnSeconds(*budget, t_frame.lastCharge - t_frame.call.nested + credit);
     else if (t_frame.call.depth == 0 && t_frame.workOpen)
-        // An outermost call inside engine work into a state whose own call
-        // set the work going: the asking call's own work.
+    {
+        // An outermost call inside engine work into a state the set-aside call
+        // has open: the set-aside call's time, and this state's own work (not
+        // the work of the state that happened to ask, when another did).
         t_frame.workOwn += t_frame.lastCharge;
+        budget->workCredit += t_frame.lastCharge;
+    }
 }
 
 // The same for a scope whose state's budget is already known.
@@ -885,6 +896,9 @@ LuaEngineWorkScope::~LuaEngineWorkScope()
     // The call's clocks leave the work out, but for its own states' part of it.
     t_frame.call.cpuStart += std::max(cpu - own, 0.0);
     t_frame.call.wallStart += std::max(wall - own, 0.0);
+    // Its states' own parts are each theirs (given back at their entries'
+    // ends), not the work of whichever entry is open now.
+    t_frame.call.nested += own;
     // What the others' calls in the work cost is the frame's: the call goes
     // on with what they left of its share, or the two would have the frame twice.
     t_frame.call.allowed -= std::max(t_frame.charged - call->charged - own, 0.0);
@@ -1013,7 +1027,7 @@ std::string LuaNoteHookTime(lua_State* L, const std::string& key, bool stopped, 
         return std::string();
     PFrameSecondsNow(*budget);
     const double charge = PCallCharge();
-    const double own = std::max(charge - t_frame.call.nested, 0.0);
+    const double own = std::max(charge - t_frame.call.nested + budget->workCredit, 0.0);
     if (!key.empty())
     {
         auto found = budget->frameSeconds.find(key);

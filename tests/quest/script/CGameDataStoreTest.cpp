@@ -327,6 +327,34 @@ TEST_F(DataStoreTest, DamagedSectionKeepsTheValues)
     }
 }
 
+// A crafted section may list its keys out of order, and one twice: every key
+// is read, a repeated one keeps its last value, and what was read is written
+// back ascending and reads the same.
+TEST_F(DataStoreTest, KeysOutOfOrderOrRepeatedAreReadWhole)
+{
+    std::vector<uint8_t> bytes = SizeField(4);
+    AppendString(bytes, "zeta");
+    Append(bytes, {5, 0, 0, 0, 1, 0, 0, 0});
+    AppendString(bytes, "alpha");
+    Append(bytes, {5, 0, 0, 0, 2, 0, 0, 0});
+    AppendString(bytes, "zeta");
+    Append(bytes, {5, 0, 0, 0, 3, 0, 0, 0});
+    AppendString(bytes, "mid");
+    Append(bytes, {9, 0, 0, 0});
+    AppendString(bytes, "text");
+    ASSERT_EQ(ReadInto(store, bytes), -1);
+    ASSERT_EQ(store.GetValues().size(), 3u);
+    EXPECT_EQ(store.GetValue("zeta").GetInt(), 3);
+    EXPECT_EQ(store.GetValue("alpha").GetInt(), 2);
+    EXPECT_EQ(store.GetValue("mid").GetString(), "text");
+
+    const std::vector<uint8_t> saved = Saved(store);
+    CGameDataStore copy;
+    ASSERT_EQ(ReadInto(copy, saved), -1);
+    EXPECT_EQ(Saved(copy), saved);
+    EXPECT_EQ(copy.GetValue("zeta").GetInt(), 3);
+}
+
 // A saved store may bring in what scripts may keep in one, keys and bytes, so
 // that the game can always write it back: at the bound it loads and is written
 // in its 18/16, one byte or one key past it is refused (the count before any

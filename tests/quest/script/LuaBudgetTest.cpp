@@ -11,6 +11,7 @@
 #include <ctime>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qe
 {
@@ -1065,6 +1066,75 @@ TEST_F(FrameBudgetTest, ShortCallsBlameOnlyTheStateWhoseOwnWorkSpentTheFrame)
         retired = lines[0].find("called no more") != std::string::npos;
     }
     EXPECT_TRUE(retired);
+}
+
+// A save as the engine writes one for a hook: engine work that calls each
+// state's OnSerialize (the states are the closure's).
+int SaveAll(lua_State* S)
+{
+    const auto* const states = static_cast<const std::vector<lua_State*>*>(lua_touserdata(S, lua_upvalueindex(1)));
+    return LuaGuard(S,
+                    [states]()
+                    {
+                        const LuaEngineWorkScope work;
+                        for (lua_State* const state : *states)
+                            CallLuaFunction(state, "OnSerialize");
+                        return 0;
+                    });
+}
+
+// A state's own OnSerialize in a save its call asked for is its own work,
+// whether it asked itself or through a state it called (a store's event whose
+// handler saves): its hook that spends frames so is called no more, as one
+// that spends them in its own body is.
+TEST_F(FrameBudgetTest, AStatesOwnOnSerializeInASaveItsCallAskedForIsItsOwnWork)
+{
+    constexpr double frame = 0.1;
+    const struct
+    {
+        const char* what;
+        const char* go;
+    } rows[] = {
+        {"asked for by itself", "SaveAll()"},
+        {"asked for by the state it called", "Tell('Handler')"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        CLuaScript spender, asker;
+        spender.Init();
+        asker.Init();
+        lua_State* const S = spender.GetState();
+        lua_State* const A = asker.GetState();
+        std::vector<lua_State*> states{S, A};
+        for (lua_State* const state : states)
+        {
+            lua_register(state, "BusyEngineCall", &BusyEngineCall);
+            lua_pushlightuserdata(state, &states);
+            lua_pushcclosure(state, &SaveAll, 1);
+            lua_setglobal(state, "SaveAll");
+        }
+        lua_pushlightuserdata(S, A);
+        lua_pushcclosure(S, &TellOther, 1);
+        lua_setglobal(S, "Tell");
+        ASSERT_EQ(luaL_dostring(A, "function Handler() SaveAll() end"), 0);
+        // Its save's OnSerialize takes most of the frame, a short hook after it the rest.
+        ASSERT_EQ(luaL_dostring(S, ("function OnSerialize() BusyEngineCall(" + std::to_string(frame * 0.95) +
+                                    ") end\nfunction Go() " + row.go +
+                                    " end\nfunction Tick() BusyEngineCall(" + std::to_string(frame * 0.08) +
+                                    ") end")
+                                       .c_str()),
+                  0);
+        for (int i = 0; i < kScriptStopsToRetire; ++i)
+        {
+            LuaStartFrame(frame);
+            CallLuaFunction(S, "Go");
+            CallLuaFunction(S, "Tick");
+        }
+        EXPECT_TRUE(LuaHookRetired(S, "Go"));
+        EXPECT_FALSE(LuaHookRetired(S, "Tick"));
+        EXPECT_FALSE(LuaHookRetired(A, "Handler"));
+    }
 }
 
 // A hook stopped by its own work in three of its last frames is called no more,
