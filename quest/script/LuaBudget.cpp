@@ -177,6 +177,8 @@ struct PCall
 {
     // Calls into any state under way (0: none).
     int depth = 0;
+    // Which outermost call of the thread it is.
+    uint64_t number = 0;
     // Its start in processor time: the last read of the clock when that was
     // in the tick under way, so that a short call reads nothing; that read may
     // be the engine's work before the call, so the call's start by the clock
@@ -204,6 +206,7 @@ struct PFrame
     // Where nobody starts frames (tools, tests), each outermost call is a frame of its own.
     bool framed = false;
     PCall call;
+    uint64_t calls = 0;
     // This thread's mark that it runs scripts (null: it shares the count).
     PRunSlot* runSlot = nullptr;
     bool runSlotAsked = false;
@@ -306,6 +309,7 @@ void PEnterFrame()
         if (!t_frame.workOpen)
             t_frame.works = 0;
     }
+    t_frame.call.number = ++t_frame.calls;
     t_frame.call.wallStart = PWallSeconds();
     t_frame.call.cpuStart = PTickCpu();
     t_frame.call.seenTick = static_cast<uint32_t>(t_frame.readTick);
@@ -376,6 +380,8 @@ struct PBudget
     // Entered inside another state's call: that call's processor seconds then.
     // What was left of the frame at its entry is all this entry had.
     double entrySeconds = 0.0;
+    // The outermost call it was entered in.
+    uint64_t entryCall = 0;
     // The frame in which its own work met the frame's bound: the rest of that
     // frame is the other states' (their hooks at a restore, say).
     uint64_t blamedFrame = ~uint64_t{0};
@@ -557,7 +563,10 @@ std::string PBudgetText(const PBudget& budget)
 // True when the entry had at least a part of the frame for its own work.
 bool PHadAPart(const PBudget& budget)
 {
-    return t_frame.call.allowed - budget.entrySeconds >= t_frame.limit * kScriptFramePartAfterSpent;
+    // Called again in engine work its entry's call set going (its OnSerialize
+    // in a save): that call of its own began with the state.
+    const double entry = budget.entryCall == t_frame.call.number ? budget.entrySeconds : 0.0;
+    return t_frame.call.allowed - entry >= t_frame.limit * kScriptFramePartAfterSpent;
 }
 
 bool POverBudget(PBudget& budget)
@@ -743,6 +752,7 @@ void PBeginEntry(PBudget* budget)
     // Inside another state's call (a store's event, a chapter's start): its
     // work so far is not this entry's.
     budget->entrySeconds = t_frame.call.depth > 1 ? PCallSeconds() : 0.0;
+    budget->entryCall = t_frame.call.number;
     budget->nestedAtEntry = t_frame.call.nested;
     budget->instructions = 0.0;
     budget->exhausted = false;

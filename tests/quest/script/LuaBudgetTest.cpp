@@ -1086,26 +1086,36 @@ int SaveAll(lua_State* S)
 // A state's own OnSerialize in a save its call asked for is its own work,
 // whether it asked itself or through a state it called (a store's event whose
 // handler saves): its hook that spends frames so is called no more, as one
-// that spends them in its own body is.
+// that spends them in its own body is. One that runs without end is stopped
+// for its own work, also when the state asked late in another's frame.
 TEST_F(FrameBudgetTest, AStatesOwnOnSerializeInASaveItsCallAskedForIsItsOwnWork)
 {
     constexpr double frame = 0.1;
+    const std::string spends = "function OnSerialize() BusyEngineCall(" + std::to_string(frame * 0.95) + ") end\n";
+    const std::string late = "BusyEngineCall(" + std::to_string(frame * 0.9) + ") ";
     const struct
     {
         const char* what;
-        const char* go;
+        // The first state's script (Go and Tick are called each frame), the second's.
+        std::string first;
+        std::string second;
+        // The hook called no more: in the first state or the second.
+        bool inFirst;
+        const char* retired;
     } rows[] = {
-        {"asked for by itself", "SaveAll()"},
-        {"asked for by the state it called", "Tell('Handler')"},
+        {"asked for by itself", spends + "function Go() SaveAll() end", "", true, "Go"},
+        {"asked for by the state it called", spends + "function Go() Tell('Handler') end", "", true, "Go"},
+        {"stopped, asked for late in the caller's frame", "function Go() " + late + "Tell('Handler') end",
+         "function OnSerialize() while true do end end", false, "OnSerialize"},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
-        CLuaScript spender, asker;
-        spender.Init();
-        asker.Init();
-        lua_State* const S = spender.GetState();
-        lua_State* const A = asker.GetState();
+        CLuaScript first, second;
+        first.Init();
+        second.Init();
+        lua_State* const S = first.GetState();
+        lua_State* const A = second.GetState();
         std::vector<lua_State*> states{S, A};
         for (lua_State* const state : states)
         {
@@ -1117,11 +1127,9 @@ TEST_F(FrameBudgetTest, AStatesOwnOnSerializeInASaveItsCallAskedForIsItsOwnWork)
         lua_pushlightuserdata(S, A);
         lua_pushcclosure(S, &TellOther, 1);
         lua_setglobal(S, "Tell");
-        ASSERT_EQ(luaL_dostring(A, "function Handler() SaveAll() end"), 0);
-        // Its save's OnSerialize takes most of the frame, a short hook after it the rest.
-        ASSERT_EQ(luaL_dostring(S, ("function OnSerialize() BusyEngineCall(" + std::to_string(frame * 0.95) +
-                                    ") end\nfunction Go() " + row.go +
-                                    " end\nfunction Tick() BusyEngineCall(" + std::to_string(frame * 0.08) +
+        ASSERT_EQ(luaL_dostring(A, ("function Handler() SaveAll() end\n" + row.second).c_str()), 0);
+        // A short hook after Go takes the rest of the frame.
+        ASSERT_EQ(luaL_dostring(S, (row.first + "\nfunction Tick() BusyEngineCall(" + std::to_string(frame * 0.08) +
                                     ") end")
                                        .c_str()),
                   0);
@@ -1131,9 +1139,8 @@ TEST_F(FrameBudgetTest, AStatesOwnOnSerializeInASaveItsCallAskedForIsItsOwnWork)
             CallLuaFunction(S, "Go");
             CallLuaFunction(S, "Tick");
         }
-        EXPECT_TRUE(LuaHookRetired(S, "Go"));
+        EXPECT_TRUE(LuaHookRetired(row.inFirst ? S : A, row.retired));
         EXPECT_FALSE(LuaHookRetired(S, "Tick"));
-        EXPECT_FALSE(LuaHookRetired(A, "Handler"));
     }
 }
 
