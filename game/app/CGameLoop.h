@@ -129,6 +129,8 @@ private:
     void PReportUserFolder();
     // Tells once that the game was last closed while busy and goes on from the last save.
     void PReportBusyClose();
+    // A notice at the start, once its window is there; false while it must wait.
+    bool PShowStartNotice(const std::wstring& text);
     // Shows what the engine found about the player's save (oldest first).
     void PReportSaveNotices();
     // A failed save told in the words of the close: what happened, why (the

@@ -6,7 +6,10 @@
 #include "engine/gui/Widget.h"
 #include "engine/media/sound/aSound.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/script/CDialogBase.h"
+#include "quest/script/CDialogManager.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -56,22 +59,41 @@ void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text)
     widget->UpdateSelf(0.0f);
 }
 
-bool ClickOrKeyMovesOn(const vorn::aInputServer& input)
+GameNotice ShowGameNotice(qe::CDialogManager& ui, const std::wstring& text)
 {
-    if (input.GetMouseButtonState(0) == vorn::KEY_RELEASED)
-        return true;
-    namespace Key = vorn::platform::Key;
+    qe::CDialogBase* const notice = ui.GetDialog("DialogOk");
+    vorn::GUI::Widget* const window = notice != nullptr ? notice->GetWindow() : nullptr;
+    vorn::GUI::Widget* const caption = window != nullptr ? window->FindChild("Caption", true) : nullptr;
+    if (caption == nullptr)
+        return GameNotice::None;
+    if (notice->IsShown())
+        return GameNotice::Busy;
+    caption->SetText(text);
+    notice->Show();
+    window->MoveToFront();
+    return GameNotice::Shown;
+}
+
+bool PlainKeyPressed(const vorn::aInputServer& input, std::initializer_list<uint8_t> keys)
+{
     const std::vector<uint8_t>& presses = input.GetKeyPresses();
     const std::vector<bool>& alts = input.GetKeyPressAlts();
     const std::vector<bool>& ctrls = input.GetKeyPressCtrls();
     for (size_t i = 0; i < presses.size(); ++i)
     {
-        const uint8_t key = presses[i];
-        if (key != Key::Space && key != Key::Return && key != Key::NumpadEnter && key != Key::Escape)
+        if (std::find(keys.begin(), keys.end(), presses[i]) == keys.end())
             continue;
         if ((i < alts.size() && alts[i]) || (i < ctrls.size() && ctrls[i]))
             continue;
         return true;
     }
     return false;
+}
+
+bool ClickOrKeyMovesOn(const vorn::aInputServer& input)
+{
+    if (input.GetMouseButtonState(0) == vorn::KEY_RELEASED)
+        return true;
+    namespace Key = vorn::platform::Key;
+    return PlainKeyPressed(input, {Key::Space, Key::Return, Key::NumpadEnter, Key::Escape});
 }
