@@ -1,6 +1,7 @@
 #include "game/ui/DialogWidgets.h"
 
 #include "engine/core/ILog.h"
+#include "engine/graphics/aFont.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
@@ -57,6 +58,35 @@ void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text)
         return;
     widget->SetText(text);
     widget->UpdateSelf(0.0f);
+}
+
+std::wstring FitWidgetLine(const vorn::GUI::Widget& widget, const std::wstring& text)
+{
+    const vorn::aFont* const font = widget.GetFont(false);
+    if (font == nullptr)
+        return text;
+    const float scale = widget.GetFontSize(false) > 0.0f ? widget.GetFontSize(false) : 1.0f;
+    const float room = static_cast<float>(widget.GetArea().w);
+    const auto fits = [&](const std::wstring& line) { return scale * font->GetTextSize(line).x <= room; };
+    if (fits(text))
+        return text;
+    // The longest first part that fits with the ellipsis; halving keeps a long
+    // name from costing a measure per letter.
+    const std::wstring kEllipsis(1, wchar_t(0x2026));
+    size_t low = 0;
+    size_t high = text.size();
+    while (low < high)
+    {
+        const size_t mid = low + (high - low + 1) / 2;
+        if (fits(text.substr(0, mid) + kEllipsis))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    // No blank just before the ellipsis, and never half of a letter beyond 16 bits.
+    while (low > 0 && (text[low - 1] == L' ' || (text[low - 1] >= 0xD800 && text[low - 1] <= 0xDBFF)))
+        --low;
+    return text.substr(0, low) + kEllipsis;
 }
 
 GameNotice ShowGameNotice(qe::CDialogManager& ui, const std::wstring& text)

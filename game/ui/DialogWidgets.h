@@ -78,6 +78,12 @@ void PlayInterfaceSound(const std::string& name);
 // Gives the widget (when there is one) the text and lays it out at once.
 void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text);
 
+// The text as it fits one line of the widget in its font: when too wide, as
+// many of its first letters as fit before an ellipsis. A name is shown so
+// wherever a row or a line has no room for it whole (one an older game's box
+// or a script let be longer), never cut off mid-letter by the widget's edge.
+std::wstring FitWidgetLine(const vorn::GUI::Widget& widget, const std::wstring& text);
+
 enum class GameNotice
 {
     Shown,
