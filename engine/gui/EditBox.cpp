@@ -221,13 +221,9 @@ wchar_t Editbox::FilterChar(wchar_t c) const
         return L'\0';
     if (result <= 255 && !m_charTable[result])
         return L'\0';
-    // A letter the box's font cannot draw would show as a box wherever the
-    // text goes (a player's name in every list), so it is not taken. A font
-    // with no glyphs at all judges nothing: the box must still take a name.
-    const aFont* const font = GetFont(true);
-    if (font != nullptr && font->GetData() != nullptr && !font->GetData()->GetGlyphs().empty() &&
-        !font->HasGlyph(c))
-        return L'\0';
+    // A letter the box's font cannot draw is taken all the same and drawn as
+    // the font's box: refused, it vanished under the player's fingers with
+    // nothing said (every letter of a Greek name).
     return c;
 }
 

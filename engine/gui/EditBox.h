@@ -71,8 +71,8 @@ public:
     void SetCharset(const std::string& text);
     // The bytes of text may no longer be typed, whatever the table held.
     void RefuseChars(const std::string& text);
-    // c in the case rule, or 0 when it is a control code, the table refuses it
-    // or the box's font has no glyph for it.
+    // c in the case rule, or 0 when it is a control code or the table refuses
+    // it. A letter the font lacks is kept: the font draws its box for it.
     wchar_t FilterChar(wchar_t c) const;
     void DeleteSelection();
     void SetSelection(uint32_t a, uint32_t b);

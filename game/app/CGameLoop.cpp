@@ -6,8 +6,8 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/WinApplication.h"
 #include "engine/core/aRandom.h"
-#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/WholeFileCap.h"
+#include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aMemFile.h"
 #include "engine/graphics/aGraphServer.h"
@@ -23,15 +23,16 @@
 #include "game/ui/CDialogOptions.h"
 #include "game/ui/CGameSettings.h"
 #include "game/ui/CSplashBase.h"
+#include "game/ui/DialogWidgets.h"
 #include "game/ui/SplashSequence.h"
 #include "platform/fs/Files.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/KeyCodes.h"
 #include "platform/window/CloseWatch.h"
 #include "platform/window/WindowSystem.h"
+#include "quest/script/CProfileManager.h"
 #include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
-#include "quest/script/CProfileManager.h"
 #include "quest/script/LuaScriptLog.h"
 
 #include <algorithm>
@@ -256,9 +257,43 @@ void CGameLoop::PReportUserFolder()
     if (text.empty())
         text = L"Your game folder cannot be written: the game plays, but your profile and progress will not be "
                L"kept.";
-    m_userFolderNoticeShown = true;
+    m_userFolderNoticeShown = PShowStartNotice(text);
+}
+
+bool CGameLoop::PShowStartNotice(const std::wstring& text)
+{
+    // In the game's own window, which answers keys and clicks where the
+    // system's box gets no focus (no window manager). Its window comes with
+    // the first screen; a game that plays without one gets the system's box.
+    const GameNotice shown = ShowGameNotice(m_engine->GetDialogManager(), text);
+    if (shown == GameNotice::Shown)
+    {
+        m_startNoticeFrames = 0;
+        return true;
+    }
+    if (shown == GameNotice::Busy || m_engine->GetTopState() != qe::QES_Playing)
+        return false;
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_WARNING);
+    return true;
+}
+
+void CGameLoop::PCloseStartNotice()
+{
+    if (m_startNoticeFrames < 0)
+        return;
+    qe::CDialogBase* const notice = m_engine->GetDialogManager().GetDialog("DialogOk");
+    if (notice == nullptr || !notice->IsShown())
+    {
+        m_startNoticeFrames = -1;
+        return;
+    }
+    // Not the frame it came up in: a click made before it was seen is not its answer.
+    if (m_startNoticeFrames++ > 0 && m_inputServer != nullptr && ClickOrKeyMovesOn(*m_inputServer))
+    {
+        notice->Close();
+        m_startNoticeFrames = -1;
+    }
 }
 
 void CGameLoop::PReportBusyClose()
@@ -272,12 +307,12 @@ void CGameLoop::PReportBusyClose()
         return;
     if (text.empty())
         text = vorn::texts::ClosedWhileBusy();
+    if (!PShowStartNotice(text))
+        return;
     m_busyCloseToTell = false;
     if (!vorn::aFileSystem::DeleteFile(aPath(vorn::kBusyCloseMarker)))
         vorn::LogLineW(L"CGameLoop: the note of a close while busy cannot be removed: \"" +
                        vorn::aFileSystem::GetRealName(aPath(vorn::kBusyCloseMarker)) + L"\"");
-    if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
-        box->Show(text, vorn::MSGBOX_WARNING);
 }
 
 void CGameLoop::PMountData()
@@ -629,6 +664,7 @@ bool CGameLoop::Update(float dt)
             m_engine->Update(step);
             PClosePauseDialog();
             PReportUserFolder();
+            PCloseStartNotice();
             PReportBusyClose();
             PReportSaveNotices();
         }

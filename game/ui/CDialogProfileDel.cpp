@@ -20,5 +20,5 @@ void CDialogProfileDel::Init(Widget* window)
 void CDialogProfileDel::SetProfileName(const std::string& name)
 {
     if (m_name != nullptr)
-        m_name->SetText(qe::PlayerNameToPath(name));
+        m_name->SetText(FitWidgetLine(*m_name, qe::PlayerNameToPath(name)));
 }

@@ -117,7 +117,7 @@ void CDialogProfiles::PRebuildList()
             if (row == nullptr)
                 continue;
             m_rows.push_back(row);
-            row->SetText(qe::PlayerNameToPath(m_names[i]));
+            row->SetText(FitWidgetLine(*row, qe::PlayerNameToPath(m_names[i])));
             row->BeginFillProperties();
             row->Set("HorizontalAlign", "center");
             row->EndFillProperties();

@@ -5,20 +5,23 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/aInputServer.h"
 #include "engine/gui/Widget.h"
 #include "game/app/CDMHelper.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintSystem.h"
 #include "game/ui/CGamePanel.h"
-#include "game/ui/DialogWidgets.h"
 #include "game/ui/CPageContent.h"
+#include "game/ui/DialogWidgets.h"
+#include "platform/input/KeyCodes.h"
 #include "quest/objects/CInventory.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CItemPickAnimBase.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObject.h"
+#include "quest/script/CDialogManager.h"
 #include "quest/world/CRoomBase.h"
 #include "quest/world/CRoomManager.h"
 
@@ -320,6 +323,18 @@ void CPickItems::SetUserAction(int32_t code)
         CDialogBase::Close();
     else if (m_room != nullptr)
         ShowEntry(m_room->GetName());
+}
+
+void CPickItems::Update(float)
+{
+    const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+    if (input == nullptr || !PlainKeyPressed(*input, {vorn::platform::Key::Space}))
+        return;
+    // A window over the offer (the pause's) has the key.
+    if (const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+        ui != nullptr && ui->IsCoveredByModal(*this))
+        return;
+    SetUserAction(0);
 }
 
 bool CPickItems::TakeCurrentItem()

@@ -73,6 +73,8 @@ public:
     void OnGameRestored() override;
     void GetMetaTable(lua_State* L) override;
     void SetUserAction(int32_t code) override;
+    // Space takes the item as "OK" (Enter, its hotkey) and a click do.
+    void Update(float dt) override;
 
     void SetChapter(CGameChapter* chapter);
     void SetRoom(const std::shared_ptr<qe::CRoomBase>& room);

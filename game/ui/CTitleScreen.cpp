@@ -244,7 +244,7 @@ void CTitleScreen::SetProfileName(const std::wstring& name)
             text = resources->GetStringText("profile_name_prefix", kGroup, true);
         text += name;
     }
-    m_profileName->SetText(text);
+    m_profileName->SetText(FitWidgetLine(*m_profileName, text));
     m_profileName->UpdateSelf(0.0f);
 }
 

@@ -1,6 +1,13 @@
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
+
+namespace qe
+{
+class CDialogManager;
+}
 
 namespace vorn
 {
@@ -70,6 +77,27 @@ void PlayInterfaceSound(const std::string& name);
 
 // Gives the widget (when there is one) the text and lays it out at once.
 void SetWidgetText(vorn::GUI::Widget* widget, const std::wstring& text);
+
+// The text as it fits one line of the widget in its font: when too wide, as
+// many of its first letters as fit before an ellipsis. A name is shown so
+// wherever a row or a line has no room for it whole (one an older game's box
+// or a script let be longer), never cut off mid-letter by the widget's edge.
+std::wstring FitWidgetLine(const vorn::GUI::Widget& widget, const std::wstring& text);
+
+enum class GameNotice
+{
+    Shown,
+    Busy, // the window tells something else now
+    None, // the GUI has no such window (yet)
+};
+
+// Shows text in the game's own message window ("DialogOk", whose OK answers
+// keys and clicks as every window of the game does), in front of every other.
+GameNotice ShowGameNotice(qe::CDialogManager& ui, const std::wstring& text);
+
+// Whether one of keys was pressed since the last frame with neither Alt nor Ctrl
+// held at its press.
+bool PlainKeyPressed(const vorn::aInputServer& input, std::initializer_list<uint8_t> keys);
 
 // What moves a click-only screen on: a left click let go, or a key the game's
 // other screens answer (Space, Enter, Escape) pressed since the last frame.

@@ -37,7 +37,7 @@ const char* const kIntroGui = "window IntroText\n"
                               "  }\n"
                               "  statictext ContinueMsg\n"
                               "  {\n"
-                              "    AreaRect 412 680 200 40\n"
+                              "    AreaRect 212 680 600 40\n"
                               "    Font Main\n"
                               "    HorzFormatting center\n"
                               "    TextNormalColor FFC0A060\n"
@@ -91,18 +91,19 @@ const char* const kIntroGui = "window IntroText\n"
                               "}\n";
 
 // The group "IntroText": the prompts and a story in two parts.
-const char* const kIntroStrings = "\xEF\xBB\xBF"
-                                  "; The story texts and their prompts.\n"
-                                  "Continue = \"Click to continue\"\n"
-                                  "Exit = \"Click to leave\"\n"
-                                  "Arrival1 = \"Night falls over Marrowfield. The gate has not opened in a "
-                                  "hundred years.\"\n"
-                                  "Arrival2 = \"Tonight a light burns behind it. Anna, a traveller who grew up on the "
-                                  "old stories of the gate, has come to open it.\"\n"
-                                  "Help = \"Find the things the list at the bottom names and click them. Click "
-                                  "doors and paths to go from place to place, and use what you carry on what "
-                                  "needs it: pick it from the bottom strip, then click where it goes. Stuck? The "
-                                  "hint button shows where to look once it has recharged.\"\n";
+const char* const kIntroStrings =
+    "\xEF\xBB\xBF"
+    "; The story texts and their prompts.\n"
+    "Continue = \"Click, or press Space or Enter, to continue\"\n"
+    "Exit = \"Click, or press Space or Enter, to leave\"\n"
+    "Arrival1 = \"Night falls over Marrowfield. The gate has not opened in a "
+    "hundred years.\"\n"
+    "Arrival2 = \"Tonight a light burns behind it. Anna, a traveller who grew up on the "
+    "old stories of the gate, has come to open it.\"\n"
+    "Help = \"Find the things the list at the bottom names and click them. Click "
+    "doors and paths to go from place to place, and use what you carry on what "
+    "needs it: pick it from the bottom strip, then click where it goes. Stuck? The "
+    "hint button shows where to look once it has recharged.\"\n";
 
 // The group "Main": the closing message.
 const char* const kMainStrings = "\xEF\xBB\xBF"

@@ -11,7 +11,10 @@ namespace
 namespace fs = std::filesystem;
 
 // The windows besides the options. The new profile's window, over the title
-// when the first start asks for a name, covers the title's whole menu.
+// when the first start asks for a name, covers the title's whole menu. Its name
+// box takes no wider a name than a profiles row (centred on the page, a little
+// in from its edges) shows, nor than the title's greeting shows after its
+// "Welcome, ".
 const char* const kOtherWindows =
     "window PopUpHint\n{\n  AreaRect 0 0 300 40\n  Visible 0\n  AlwaysOnTop 1\n"
     "  shape auto_hint_bg\n  {\n    AreaRect 0 0 300 40\n    FillColor FFF0E6C8\n  }\n"
@@ -32,7 +35,7 @@ const char* const kOtherWindows =
     // The names on a light page: the chosen one's red reads there.
     "  shape profiles_page\n  {\n    AreaRect 20 60 360 400\n    FillColor FFE8DCC0\n    Static 1\n  }\n"
     "  widget ProfilesView\n  {\n    AreaRect 20 60 360 400\n"
-    "    statictext ProfileCopyTemplate\n    {\n      AreaRect 0 0 300 30\n      Tag 36\n      Visible 0\n"
+    "    statictext ProfileCopyTemplate\n    {\n      AreaRect 0 0 344 30\n      Tag 36\n      Visible 0\n"
     "      Font Main\n      VertFormatting center\n      TextNormalColor FF3A2A1C\n    }\n  }\n"
     "  shape new_profile\n  {\n    AreaRect 20 530 110 40\n    FillColor FF4A7A3A\n"
     "    statictext new_profile_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_NEW_PROFILE\n    }\n  }\n"
@@ -48,7 +51,7 @@ const char* const kOtherWindows =
     "    TextNormalColor FFB8B0A0\n    Text PROFILE_NAME_HELP\n  }\n"
     "  shape profile_edit_frame\n  {\n    AreaRect 38 68 424 44\n    FillColor FFD0C090\n    Static 1\n  }\n"
     "  shape profile_edit_inside\n  {\n    AreaRect 40 70 420 40\n    FillColor FF101C2C\n    Static 1\n  }\n"
-    "  editbox profile_edit_name\n  {\n    AreaRect 48 70 404 40\n    Font Main\n    NormalTextColor FFF0E0B0\n    AllowCopyPaste 1\n  }\n"
+    "  editbox profile_edit_name\n  {\n    AreaRect 48 70 344 40\n    Font Main\n    NormalTextColor FFF0E0B0\n    AllowCopyPaste 1\n  }\n"
     "  statictext profile_exist_msg\n  {\n    AreaRect 40 120 420 30\n    Font Main\n"
     "    TextNormalColor FFFF8060\n    Text PROFILE_NAME_TAKEN\n    Visible 0\n  }\n"
     "  shape dlg_new_prof_ok\n  {\n    AreaRect 60 190 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"

@@ -17,7 +17,8 @@ struct CodeRange
     uint32_t last = 0;
 };
 
-// Latin-1, Cyrillic, and the punctuation that game texts use (dashes, quotes,
+// Latin-1 and Latin Extended-A (the letters of Central and Northern European
+// names), Greek, Cyrillic, and the punctuation that game texts use (dashes, quotes,
 // ellipsis, the euro and numero signs).
 const std::vector<CodeRange>& DefaultCodeRanges();
 

@@ -284,40 +284,36 @@ TEST_F(EditBoxTest, DefaultBoxTakesEveryLatin1LetterAndNoControlCode)
     EXPECT_EQ(box->GetText(), std::wstring(L"J") + wchar_t(0xFE) + wchar_t(0xFF));
 }
 
-// Polish or Greek letters the font has no glyph for would show as boxes in the
-// name everywhere; they are refused as typed and as pasted, the rest kept.
-TEST_F(EditBoxTest, LettersTheFontCannotDrawAreRefused)
+// Polish or Greek letters, or one beyond 16 bits, that the font has no glyph
+// for are taken, typed and pasted, and each drawn as one box: never dropped
+// unseen, never cutting the line. A count limit counts letters, and Backspace
+// takes one whole letter.
+TEST_F(EditBoxTest, LettersTheFontCannotDrawAreTakenAndDrawnAsItsBox)
 {
-    Editbox* const box = Box("AllowCopyPaste 1\nMaxLength 20\n");
-    for (const wchar_t missing : {wchar_t(0x105), wchar_t(0x142), wchar_t(0x17A), wchar_t(0x3B1), wchar_t(0x3A9)})
-        EXPECT_EQ(box->FilterChar(missing), L'\0') << std::hex << static_cast<int>(missing);
-    EXPECT_EQ(box->FilterChar(0x416), static_cast<wchar_t>(0x416)) << "the font draws Russian";
+    Editbox* const box = Box("AllowCopyPaste 1\nMaxLength 7\n");
+    const wchar_t kBeyond = static_cast<wchar_t>(0x1F600);
+    for (const wchar_t missing : {wchar_t(0x105), wchar_t(0x142), wchar_t(0x3B1), wchar_t(0x3A9), kBeyond})
+        EXPECT_EQ(box->FilterChar(missing), missing) << std::hex << static_cast<int>(missing);
 
     box->OnTypedText(std::wstring(L"Pa") + wchar_t(0x142) + L"ka");
-    EXPECT_EQ(box->GetText(), L"Paka");
-    windows.SetClipboardText(std::wstring(1, wchar_t(0x3B1)) + L"b" + wchar_t(0xFF));
+    EXPECT_EQ(box->GetText(), std::wstring(L"Pa") + wchar_t(0x142) + L"ka");
+    windows.SetClipboardText(std::wstring(1, wchar_t(0x3B1)) + kBeyond + L"b");
     box->Paste();
-    EXPECT_EQ(box->GetText(), std::wstring(L"Pakab") + wchar_t(0xFF));
+    EXPECT_EQ(box->GetText(), std::wstring(L"Pa") + wchar_t(0x142) + L"ka" + wchar_t(0x3B1) + kBeyond)
+        << "seven letters, whatever their bytes";
+    const std::vector<std::string> drawn = SpriteDraws([&] { box->Draw(); });
+    ASSERT_EQ(drawn.size(), 7u) << "one glyph or box for each letter";
+    // The box the font draws for a missing letter: a third of the 12-pixel line
+    // wide; a letter beyond 16 bits is drawn as U+FFFD, which this font has.
+    EXPECT_NE(drawn[2].find("src 0,0,4,10"), std::string::npos) << drawn[2];
+    EXPECT_NE(drawn[5].find("src 0,0,4,10"), std::string::npos) << drawn[5];
+    EXPECT_NE(drawn[6].find("src 0,0,10,12"), std::string::npos) << drawn[6];
 
-    // A box without a font of its own has nothing to judge by.
-    root()->DestroyChildren();
-    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  editbox Bare\n  {\n    AreaRect 10 10 100 20\n  }\n}\n");
-    EXPECT_EQ(Find<Editbox>("Bare")->FilterChar(0x105), static_cast<wchar_t>(0x105));
-
-    // Nor has a font without a glyph table: a name must still be typed in it.
-    fs.dir.Write("res/bare.font", "[General]\r\nTexture=bare.png\r\n\r\n[Charlist]\r\n");
-    fs.dir.Write("res/bare.png", test::MakePng(4, 4, std::vector<uint32_t>(16, 0xFFFFFFFFu)));
-    ASSERT_TRUE(resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "bare.font", "", nullptr,
-                                                      nullptr, true, true));
-    resources.LoadTasks(LOAD_MODE_AT_ONCE);
-    root()->DestroyChildren();
-    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  editbox Empty\n  {\n    AreaRect 10 10 100 20\n"
-         "    Font bare\n    MaxLength 20\n  }\n}\n");
-    Editbox* const empty = Find<Editbox>("Empty");
-    ASSERT_NE(empty->GetFont(true), nullptr);
-    ASSERT_NE(empty->GetFont(true)->GetData(), nullptr);
-    Type(empty, "Anna");
-    EXPECT_EQ(empty->GetText(), L"Anna");
+    gui->SetFocus(box);
+    box->SetSelection(7, 7);
+    Press(box, Key::Backspace);
+    Press(box, Key::Backspace);
+    EXPECT_EQ(box->GetText(), std::wstring(L"Pa") + wchar_t(0x142) + L"ka");
 }
 
 TEST_F(EditBoxTest, TextFromOutsideKeepsCaretAndSelectionInside)

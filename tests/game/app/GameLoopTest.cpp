@@ -1,4 +1,5 @@
 #include "engine/core/ILog.h"
+#include "engine/core/WinApplication.h"
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
@@ -10,8 +11,11 @@
 #include "game/ui/CSplashBase.h"
 #include "game/ui/SplashSequence.h"
 #include "platform/input/KeyCodes.h"
+#include "quest/script/CDialogBase.h"
+#include "quest/script/CDialogManager.h"
 #include "quest/world/CChapterBase.h"
 #include "tests/game/app/GameLoopFixture.h"
+#include "tests/game/app/StartUpRun.h"
 #include "tests/support/Doubles.h"
 #include "tests/support/ReadOnlyFolder.h"
 #include "tests/support/ZipWriter.h"
@@ -55,6 +59,16 @@ void ExpectToldInTheWordsOfTheClose(const std::wstring& text, const std::filesys
         EXPECT_NE(text.find(part), std::wstring::npos) << WStringToString(text);
     }
     EXPECT_NE(text.find(save.wstring()), std::wstring::npos) << WStringToString(text);
+}
+
+// What the game's own message window tells now; empty when it is closed.
+std::wstring NoticeShown()
+{
+    const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+    const qe::CDialogBase* const notice = ui != nullptr ? ui->GetDialog("DialogOk") : nullptr;
+    if (notice == nullptr || !notice->IsShown())
+        return L"";
+    return notice->GetWindow()->FindChild("Caption", true)->GetText();
 }
 
 } // namespace
@@ -790,8 +804,8 @@ TEST_F(GameLoopTest, AProfileFolderThatCannotBeWrittenIsToldAtStart)
     ASSERT_TRUE(RunUntilState(qe::QES_Playing));
     for (int i = 0; i < 120; ++i)
         Step(1.0f / 60);
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].first,
+    EXPECT_TRUE(boxes.shown.empty()) << "told in the game's own window";
+    EXPECT_EQ(NoticeShown(),
               aResManager::GetInstance()->GetStringText("user_folder_readonly", "_Common", false));
 }
 
@@ -865,14 +879,62 @@ TEST_F(GameLoopTest, AUserFolderThatCannotBeWrittenIsToldAtStartAndTheGameStillP
     ASSERT_TRUE(RunUntilState(qe::QES_Playing));
     for (int i = 0; i < 30; ++i)
         Step(1.0f / 60);
-    // Once, in the game's own words.
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].second, MSGBOX_WARNING);
+    // In the game's own words and window.
+    EXPECT_TRUE(boxes.shown.empty());
     const std::wstring expected =
         aResManager::GetInstance()->GetStringText("user_folder_readonly", "_Common", false);
     EXPECT_FALSE(expected.empty());
-    EXPECT_EQ(boxes.shown[0].first, expected);
+    EXPECT_EQ(NoticeShown(), expected);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "xdg" / "Quorvin"));
+}
+
+// A game closed while busy is told at the next start in the game's own window,
+// which takes Enter and a click where the system's box would get no keys (no
+// window manager); once, and the note is gone.
+TEST_F(GameLoopTest, ABusyCloseIsToldOnceInTheGamesOwnWindowThatTakesKeysAndClicks)
+{
+    // Enter, a click on OK, a click beside it and Escape: a content maker's
+    // window may have no button, or no script that closes it.
+    struct Answer
+    {
+        bool click;
+        int32_t offset;
+        uint8_t key;
+    };
+    for (const Answer answer : {Answer{false, 0, Key::Return}, Answer{true, 0, 0}, Answer{true, -400, 0},
+                                Answer{false, 0, Key::Escape}})
+    {
+        const bool click = answer.click;
+        SCOPED_TRACE(testing::Message() << "offset " << answer.offset << " key " << int{answer.key});
+        Create();
+        const char byte = 0;
+        ASSERT_TRUE(aFileSystem::SaveFile(aPath(kBusyCloseMarker), &byte, 1));
+        DestroyGameLoop();
+        RecordingMsgBox boxes;
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(RunUntilState(qe::QES_Playing));
+        Step(1.0f / 60);
+        qe::CDialogBase* const notice = Engine().GetDialogManager().GetDialog("DialogOk");
+        ASSERT_NE(notice, nullptr);
+        ASSERT_TRUE(notice->IsShown()) << click;
+        EXPECT_TRUE(boxes.shown.empty()) << click;
+        EXPECT_EQ(NoticeShown(),
+                  aResManager::GetInstance()->GetStringText("closed_while_busy", "_Common", false));
+        EXPECT_FALSE(aFileSystem::FileExists(aPath(kBusyCloseMarker)));
+        const GUI::Widget* const ok = notice->GetWindow()->FindChild("DialogOkButton", true);
+        ASSERT_NE(ok, nullptr);
+        const auto frame = PlacedFrames(*loop, devices);
+        const int32_t x = std::max(0, ok->GetScreenX() + ok->GetArea().w / 2 + answer.offset);
+        const int32_t y = ok->GetScreenY() + ok->GetArea().h / 2;
+        frame(1.0f / 60, click, x, y, click ? std::vector<uint8_t>{} : std::vector<uint8_t>{answer.key});
+        frame(1.0f / 60, false, x, y, {});
+        EXPECT_FALSE(notice->IsShown()) << click;
+        for (int i = 0; i < 10; ++i)
+            Step(1.0f / 60);
+        EXPECT_FALSE(notice->IsShown()) << "told once " << click;
+        EXPECT_TRUE(boxes.shown.empty()) << click;
+        DestroyGameLoop();
+    }
 }
 
 TEST_F(GameLoopTest, AWritableUserFolderShowsNoNoticeAndKeepsNoProbe)

@@ -233,6 +233,63 @@ TEST_F(JournalTest, JournalItemFliesOnAnyLeftReleaseAndItsRecordWaitsForTheLandi
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
 }
 
+// Space takes the offered item as Enter (the button's hotkey) and a click on
+// the button do; with Alt or Ctrl, or under a window over the offer, it does not.
+TEST_F(JournalTest, SpaceTakesTheOfferedItemAsEnterAndAClickDo)
+{
+    namespace Key = vorn::platform::Key;
+    Start();
+    pick->SetRoom(SharedRoom());
+    dialogFiles.dir.Write("pause.gui",
+                          "window Pause\n{\n  AreaRect 0 0 1024 768\n  Visible 0\n  Modal 1\n}\n");
+    ui->LoadAndCreateDialogs("testdir:pause.gui");
+    struct Row
+    {
+        const char* name;
+        std::vector<uint8_t> keys;
+        bool click;
+        bool paused;
+        bool takes;
+    };
+    const Row rows[] = {
+        {"space", {Key::Space}, false, false, true},
+        {"enter", {Key::Return}, false, false, true},
+        {"click", {}, true, false, true},
+        {"ctrl+space", {Key::LeftControl, Key::Space}, false, false, false},
+        {"alt+space", {Key::LeftAlt, Key::Space}, false, false, false},
+        {"another key", {Key::B}, false, false, false},
+        {"space under the pause", {Key::Space}, false, true, false},
+    };
+    for (const Row& row : rows)
+    {
+        pick->AddItemsRoom("key", "");
+        ASSERT_TRUE(pick->IsShown()) << row.name;
+        if (row.paused)
+            ui->ShowDialog("Pause");
+        for (const bool held : {true, false})
+        {
+            vorn::platform::HeadlessInputSystem::Frame f;
+            f.moveCursor = true;
+            f.cursorX = 500;
+            f.cursorY = 465;
+            f.buttons[0] = held && row.click;
+            if (held)
+                f.keys = row.keys;
+            devices.Push(f);
+            input->Update();
+            ui->Update(0.1f);
+        }
+        EXPECT_EQ(!pick->IsShown(), row.takes) << row.name;
+        EXPECT_EQ(pick->GetEntries().empty() || pick->GetEntries().front().records.front().state != 0,
+                  row.takes)
+            << row.name;
+        ui->CloseDialog("Pause");
+        pick->SetUserAction(0);
+        pick->OnItemLanded("key");
+        ASSERT_TRUE(pick->GetEntries().empty()) << row.name;
+    }
+}
+
 // The keys the game's other screens answer send the item off as a click does;
 // Alt+Enter (the screen mode) and other keys do not.
 TEST_F(JournalTest, SpaceEnterAndEscapeSendTheJournalItemOffAsAClickDoes)

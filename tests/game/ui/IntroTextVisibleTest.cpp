@@ -2,6 +2,7 @@
 // player sees them: on the recording device (what is drawn where, the texts
 // and voices) and on the OpenGL device (pixels of the cover, the background
 // video, the cut-scene and its letterbox).
+#include "engine/core/TextUtils.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/gui/Widget.h"
 #include "engine/media/sound/aSound.h"
@@ -13,6 +14,7 @@
 #include "tests/game/ui/IntroFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/TempDir.h"
+#include "tools/fontbuild/FontBaker.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,34 @@ protected:
 
 } // namespace
 
+// The story screen moves on at a click, Space or Enter (and Escape): its
+// prompts say so, each on one line of its place in the game's font.
+TEST_F(IntroVisibleTest, ThePromptsNameTheKeysThatMoveOnAndFitOneLine)
+{
+    std::string error;
+    vorn::tools::BakedFont font;
+    ASSERT_TRUE(vorn::tools::BakeFont(std::filesystem::path(vorn::tools::kDejaVuFolder) / "DejaVuSans.ttf",
+                                      18, vorn::tools::DefaultCodeRanges(), font, error))
+        << error;
+    const auto width = [&font](const std::wstring& text)
+    {
+        int32_t sum = 0;
+        for (const wchar_t c : text)
+            for (const vorn::tools::BakedGlyph& glyph : font.glyphs)
+                if (glyph.code == c)
+                    sum += glyph.left + glyph.width + glyph.right;
+        return sum;
+    };
+    const vorn::GUI::Widget* const prompt = Part("IntroText", "ContinueMsg");
+    for (const char* id : {"Continue", "Exit"})
+    {
+        const std::wstring text = resources.GetStringText(id, "IntroText", false);
+        for (const wchar_t* key : {L"Click", L"Space", L"Enter"})
+            EXPECT_NE(text.find(key), std::wstring::npos) << id << " names " << vorn::WStringToString(key);
+        EXPECT_LE(width(text), prompt->GetArea().w) << id;
+    }
+}
+
 TEST_F(IntroVisibleTest, TheStoryRunsItsTwoPartsWithVoicesOverTheLanternOnTheRecordingDevice)
 {
     ASSERT_NE(introText->GetBackgroundVideo(), nullptr);
@@ -91,7 +121,7 @@ TEST_F(IntroVisibleTest, TheStoryRunsItsTwoPartsWithVoicesOverTheLanternOnTheRec
     vorn::GUI::Widget* const message = Part("IntroText", "IntroMsg");
     EXPECT_EQ(message->GetText(),
               L"Night falls over Marrowfield. The gate has not opened in a hundred years.");
-    EXPECT_EQ(Part("IntroText", "ContinueMsg")->GetText(), L"Click to continue");
+    EXPECT_EQ(Part("IntroText", "ContinueMsg")->GetText(), L"Click, or press Space or Enter, to continue");
     ASSERT_NE(introText->GetVoice(), nullptr);
     EXPECT_TRUE(const_cast<vorn::aSound*>(introText->GetVoice())->IsPlaying()) << "vo_arrival1";
 

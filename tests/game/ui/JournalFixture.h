@@ -30,7 +30,7 @@ inline const std::string kJournalGui =
     "window PickItems\n{\n  AreaRect 300 200 400 300\n  Visible 0\n"
     "  widget ItemRegion\n  {\n    AreaRect 100 100 200 100\n  }\n"
     "  statictext ItemInfo\n  {\n    AreaRect 0 220 400 20\n  }\n"
-    "  stylebutton OK\n  {\n    AreaRect 150 250 100 30\n  }\n}\n"
+    "  stylebutton OK\n  {\n    AreaRect 150 250 100 30\n    Hotkey enter\n  }\n}\n"
     "window PickItemToJournal\n{\n  AreaRect 300 200 400 300\n  Visible 0\n"
     "  staticimage ItemToJournal\n  {\n    AreaRect 10 10 50 50\n  }\n}\n";
 

@@ -3,11 +3,13 @@
 #include "game/ui/CDialogProfiles.h"
 
 #include "engine/core/fs/Utf.h"
+#include "engine/graphics/aFont.h"
 #include "engine/gui/EditBox.h"
 #include "engine/gui/StaticText.h"
 #include "game/ui/CDialogOptions.h"
 #include "game/ui/CGameMode.h"
 #include "quest/script/CLuaScript.h"
+#include "tests/engine/graphics/FontFixture.h"
 #include "tests/game/ui/ProfileDialogsFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 
@@ -39,7 +41,7 @@ protected:
         if (!last.empty())
             folder.Write("current_profile.txt", last + "\r\n");
         InitProfiles();
-        Load(std::string(kOptionsGui) + kProfilesGui, "profiles.gui");
+        Load(std::string(kOptionsGui) + profilesGui, "profiles.gui");
         list = dynamic_cast<CDialogProfiles*>(ui->GetDialog("DialogProfiles"));
         created = dynamic_cast<CDialogProfileNew*>(ui->GetDialog("DialogProfileNew"));
         deleted = dynamic_cast<CDialogProfileDel*>(ui->GetDialog("DialogProfileDel"));
@@ -103,6 +105,7 @@ protected:
         std::filesystem::create_directories(folder.Path());
     }
 
+    std::string profilesGui = kProfilesGui;
     CDialogProfiles* list = nullptr;
     CDialogProfileNew* created = nullptr;
     CDialogProfileDel* deleted = nullptr;
@@ -268,6 +271,59 @@ TEST_F(ProfileListTest, ClosingTheListRefreshesTheNameOnTheTitleEvenUnshown)
     CreateNamed(L"Anna");
     EXPECT_FALSE(list->IsShown());
     EXPECT_EQ(Part("Title", "ProfileName")->GetText(), L"Player: Anna");
+}
+
+// A name wider than the row or line that shows it (an older game's box took it,
+// or a script made it) is shown as its first letters and an ellipsis within
+// that width, in the list, the delete prompt and the title's greeting; a name
+// that fits is shown whole.
+TEST_F(ProfileListTest, ANameTooWideForItsLineIsShownCutWithAnEllipsisWithinIt)
+{
+    fs.dir.Write("res/fix.font", vorn::test::kFixtureFont);
+    fs.dir.Write("res/fix.png", vorn::test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFFFFFFFFu)));
+    ASSERT_TRUE(resources.AddOneResourceToTask<vorn::aFont>(vorn::test::TestFileSystem::Path(L"res"), "fix.font", "",
+                                                            nullptr, nullptr, true, true));
+    resources.LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    for (const char* window : {"window DialogProfiles\n{\n", "window DialogProfileDel\n{\n"})
+        profilesGui.insert(profilesGui.find(window) + std::string(window).size(), "  Font fix\n");
+    const std::string longName(40, 'A');
+    Start({longName, "AB"}, longName);
+    Load("window Title\n{\n  AreaRect 0 0 1024 768\n  Font fix\n  statictext ProfileName\n  {\n"
+         "    AreaRect 10 10 300 30\n  }\n}\n",
+         "title.gui");
+    resources.AddResource("profile_name_prefix", "Title", std::make_shared<vorn::aStringResource>(L"A "));
+    ui->GetDialog("Title")->Show();
+    list->Show();
+    deleted->SetProfileName(longName);
+
+    const std::wstring ellipsis(1, wchar_t(0x2026));
+    const struct
+    {
+        vorn::GUI::Widget* widget;
+        std::wstring whole;
+    } shown[] = {
+        {list->GetRow(0), std::wstring(longName.begin(), longName.end())},
+        {Part("DialogProfileDel", "profile_del_name"), std::wstring(longName.begin(), longName.end())},
+        {Part("Title", "ProfileName"), L"A " + std::wstring(longName.begin(), longName.end())},
+    };
+    for (const auto& row : shown)
+    {
+        ASSERT_NE(row.widget, nullptr);
+        const vorn::aFont* const font = row.widget->GetFont(false);
+        ASSERT_NE(font, nullptr);
+        const std::wstring text = row.widget->GetText();
+        SCOPED_TRACE(vorn::Utf16ToUtf8(text));
+        const float room = static_cast<float>(row.widget->GetArea().w);
+        ASSERT_GT(font->GetTextSize(row.whole).x, room) << "the name must be too wide for the case";
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(text.back(), ellipsis[0]);
+        const std::wstring kept = text.substr(0, text.size() - 1);
+        EXPECT_EQ(row.whole.compare(0, kept.size(), kept), 0) << "the name's first letters";
+        EXPECT_LE(font->GetTextSize(text).x, room);
+        EXPECT_GT(font->GetTextSize(row.whole.substr(0, kept.size() + 1) + ellipsis).x, room)
+            << "as many letters as fit";
+    }
+    EXPECT_EQ(list->GetRow(1)->GetText(), L"AB");
 }
 
 // The mode chosen in the game is written into its profile's file: a switch
