@@ -173,6 +173,9 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"rawset", "ChargedCallsTest.GrowingAFullTableIsChargedBeforeItsRebuild"},
         {"CVideoPlayer:PlayVideo", "VideoPlayerTest.AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads"},
         {"CDialogManager:LoadAndCreateDialogs", "DialogTest.AFilesWindowsAndKeysAreChargedBeforeItIsRead"},
+        {"CDialogManager:ShowDialogExt", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
+        {"CDialog:SetCaption", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
+        {"CDialog:SetInfoText", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
         {"CIntroText:PlaySound", "IntroTextTest.AScriptsSoundIsChargedBeforeItLoads"},
         {"Serializer:Get", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},
         {"Serializer:Put", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},
@@ -186,10 +189,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
 // a case proves it; a new charged row may not join it.
 const std::set<std::string>& NotYetProven()
 {
-    static const std::set<std::string> rows = {
-        "CDialogManager:ShowDialog",
-        "CDialogManager:ShowDialogExt",
-    };
+    static const std::set<std::string> rows = {};
     return rows;
 }
 
