@@ -320,6 +320,11 @@ void LuaChargeDialogTexts(lua_State* L, const std::string& first, const std::str
     for (const std::string* id : {&first, &second})
         if (!id->empty())
             characters += static_cast<double>(resources->GetStringText(*id, "", false).size());
+    LuaChargeTextCharacters(L, characters, doing);
+}
+
+void LuaChargeTextCharacters(lua_State* L, const double characters, const char* doing)
+{
     LuaChargeSeconds(L, characters * kDialogTextCharSeconds, doing, LuaWork::Engine);
 }
 

@@ -379,7 +379,7 @@ const LuaCallBound kBounds[] = {
     {"CPersComment:__metatable(metatable).__index", C, ""},
     {"CPersComment:__metatable(metatable).__newindex", C, ""},
     {"CPersComment:__tostring", C, ""},
-    {"CPersSpeakTop:Add", C, ""},
+    {"CPersSpeakTop:Add", Charged, "its text's and speaker's characters, before they are set and laid out"},
     {"CPersSpeakTop:GetCurrentTextID", C, ""},
     {"CPersSpeakTop:__gc", C, ""},
     {"CPersSpeakTop:__metatable(metatable).__index", C, ""},
