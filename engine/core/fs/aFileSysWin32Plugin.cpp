@@ -149,11 +149,18 @@ std::wstring Folded(const std::wstring& name)
 // in a listing of its own: making n files in one folder listed it n times, in
 // time square to n. Anything else that changes the folder (a removal, a
 // rename, another program) changes its stamp, and the folder is listed again.
+// A folded name: the name kept for it, and how many on disk fold to it.
+struct FoldedName
+{
+    std::wstring name;
+    size_t count = 0;
+};
+
 struct MadeFolder
 {
     std::wstring name;
     platform::FolderStamp stamp;
-    std::unordered_map<std::wstring, std::wstring> names;
+    std::unordered_map<std::wstring, FoldedName> names;
 };
 
 struct MadeFolders
@@ -197,36 +204,44 @@ std::wstring MadeName(const std::wstring& realFolder, const std::wstring& name)
         folder->names.clear();
         folder->names.reserve(entries.size());
         for (platform::FolderEntry& entry : entries)
-        {
-            std::wstring folded = Folded(entry.name);
-            folder->names.emplace(std::move(folded), std::move(entry.name));
-        }
+            ++folder->names.try_emplace(Folded(entry.name), FoldedName{entry.name, 0}).first->second.count;
     }
     const auto match = folder->names.find(Folded(name));
-    return match != folder->names.end() ? match->second : name;
+    return match != folder->names.end() ? match->second.name : name;
 }
 
 } // namespace
 
 void aFileSysWin32Plugin::PNoteMade(const std::wstring& realFolder, const std::wstring& real,
-                                    const std::wstring* renamed)
+                                    const std::wstring* renamed, const platform::FolderStamp& before)
 {
     MadeFolders& made = TheMadeFolders();
     const std::lock_guard<std::mutex> guard(made.lock);
     const auto folder = std::find_if(made.folders.begin(), made.folders.end(),
                                      [&](const MadeFolder& f) { return f.name == realFolder; });
-    if (folder == made.folders.end() || real.size() <= realFolder.size() + 1)
+    if (folder == made.folders.end())
         return;
-    const std::wstring name = real.substr(realFolder.size() + 1);
+    // Changed since it was indexed, or not as the index can follow: listed again next time.
+    const auto stale = [&] { folder->stamp = platform::FolderStamp(); };
+    if (folder->stamp != before || before == platform::FolderStamp() || real.size() <= realFolder.size() + 1)
+        return stale();
     if (renamed != nullptr && renamed->size() > realFolder.size() + 1 &&
         renamed->compare(0, realFolder.size() + 1, realFolder + L"/") == 0 &&
         renamed->find(L'/', realFolder.size() + 1) == std::wstring::npos)
     {
-        const auto gone = folder->names.find(Folded(renamed->substr(realFolder.size() + 1)));
-        if (gone != folder->names.end() && gone->second == renamed->substr(realFolder.size() + 1))
+        const std::wstring source = renamed->substr(realFolder.size() + 1);
+        const auto gone = folder->names.find(Folded(source));
+        if (gone == folder->names.end())
+            return stale();
+        if (gone->second.count > 1 && gone->second.name != source)
+            --gone->second.count;
+        else if (gone->second.count == 1 && gone->second.name == source)
             folder->names.erase(gone);
+        else
+            return stale(); // another name of the same letters is now the one matched
     }
-    folder->names.emplace(Folded(name), name);
+    const std::wstring name = real.substr(realFolder.size() + 1);
+    folder->names.try_emplace(Folded(name), FoldedName{name, 1});
     folder->stamp = platform::GetFolderStamp(realFolder);
 }
 
@@ -255,8 +270,16 @@ std::wstring aFileSysWin32Plugin::PRealName(const std::wstring& resolvedText, st
         exact.append(L"/").append(component);
     // A name the system cannot open (each character is a byte at least) is not
     // walked: each step would look up a longer name, in time square to its length.
-    if (exact.size() >= platform::kMaxNativeName || platform::GetFileStatus(exact).isEntry)
+    if (exact.size() >= platform::kMaxNativeName)
         return exact;
+    if (platform::GetFileStatus(exact).isEntry)
+    {
+        // Made over: the folder's index still follows it (a save renamed onto its slot).
+        const size_t parent = exact.rfind(L'/');
+        if (madeIn != nullptr && parent > 0)
+            *madeIn = exact.substr(0, parent);
+        return exact;
+    }
 
     // The usual miss (a file looked for beside others, as a picture's sheet):
     // the folder is there as given, so only the last name is matched.
@@ -414,11 +437,12 @@ bool aFileSysWin32Plugin::POpenWrite(const std::wstring& resolved, FileHandle*& 
     request.write = true;
     request.readOnlyFile = (attributes & FILE_ATTR_READONLY) != 0;
     request.sequentialHint = true;
+    const platform::FolderStamp before = madeIn.empty() ? platform::FolderStamp() : platform::GetFolderStamp(madeIn);
     const int file = platform::OpenFile(real, request);
     if (file < 0)
         return false;
     if (!madeIn.empty())
-        PNoteMade(madeIn, real);
+        PNoteMade(madeIn, real, nullptr, before);
     handle = new Win32Handle(GetId(), file);
     return true;
 }
@@ -733,12 +757,15 @@ bool aFileSysWin32Plugin::PRenameFile(const std::wstring& resolvedSource,
     const std::wstring from = ToRealName(resolvedSource);
     std::wstring madeIn;
     const std::wstring to = PRealName(resolvedTarget, &madeIn);
-    if (from.empty() || to.empty() || !PFileExists(resolvedSource) || !platform::RenameFile(from, to))
+    if (from.empty() || to.empty() || !PFileExists(resolvedSource))
         return false;
-    // Only a name matched in the index just now: else the folder's stamp may
-    // hold changes the index has not seen, and it is listed again next time.
+    const platform::FolderStamp before = madeIn.empty() ? platform::FolderStamp() : platform::GetFolderStamp(madeIn);
+    if (!platform::RenameFile(from, to))
+        return false;
+    // The index learns it only when nothing else changed the folder since it
+    // was indexed: else it is listed again next time.
     if (!madeIn.empty())
-        PNoteMade(madeIn, to, &from);
+        PNoteMade(madeIn, to, &from, before);
     return true;
 }
 

@@ -5,6 +5,11 @@
 #include <memory>
 #include <string>
 
+namespace vorn::platform
+{
+struct FolderStamp;
+}
+
 namespace vorn::aFileSystem
 {
 
@@ -96,12 +101,13 @@ private:
     static const std::wstring* FindNoCase(const std::wstring& realFolder, const std::wstring& name);
     // ToRealName; with madeIn, for a name to be made: a new name in an existing
     // folder is matched in the folder's index of names made here, and madeIn
-    // gets the folder (else it is cleared).
+    // gets the folder, as it does for a name made over (else it is cleared).
     static std::wstring PRealName(const std::wstring& resolvedText, std::wstring* madeIn);
     // The file real was made in folder (as PRealName gave it), by renaming
-    // renamed when given: the folder's index learns it.
-    static void PNoteMade(const std::wstring& folder, const std::wstring& real,
-                          const std::wstring* renamed = nullptr);
+    // renamed when given, the folder's stamp being before just before: the
+    // folder's index learns it, or is listed again next time when it cannot.
+    static void PNoteMade(const std::wstring& folder, const std::wstring& real, const std::wstring* renamed,
+                          const platform::FolderStamp& before);
     // Logs the refusal of name when it is not.
     bool PInsideRoot(const std::wstring& name, const std::wstring& realFile, const std::wstring& root) const;
 

@@ -350,6 +350,14 @@ TEST_F(aFileSysWin32PluginTest, AFileMadeReplacesTheOneItsNameMatchesIgnoringCas
     ASSERT_TRUE(DeleteFile(P(L"saves/a.dat")));
     ASSERT_TRUE(SaveFile(P(L"saves/a.DAT"), "6", 1));
     EXPECT_EQ(names(), (Names{L"Old.dat", L"Other.dat", L"a.DAT"}));
+    // Two names equal but for case: renaming one away leaves the other to match.
+    dir.Write("saves/TWO.dat", "t");
+    dir.Write("saves/two.dat", "t");
+    ASSERT_TRUE(SaveFile(P(L"saves/b.dat"), "7", 1));
+    ASSERT_TRUE(RenameFile(P(L"saves/TWO.dat"), P(L"saves/gone.dat")));
+    ASSERT_TRUE(SaveFile(P(L"saves/Two.dat"), "8", 1));
+    EXPECT_EQ(names(), (Names{L"Old.dat", L"Other.dat", L"a.DAT", L"b.dat", L"gone.dat", L"two.dat"}));
+    EXPECT_EQ(dir.Read("saves/two.dat"), "8");
 }
 
 // Making a file in a crowded folder costs what making it in an empty one does:
@@ -364,8 +372,10 @@ TEST_F(aFileSysWin32PluginTest, MakingFilesInACrowdedFolderCostsWhatItDoesInAnEm
     const auto make = [](const std::wstring& folder, int run)
     {
         const double before = test::ThreadSeconds();
-        for (int i = 0; i < 100; ++i)
-            EXPECT_TRUE(SaveFile(P(folder + L"/r" + std::to_wstring(run) + L"n" + std::to_wstring(i) + L".dat"), "x", 1));
+        // Each saved again over itself too, as a game saves its slot.
+        for (int again = 0; again < 2; ++again)
+            for (int i = 0; i < 100; ++i)
+                EXPECT_TRUE(SaveFile(P(folder + L"/r" + std::to_wstring(run) + L"n" + std::to_wstring(i) + L".dat"), "x", 1));
         return test::ThreadSeconds() - before;
     };
     double alone = 0.0;
