@@ -5,7 +5,9 @@
 // queue, and so is queuing 400 pictures or videos in a folder of their own and
 // among 3600 other files (what a script's folder queue is charged by). The
 // speed-up over one loader is reported as a counter; the goal is at least 0.75
-// times the number of workers, up to the number of processors.
+// times the number of workers, up to the number of processors. Saving 400 new
+// files into an empty folder and into one of 3600 others is timed too: each
+// new name is matched ignoring case against what the folder holds.
 #include "bench/BenchTiming.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/aFSCore.h"
@@ -301,8 +303,44 @@ void BM_DeleteGroup(benchmark::State& state)
     state.counters["per_entry"] = seconds / static_cast<double>(state.iterations()) / kEntries;
 }
 
+// Each iteration saves FILE_COUNT new files into a fresh folder (the baseline:
+// "per_file") and into a fresh one holding CROWD_COUNT other files (timed):
+// "per_entry" is what each other file adds to making one file, near 0 when
+// making n files costs n and not n squared.
+void BM_SaveFilesAmong(benchmark::State& state)
+{
+    GetFixture();
+    double aloneSeconds = 0.0;
+    double crowdedSeconds = 0.0;
+    int run = 0;
+    const auto save = [&](const aPath& folder)
+    {
+        for (uint32_t i = 0; i < FILE_COUNT; ++i)
+            if (!aFileSystem::SaveFile(aPath(folder.Combine(L"n" + std::to_wstring(i) + L".dat")), "x", 1))
+                state.SkipWithError("saving failed");
+    };
+    for (auto _ : state)
+    {
+        const aPath alone(L"temp:bench_save_alone" + std::to_wstring(run));
+        const aPath crowded(L"temp:bench_save_crowded" + std::to_wstring(run++));
+        if (!aFileSystem::CreateFolder(alone) || !aFileSystem::CreateFolder(crowded))
+            std::abort();
+        for (uint32_t i = 0; i < CROWD_COUNT; ++i)
+            if (!aFileSystem::SaveFile(aPath(crowded.Combine(L"other" + std::to_wstring(i) + L".txt")), "x", 1))
+                std::abort();
+        aloneSeconds += bench::ProcessorSeconds([&] { save(alone); });
+        crowdedSeconds += bench::ProcessorTimeIteration(state, [&] { save(crowded); });
+        aFileSystem::RemoveFolder(alone);
+        aFileSystem::RemoveFolder(crowded);
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["per_file"] = aloneSeconds / iterations / FILE_COUNT;
+    state.counters["per_entry"] = (crowdedSeconds - aloneSeconds) / iterations / FILE_COUNT / CROWD_COUNT;
+}
+
 } // namespace
 
+BENCHMARK(BM_SaveFilesAmong)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_QueueFolderOf)
     ->Arg(0)
     ->Arg(1)

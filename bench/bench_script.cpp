@@ -18,7 +18,8 @@
 // characters, against string.sub taking each byte of the same text: a look-up
 // that walked the text from its start would grow four times with twice the
 // text; "growth" is the time at 2N over the time at N (the goal at most 2.5),
-// "ratio" the time over string.sub's at the same size.
+// "ratio" the time over string.sub's at the same size. And a full table grown
+// by one key, idle and with the busy loop: its rebuild against its price.
 #include "bench/BenchTiming.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/LuaBind.h"
@@ -519,8 +520,50 @@ void BM_StringHashPerByte(benchmark::State& state)
         state.counters["ratio"] = hashing / copying;
 }
 
+// A full table of 2^k hash slots grown by one key, in a plain state: the
+// rebuild's processor time (the thread's) against what the budget charges it
+// ("charged_over_cost", near 1 when the price is near the cost), idle and with
+// a busy loop on the same core.
+void BM_RehashPrice(benchmark::State& state)
+{
+    const double slots = static_cast<double>(int64_t{1} << state.range(0));
+    const bool busy = state.range(1) != 0;
+    state.SetLabel(busy ? "busy core" : "idle");
+    std::unique_ptr<PBusyNeighbour> neighbour = busy ? std::make_unique<PBusyNeighbour>() : nullptr;
+    lua_State* const L = luaL_newstate();
+    luaL_openlibs(L);
+    const std::string fill = "t = nil collectgarbage() t = {} for i = 1, " +
+                             std::to_string(int64_t{1} << state.range(0)) + " do t[i + 0.5] = i end";
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        if (luaL_dostring(L, fill.c_str()) != 0)
+            state.SkipWithError(lua_tostring(L, -1));
+        // The collector's own steps are not the rebuild's.
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        lua_gc(L, LUA_GCSTOP, 0);
+        lua_getglobal(L, "t");
+        lua_pushstring(L, "one more");
+        lua_pushnumber(L, 1);
+        const double grown = PThreadSeconds([&] { lua_rawset(L, -3); });
+        lua_pop(L, 1);
+        lua_gc(L, LUA_GCRESTART, 0);
+        state.SetIterationTime(grown);
+        seconds += grown;
+    }
+    lua_close(L);
+    const double cost = seconds / static_cast<double>(state.iterations());
+    state.counters["ns_per_slot"] = cost / slots * 1e9;
+    state.counters["charged_over_cost"] = qe::LuaRehashSeconds(slots) / cost;
+}
+
 } // namespace
 
+BENCHMARK(BM_RehashPrice)
+    ->ArgsProduct({{12, 16, 18, 20}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
 BENCHMARK(BM_StringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_WideStringSubEach)->Arg(20000)->Arg(40000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_BudgetPerLoopKind)

@@ -239,6 +239,31 @@ bool CPersSpeakTop::Add(MsgData& record, const std::string& textId, const qe::CC
     return record.InitResources(m_persName, m_persMsg);
 }
 
+size_t CPersSpeakTop::LineCharacters(const std::string& textId) const
+{
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    const qe::CChapterBase* const chapter = PCurrentChapter();
+    if (resources == nullptr || chapter == nullptr)
+        return 0;
+    const vorn::aStringResource* text = nullptr;
+    if (chapter->GetCurrentRoom() != nullptr)
+        text = resources->GetString(textId, chapter->GetCurrentRoom()->GetName(), false);
+    if (text == nullptr)
+        text = resources->GetString(textId, chapter->GetName(), false);
+    if (text == nullptr)
+        return 0;
+    size_t characters = text->GetText().size();
+    const size_t underscore = textId.rfind('_');
+    if (underscore != std::string::npos)
+    {
+        const vorn::aStringResource* const name =
+            resources->GetString(textId.substr(underscore + 1), kSpeakerGroup, false);
+        if (name != nullptr)
+            characters += name->GetText().size();
+    }
+    return characters;
+}
+
 bool CPersSpeakTop::AddLine(const std::string& textId)
 {
     const auto* const chapter = dynamic_cast<const CGameChapter*>(PCurrentChapter());
@@ -446,8 +471,10 @@ void CPersSpeakTop::GetMetaTable(lua_State* L)
 namespace
 {
 
-void LuaAddSpeech(CPersSpeakTop& dialog, const std::string& textId)
+// The line's texts are set and laid out as it is added: paid for first.
+void LuaAddSpeech(CPersSpeakTop& dialog, const std::string& textId, lua_State* L)
 {
+    qe::LuaChargeTextCharacters(L, static_cast<double>(dialog.LineCharacters(textId)), "CPersSpeakTop:Add");
     dialog.AddLine(textId);
 }
 

@@ -91,6 +91,9 @@ public:
     bool Add(MsgData& record, const std::string& textId, const qe::CChapterBase* chapter) const;
     // Appends a line of the current chapter (nothing without a game chapter).
     bool AddLine(const std::string& textId);
+    // The characters AddLine would set for the text id (its text and its
+    // speaker's name), found as Add finds them; 0 for none.
+    size_t LineCharacters(const std::string& textId) const;
     // Back to no conversation.
     void Reset() { ClearMessages(); }
     // Pauses or resumes the voice when one is loaded.

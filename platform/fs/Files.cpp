@@ -11,6 +11,7 @@
 #include <functional>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 static_assert(vorn::platform::kMaxNativeName == PATH_MAX, "the system's longest name");
 
@@ -485,6 +486,21 @@ FileStatus GetFileStatus(const std::wstring& name)
     return status;
 }
 
+FolderStamp GetFolderStamp(const std::wstring& name)
+{
+    FolderStamp stamp;
+    std::string native;
+    struct stat st;
+    if (!PNative(name, native) || ::stat(native.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return stamp;
+    stamp.device = static_cast<uint64_t>(st.st_dev);
+    stamp.inode = static_cast<uint64_t>(st.st_ino);
+    stamp.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    stamp.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stamp.size = static_cast<uint64_t>(st.st_size);
+    return stamp;
+}
+
 bool MakeRemovable(const std::wstring& name)
 {
     std::string native;
@@ -609,6 +625,25 @@ bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out)
     }
     ::closedir(dir);
     return true;
+}
+
+uint64_t CountFolderEntries(const std::wstring& name)
+{
+    std::string native;
+    if (!PNative(name, native))
+        return 0;
+    DIR* dir = ::opendir(native.c_str());
+    if (!dir)
+        return 0;
+    uint64_t count = 0;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const char* const child = entry->d_name;
+        if (std::strcmp(child, ".") != 0 && std::strcmp(child, "..") != 0)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
 }
 
 bool GetExecutablePath(std::wstring& out)

@@ -78,6 +78,23 @@ struct FileStatus
 };
 
 FileStatus GetFileStatus(const std::wstring& name);
+// What changes whenever a folder's entries change: its identity and its
+// change times. Empty (all zero) when the folder cannot be looked at.
+struct FolderStamp
+{
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modified = 0; // nanoseconds
+    int64_t changed = 0;  // nanoseconds
+    uint64_t size = 0;
+    bool operator==(const FolderStamp& other) const
+    {
+        return device == other.device && inode == other.inode && modified == other.modified &&
+               changed == other.changed && size == other.size;
+    }
+    bool operator!=(const FolderStamp& other) const { return !(*this == other); }
+};
+FolderStamp GetFolderStamp(const std::wstring& name);
 // The name with every link on its way followed, as far as it exists on disk; the
 // rest is kept as given. Empty when a link on the way leads nowhere.
 std::wstring FollowLinks(const std::wstring& name);
@@ -122,6 +139,9 @@ struct FolderEntry
 
 // Every entry except "." and ".."; false when the folder cannot be read.
 bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out);
+// How many entries ListFolder would give, counted without looking at any: a
+// small share of what listing them costs. 0 when the folder cannot be read.
+uint64_t CountFolderEntries(const std::wstring& name);
 
 // The full name of the running program.
 bool GetExecutablePath(std::wstring& out);

@@ -137,6 +137,12 @@ private:
     std::map<Widget*, WidgetSubscription> m_subscriptions;
 };
 
+// Charges the frame, before the texts are set, for setting the texts of the
+// string ids first and second (empty ones skipped) on a dialog's widgets.
+void LuaChargeDialogTexts(lua_State* L, const std::string& first, const std::string& second, const char* doing);
+// Charges the frame for setting texts of that many characters on widgets.
+void LuaChargeTextCharacters(lua_State* L, double characters, const char* doing);
+
 // The base part of every dialog's section: an unnamed child holding a version
 // byte and the fields of CDialogBase::Serialize. Derived dialogs begin with it.
 void SerializeDialogBase(vorn::aSerialize::aSerializeUnit& unit, CDialogBase& dialog);

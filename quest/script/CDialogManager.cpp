@@ -469,6 +469,16 @@ void LuaLoadAndCreateDialogs(CDialogManager& self, const std::string& fileName, 
     self.LoadAndCreateDialogs(fileName);
 }
 
+// Its texts are charged before they are set; showing a dialog is the dialog's
+// own Show, as a script's CDialog:Show.
+CDialogBase* LuaShowDialogExt(CDialogManager& self, const std::string& name, const std::string& tag,
+                              const std::string& captionId, const std::string& infoId, lua_State* L)
+{
+    if (self.GetDialog(name) != nullptr)
+        LuaChargeDialogTexts(L, captionId, infoId, "ui:ShowDialogExt");
+    return self.ShowDialogExt(name, tag, captionId, infoId);
+}
+
 } // namespace
 
 void CDialogManager::RegisterLuaClass(lua_State* L)
@@ -480,7 +490,7 @@ void CDialogManager::RegisterLuaClass(lua_State* L)
         .Method("IsDialogExisting", &CDialogManager::IsDialogExisting)
         .Method("GetDialog", &CDialogManager::GetDialog)
         .Method("ShowDialog", &CDialogManager::ShowDialog)
-        .Method("ShowDialogExt", &CDialogManager::ShowDialogExt)
+        .Method("ShowDialogExt", &LuaShowDialogExt)
         .Method("CloseDialog", &CDialogManager::CloseDialog)
         .Method("CloseAll", &CDialogManager::CloseAll)
         .Method("IsModal", &CDialogManager::IsModal)

@@ -674,11 +674,7 @@ int PChargeRehash(lua_State* L, size_t slots, size_t)
     const PBudget* const budget = PGet(L);
     if (budget == nullptr || budget->depth == 0 || budget->guarded == 0)
         return 0;
-    const double size = static_cast<double>(slots);
-    const double doublings = size > kScriptRehashCachedSlots ? std::log2(size / kScriptRehashCachedSlots) : 0.0;
-    const double perSlot = std::min(kScriptRehashedSlotSecondsMost,
-                                    kScriptRehashedSlotSeconds + doublings * kScriptRehashedSlotSecondsPerDoubling);
-    LuaChargeSeconds(L, size * perSlot, "growing a table");
+    LuaChargeSeconds(L, LuaRehashSeconds(static_cast<double>(slots)), "growing a table");
     return 0;
 }
 
@@ -1188,6 +1184,14 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
     }
     if (budget->exhausted || POverBudget(*budget))
         PRaiseBudget(L, *budget, 1, doing);
+}
+
+double LuaRehashSeconds(const double slots)
+{
+    const double doublings = slots > kScriptRehashCachedSlots ? std::log2(slots / kScriptRehashCachedSlots) : 0.0;
+    const double perSlot = std::min(kScriptRehashedSlotSecondsMost,
+                                    kScriptRehashedSlotSeconds + doublings * kScriptRehashedSlotSecondsPerDoubling);
+    return slots * perSlot;
 }
 
 void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work)

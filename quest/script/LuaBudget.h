@@ -65,6 +65,8 @@ constexpr double kScriptRehashedSlotSeconds = 30e-9;
 constexpr double kScriptRehashedSlotSecondsPerDoubling = 16e-9;
 constexpr double kScriptRehashCachedSlots = 4096;
 constexpr double kScriptRehashedSlotSecondsMost = 150e-9;
+// What a table's rebuild of slots hash slots is charged.
+double LuaRehashSeconds(double slots);
 // A caught error unwinds the C++ stack: it costs about a thousand instructions.
 constexpr double kScriptErrorSeconds = 1000 * kScriptSecondsPerInstruction;
 // What one frame's scripts may cost: the thread's processor time of every call

@@ -239,6 +239,11 @@ double LuaDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::str
 void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
                        const char* doing)
 {
+    // The charge below lists the folder: a crowded one is paid for first, by a
+    // count of its entries (the listing then comes again within the call for
+    // nothing).
+    LuaChargeSeconds(L, static_cast<double>(vorn::aFileSystem::CountEntries(folder)) * kScriptListedEntrySeconds,
+                     doing, LuaWork::Engine);
     std::vector<std::wstring> files;
     const double seconds = PDirQueueSeconds(folder, type, files);
     if (seconds <= 0.0)

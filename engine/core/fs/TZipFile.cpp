@@ -522,6 +522,12 @@ void TZipFile::ListFiles(const aPath& inside, std::vector<std::wstring>& out, co
     }
 }
 
+uint64_t TZipFile::CountEntries(const aPath& inside) const
+{
+    const FolderMap* const folder = PFindFolder(inside);
+    return folder != nullptr ? folder->size() : 0;
+}
+
 void TZipFile::ListFolders(const aPath& inside, std::vector<std::wstring>& out) const
 {
     const FolderMap* const folder = PFindFolder(inside);

@@ -81,6 +81,8 @@ public:
     // already in out are not added again.
     void ListFiles(const aPath& inside, std::vector<std::wstring>& out, const ExtensionFilter& filter,
                    const std::wstring* lowerBaseName) const;
+    // Every entry of a folder, files and folders.
+    uint64_t CountEntries(const aPath& inside) const;
     // Entries of size 0 of a folder, without repeats.
     void ListFolders(const aPath& inside, std::vector<std::wstring>& out) const;
 

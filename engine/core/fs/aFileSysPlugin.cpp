@@ -71,6 +71,11 @@ bool aFileSysPlugin::DeleteFile(const aPath&) const
 
 void aFileSysPlugin::ListFiles(const aPath&, NameList&, const ExtensionFilter&) const {}
 
+uint64_t aFileSysPlugin::CountEntries(const aPath&) const
+{
+    return 0;
+}
+
 void aFileSysPlugin::FindFilesByName(const aPath&, NameList&, const std::wstring&,
                                      const ExtensionFilter&) const
 {

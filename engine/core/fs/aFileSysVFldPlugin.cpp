@@ -106,6 +106,14 @@ void aFileSysVFldPlugin::ListFiles(const aPath& folder, NameList& out, const Ext
         PListFiles(candidate, out, filter, nullptr);
 }
 
+uint64_t aFileSysVFldPlugin::CountEntries(const aPath& folder) const
+{
+    uint64_t count = 0;
+    for (const std::wstring& candidate : PCandidates(folder))
+        count += PCountEntries(candidate);
+    return count;
+}
+
 void aFileSysVFldPlugin::FindFilesByName(const aPath& folder, NameList& out,
                                          const std::wstring& lowerBaseName,
                                          const ExtensionFilter& filter) const

@@ -132,8 +132,128 @@ std::wstring aFileSysWin32Plugin::PResolve(const aPath& path, bool followLinks)
     return resolved;
 }
 
+namespace
+{
+
+std::wstring Folded(const std::wstring& name)
+{
+    std::wstring folded(name);
+    for (wchar_t& c : folded)
+        c = FoldCaseW(c);
+    return folded;
+}
+
+// The folders this program last made files in: each one's names by their
+// folded letters (the first in the fixed order kept for each), and its stamp
+// as the last file made here left it. A new name is matched in that index, not
+// in a listing of its own: making n files in one folder listed it n times, in
+// time square to n. Anything else that changes the folder (a removal, a
+// rename, another program) changes its stamp, and the folder is listed again.
+// A folded name: the name kept for it, and how many on disk fold to it.
+struct FoldedName
+{
+    std::wstring name;
+    size_t count = 0;
+};
+
+struct MadeFolder
+{
+    std::wstring name;
+    platform::FolderStamp stamp;
+    std::unordered_map<std::wstring, FoldedName> names;
+};
+
+struct MadeFolders
+{
+    std::mutex lock;
+    // The latest at the back.
+    std::vector<MadeFolder> folders;
+};
+
+constexpr size_t kMadeFoldersKept = 4;
+
+MadeFolders& TheMadeFolders()
+{
+    static MadeFolders made;
+    return made;
+}
+
+// The name on disk in realFolder equal to name but for case, else name.
+std::wstring MadeName(const std::wstring& realFolder, const std::wstring& name)
+{
+    MadeFolders& made = TheMadeFolders();
+    const std::lock_guard<std::mutex> guard(made.lock);
+    const platform::FolderStamp now = platform::GetFolderStamp(realFolder);
+    auto folder = std::find_if(made.folders.begin(), made.folders.end(),
+                               [&](const MadeFolder& f) { return f.name == realFolder; });
+    if (folder == made.folders.end() || folder->stamp != now || now == platform::FolderStamp())
+    {
+        // Stamped before the listing: a change made meanwhile lists it again next time.
+        std::vector<platform::FolderEntry> entries;
+        if (!ListSorted(realFolder, entries))
+            return name;
+        if (folder == made.folders.end())
+        {
+            if (made.folders.size() >= kMadeFoldersKept)
+                made.folders.erase(made.folders.begin());
+            made.folders.emplace_back();
+            folder = made.folders.end() - 1;
+            folder->name = realFolder;
+        }
+        folder->stamp = now;
+        folder->names.clear();
+        folder->names.reserve(entries.size());
+        for (platform::FolderEntry& entry : entries)
+            ++folder->names.try_emplace(Folded(entry.name), FoldedName{entry.name, 0}).first->second.count;
+    }
+    const auto match = folder->names.find(Folded(name));
+    return match != folder->names.end() ? match->second.name : name;
+}
+
+} // namespace
+
+void aFileSysWin32Plugin::PNoteMade(const std::wstring& realFolder, const std::wstring& real,
+                                    const std::wstring* renamed, const platform::FolderStamp& before)
+{
+    MadeFolders& made = TheMadeFolders();
+    const std::lock_guard<std::mutex> guard(made.lock);
+    const auto folder = std::find_if(made.folders.begin(), made.folders.end(),
+                                     [&](const MadeFolder& f) { return f.name == realFolder; });
+    if (folder == made.folders.end())
+        return;
+    // Changed since it was indexed, or not as the index can follow: listed again next time.
+    const auto stale = [&] { folder->stamp = platform::FolderStamp(); };
+    if (folder->stamp != before || before == platform::FolderStamp() || real.size() <= realFolder.size() + 1)
+        return stale();
+    if (renamed != nullptr && renamed->size() > realFolder.size() + 1 &&
+        renamed->compare(0, realFolder.size() + 1, realFolder + L"/") == 0 &&
+        renamed->find(L'/', realFolder.size() + 1) == std::wstring::npos)
+    {
+        const std::wstring source = renamed->substr(realFolder.size() + 1);
+        const auto gone = folder->names.find(Folded(source));
+        if (gone == folder->names.end())
+            return stale();
+        if (gone->second.count > 1 && gone->second.name != source)
+            --gone->second.count;
+        else if (gone->second.count == 1 && gone->second.name == source)
+            folder->names.erase(gone);
+        else
+            return stale(); // another name of the same letters is now the one matched
+    }
+    const std::wstring name = real.substr(realFolder.size() + 1);
+    folder->names.try_emplace(Folded(name), FoldedName{name, 1});
+    folder->stamp = platform::GetFolderStamp(realFolder);
+}
+
 std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
 {
+    return PRealName(resolvedText, nullptr);
+}
+
+std::wstring aFileSysWin32Plugin::PRealName(const std::wstring& resolvedText, std::wstring* madeIn)
+{
+    if (madeIn != nullptr)
+        madeIn->clear();
     size_t pos = 0;
     if (resolvedText.compare(0, kWin32UncLongPrefix.size(), kWin32UncLongPrefix) == 0)
         pos = kWin32UncLongPrefix.size();
@@ -150,8 +270,16 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
         exact.append(L"/").append(component);
     // A name the system cannot open (each character is a byte at least) is not
     // walked: each step would look up a longer name, in time square to its length.
-    if (exact.size() >= platform::kMaxNativeName || platform::GetFileStatus(exact).isEntry)
+    if (exact.size() >= platform::kMaxNativeName)
         return exact;
+    if (platform::GetFileStatus(exact).isEntry)
+    {
+        // Made over: the folder's index still follows it (a save renamed onto its slot).
+        const size_t parent = exact.rfind(L'/');
+        if (madeIn != nullptr && parent > 0)
+            *madeIn = exact.substr(0, parent);
+        return exact;
+    }
 
     // The usual miss (a file looked for beside others, as a picture's sheet):
     // the folder is there as given, so only the last name is matched.
@@ -159,6 +287,12 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
     if (last > 0 && platform::GetFileStatus(exact.substr(0, last)).isEntry)
     {
         std::wstring real = exact.substr(0, last);
+        if (madeIn != nullptr)
+        {
+            *madeIn = real;
+            const std::wstring made = MadeName(real, components.back());
+            return real.append(L"/").append(made);
+        }
         const std::wstring* const match = FindNoCase(real, components.back());
         return real.append(L"/").append(match ? *match : components.back());
     }
@@ -183,14 +317,6 @@ std::wstring aFileSysWin32Plugin::ToRealName(const std::wstring& resolvedText)
 
 namespace
 {
-
-std::wstring Folded(const std::wstring& name)
-{
-    std::wstring folded(name);
-    for (wchar_t& c : folded)
-        c = FoldCaseW(c);
-    return folded;
-}
 
 // A folder's entries in their fixed order, and (once a name is matched
 // ignoring case there) the index of each name by its folded letters, the
@@ -303,16 +429,20 @@ bool aFileSysWin32Plugin::POpenWrite(const std::wstring& resolved, FileHandle*& 
         request.mode = platform::FileOpen::CreateNew;
     else
         return false;
-    const std::wstring real = ToRealName(resolved);
+    std::wstring madeIn;
+    const std::wstring real = PRealName(resolved, &madeIn);
     if (real.empty())
         return false;
     request.read = true;
     request.write = true;
     request.readOnlyFile = (attributes & FILE_ATTR_READONLY) != 0;
     request.sequentialHint = true;
+    const platform::FolderStamp before = madeIn.empty() ? platform::FolderStamp() : platform::GetFolderStamp(madeIn);
     const int file = platform::OpenFile(real, request);
     if (file < 0)
         return false;
+    if (!madeIn.empty())
+        PNoteMade(madeIn, real, nullptr, before);
     handle = new Win32Handle(GetId(), file);
     return true;
 }
@@ -429,6 +559,21 @@ void aFileSysWin32Plugin::PListFiles(const std::wstring& resolved, NameList& out
             continue;
         adder.Add(name);
     }
+}
+
+uint64_t aFileSysWin32Plugin::PCountEntries(const std::wstring& resolved) const
+{
+    const std::wstring real = ToRealName(resolved);
+    if (real.empty())
+        return 0;
+    // Listed already in this scope: the next listing costs nothing.
+    if (t_listings.depth > 0)
+    {
+        const auto listed = t_listings.folders.find(real);
+        if (listed != t_listings.folders.end())
+            return 0;
+    }
+    return platform::CountFolderEntries(real);
 }
 
 bool aFileSysWin32Plugin::PCopyFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget,
@@ -610,8 +755,18 @@ bool aFileSysWin32Plugin::PRenameFile(const std::wstring& resolvedSource,
 {
     const ForgetListingsAfter forget;
     const std::wstring from = ToRealName(resolvedSource);
-    const std::wstring to = ToRealName(resolvedTarget);
-    return !from.empty() && !to.empty() && PFileExists(resolvedSource) && platform::RenameFile(from, to);
+    std::wstring madeIn;
+    const std::wstring to = PRealName(resolvedTarget, &madeIn);
+    if (from.empty() || to.empty() || !PFileExists(resolvedSource))
+        return false;
+    const platform::FolderStamp before = madeIn.empty() ? platform::FolderStamp() : platform::GetFolderStamp(madeIn);
+    if (!platform::RenameFile(from, to))
+        return false;
+    // The index learns it only when nothing else changed the folder since it
+    // was indexed: else it is listed again next time.
+    if (!madeIn.empty())
+        PNoteMade(madeIn, to, &from, before);
+    return true;
 }
 
 bool aFileSysWin32Plugin::FileExists(const aPath& path) const
@@ -628,6 +783,11 @@ bool aFileSysWin32Plugin::DeleteFile(const aPath& path) const
 void aFileSysWin32Plugin::ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const
 {
     PListFiles(PResolve(folder), out, filter, nullptr);
+}
+
+uint64_t aFileSysWin32Plugin::CountEntries(const aPath& folder) const
+{
+    return PCountEntries(PResolve(folder));
 }
 
 void aFileSysWin32Plugin::FindFilesByName(const aPath& folder, NameList& out,

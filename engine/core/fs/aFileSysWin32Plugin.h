@@ -5,6 +5,11 @@
 #include <memory>
 #include <string>
 
+namespace vorn::platform
+{
+struct FolderStamp;
+}
+
 namespace vorn::aFileSystem
 {
 
@@ -34,6 +39,7 @@ public:
     bool FileExists(const aPath& path) const override;
     bool DeleteFile(const aPath& path) const override;
     void ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const override;
+    uint64_t CountEntries(const aPath& folder) const override;
     void FindFilesByName(const aPath& folder, NameList& out, const std::wstring& lowerBaseName,
                          const ExtensionFilter& filter) const override;
     bool CopyFile(const aPath& source, const aPath& target, bool failIfExists) const override;
@@ -80,6 +86,7 @@ protected:
     bool PRenameFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget) const;
     void PListFiles(const std::wstring& resolved, NameList& out, const ExtensionFilter& filter,
                     const std::wstring* lowerBaseName) const;
+    uint64_t PCountEntries(const std::wstring& resolved) const;
     bool PCopyFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget,
                    bool failIfExists) const;
     bool PCreateFolder(const std::wstring& resolved) const;
@@ -92,6 +99,15 @@ private:
     // The name on disk in realFolder equal to name but for case (the first in
     // the listing's order); null when none is.
     static const std::wstring* FindNoCase(const std::wstring& realFolder, const std::wstring& name);
+    // ToRealName; with madeIn, for a name to be made: a new name in an existing
+    // folder is matched in the folder's index of names made here, and madeIn
+    // gets the folder, as it does for a name made over (else it is cleared).
+    static std::wstring PRealName(const std::wstring& resolvedText, std::wstring* madeIn);
+    // The file real was made in folder (as PRealName gave it), by renaming
+    // renamed when given, the folder's stamp being before just before: the
+    // folder's index learns it, or is listed again next time when it cannot.
+    static void PNoteMade(const std::wstring& folder, const std::wstring& real, const std::wstring* renamed,
+                          const platform::FolderStamp& before);
     // Logs the refusal of name when it is not.
     bool PInsideRoot(const std::wstring& name, const std::wstring& realFile, const std::wstring& root) const;
 

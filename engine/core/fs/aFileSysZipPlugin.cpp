@@ -127,6 +127,18 @@ void aFileSysZipPlugin::ListFiles(const aPath& folder, NameList& out, const Exte
                   });
 }
 
+uint64_t aFileSysZipPlugin::CountEntries(const aPath& folder) const
+{
+    uint64_t count = 0;
+    PVisitMatches(m_archives, folder,
+                  [&](const std::shared_ptr<const TZipFile>& archive, const aPath& inside)
+                  {
+                      count += archive->CountEntries(inside);
+                      return false;
+                  });
+    return count;
+}
+
 void aFileSysZipPlugin::FindFilesByName(const aPath& folder, NameList& out, const std::wstring& lowerBaseName,
                                         const ExtensionFilter& filter) const
 {

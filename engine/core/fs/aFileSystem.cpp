@@ -107,6 +107,13 @@ void ListFiles(const aPath& folder, std::vector<std::wstring>& out, const std::w
     PAll([&](const aFileSysPlugin& p) { p.ListFiles(folder, out, filter); });
 }
 
+uint64_t CountEntries(const aPath& folder)
+{
+    uint64_t count = 0;
+    PAll([&](const aFileSysPlugin& p) { count += p.CountEntries(folder); });
+    return count;
+}
+
 void FindFilesByName(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& baseName,
                      const std::wstring& extensions)
 {

@@ -36,6 +36,9 @@ bool DeleteFile(const aPath& path);
 // Adds the folder's file names, lower-cased; extensions is a text such as
 // "ogg|mp3|wav", "" for every file.
 void ListFiles(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& extensions);
+// How many entries listing the folder walks, counted for a small share of
+// what the listing costs: what a charge for the listing is asked before it.
+uint64_t CountEntries(const aPath& folder);
 // As ListFiles, taking only files whose name before the last "." equals baseName
 // (ignoring case).
 void FindFilesByName(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& baseName,

@@ -8,7 +8,10 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/game/ui/SpeakFixture.h"
 #include "tests/game/ui/SpeakSection.h"
+#include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -141,6 +144,41 @@ TEST_F(CPersSpeakTopTest, TheScriptClassSitsOverTheDialogClassAndChecksItsArgume
         {"return d.Nothing", "nil"},
     };
     qe::test::ExpectLuaCases(engine->GetChapterScript()->GetState(), cases);
+}
+
+// A line's texts are set on its text blocks (and laid out) when a script adds
+// it: a line of 8 million characters is paid for before it is set, as a
+// dialog's caption is. Each call ends within a frame of 0.2 s and its eighth,
+// paid or refused; refused with little left, it adds nothing.
+TEST_F(CPersSpeakTopTest, ALinesTextIsChargedBeforeItIsSet)
+{
+    Play();
+    AddString("Huge_Anna", "Hall", std::wstring(size_t{8} << 20, L'x'));
+    lua_State* const L = engine->GetChapterScript()->GetState();
+    ASSERT_EQ(ChapterLua("function Call() ui:GetDialog('PersSpeakTop'):Add('Huge_Anna') end"), "");
+    const auto call = [&](const double left, double& spent)
+    {
+        Speak().Reset();
+        qe::LuaStartFrame(left);
+        const double start = vorn::test::ThreadSeconds();
+        const bool ran = qe::CallLuaFunction(L, "Call");
+        spent = vorn::test::ThreadSeconds() - start;
+        EXPECT_EQ(ran, !qe::LuaStoppedByBudget(L));
+        qe::LuaEndFrames();
+        return ran;
+    };
+    double spent = 0.0;
+    call(0.2, spent);
+    EXPECT_LT(spent, 0.225 + 0.05);
+
+    double whole = 0.0;
+    ASSERT_TRUE(call(qe::kScriptSecondsPerFrame, whole));
+    ASSERT_EQ(Speak().GetRecords().size(), 1u);
+    EXPECT_EQ(Speak().GetRecords().front()->messageText.GetText().size(), size_t{8} << 20);
+
+    EXPECT_FALSE(call(0.002, spent));
+    EXPECT_TRUE(Speak().GetRecords().empty()) << "added past its charge";
+    EXPECT_LT(spent * 4, whole) << "stopped only after its work";
 }
 
 TEST_F(CPersSpeakTopTest, ThreeLinesStepOnNextAndTheLastOneCloses)

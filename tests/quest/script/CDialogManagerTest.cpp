@@ -542,5 +542,61 @@ TEST_F(DialogTest, ATemplateKeptFromAnEarlierReadIsChargedByItsOwnKeys)
     EXPECT_LT(spent, 0.225 + 0.05);
 }
 
+// A text set on a dialog's widget is copied (a memo's is split into lines
+// again): a script's caption or info text is charged by its characters before
+// it is set. One of 8 million characters set as a caption took 1.24 s in one
+// call, and as a memo's info text 0.74 s (Release). Now each call ends
+// within a frame of 0.2 s and its eighth, paid or refused; refused with little
+// left, it spends a small share of its work and sets nothing.
+TEST_F(DialogTest, ADialogsTextsAreChargedBeforeTheyAreSet)
+{
+    Load(kDialogsGui + std::string("window Notes\n{\n  memo InfoText\n  {\n    AreaRect 0 0 100 20\n  }\n}\n"));
+    AddString("HUGE", std::wstring(size_t{8} << 20, L'x'));
+    const struct
+    {
+        const char* call;
+        const char* dialog;
+        const char* widget;
+    } rows[] = {
+        {"ui:ShowDialogExt('GamePanel', 't', 'HUGE', '')", "GamePanel", "Caption"},
+        {"ui:ShowDialogExt('Notes', 't', '', 'HUGE')", "Notes", "InfoText"},
+        {"ui:GetDialog('GamePanel'):SetCaption('HUGE')", "GamePanel", "Caption"},
+        {"ui:GetDialog('Notes'):SetInfoText('HUGE')", "Notes", "InfoText"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.call);
+        vorn::GUI::Widget* const widget = Part(row.dialog, row.widget);
+        CLuaScript script;
+        script.Init();
+        lua_State* const L = script.GetState();
+        script.SetGlobalObject(ui.get(), "ui");
+        ASSERT_EQ(RunLua(L, std::string("function Call() ") + row.call + " end"), "");
+        const auto call = [&](const double left, double& spent)
+        {
+            widget->SetText(L"");
+            Dialog(row.dialog)->Close();
+            LuaStartFrame(left);
+            const double start = vorn::test::ThreadSeconds();
+            const bool ran = CallLuaFunction(L, "Call");
+            spent = vorn::test::ThreadSeconds() - start;
+            EXPECT_EQ(ran, !LuaStoppedByBudget(L));
+            LuaEndFrames();
+            return ran;
+        };
+        double spent = 0.0;
+        call(0.2, spent);
+        EXPECT_LT(spent, 0.225 + 0.05);
+
+        double whole = 0.0;
+        ASSERT_TRUE(call(kScriptSecondsPerFrame, whole));
+        EXPECT_EQ(widget->GetText().size(), size_t{8} << 20);
+
+        EXPECT_FALSE(call(0.002, spent));
+        EXPECT_TRUE(widget->GetText().empty()) << "set past its charge";
+        EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+    }
+}
+
 } // namespace
 } // namespace qe::test

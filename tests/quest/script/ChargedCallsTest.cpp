@@ -173,6 +173,9 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"rawset", "ChargedCallsTest.GrowingAFullTableIsChargedBeforeItsRebuild"},
         {"CVideoPlayer:PlayVideo", "VideoPlayerTest.AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads"},
         {"CDialogManager:LoadAndCreateDialogs", "DialogTest.AFilesWindowsAndKeysAreChargedBeforeItIsRead"},
+        {"CDialogManager:ShowDialogExt", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
+        {"CDialog:SetCaption", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
+        {"CDialog:SetInfoText", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
         {"CIntroText:PlaySound", "IntroTextTest.AScriptsSoundIsChargedBeforeItLoads"},
         {"Serializer:Get", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},
         {"Serializer:Put", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},
@@ -186,10 +189,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
 // a case proves it; a new charged row may not join it.
 const std::set<std::string>& NotYetProven()
 {
-    static const std::set<std::string> rows = {
-        "CDialogManager:ShowDialog",
-        "CDialogManager:ShowDialogExt",
-    };
+    static const std::set<std::string> rows = {};
     return rows;
 }
 
@@ -605,6 +605,46 @@ TEST_F(ChargedCallsTest, AFoldersEntriesAreChargedAsTheyCost)
     EXPECT_LT(costs, 3 * charges) << "the entries cost more than charged: " << cost[0] << " s, " << cost[1] << " s";
     EXPECT_LT(charges, 3 * costs) << "the entries are charged more than they cost: " << cost[0] << " s, "
                                   << cost[1] << " s";
+}
+
+// A folder queue learns what to charge by listing the folder: a crowded
+// folder's listing is paid for before it is made, by a count of its entries.
+// Refused with little left, the call spends a small share of what it spends
+// paid; listed first, a folder of 20,000 other files spent most of it.
+TEST_F(ChargedCallsTest, ACrowdedFoldersFirstListingIsChargedBeforeItIsMade)
+{
+    for (int i = 0; i < 20000; ++i)
+        fs.dir.Write("crowded/other" + std::to_string(i) + ".txt", "x");
+    fs.dir.Write("crowded/p.png", "x");
+    fs.dir.Write("chapter/main.lua", "\n");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "function Call() resm:AddSpriteDirToTask('testdir:crowded', 'g') end"), "");
+    double whole = 0.0;
+    double spent = 0.0;
+    // The least of a few runs: the machine's other work adds to a run, never takes from it.
+    for (int run = 0; run < 3; ++run)
+    {
+        LuaStartFrame();
+        double before = ThreadSeconds();
+        EXPECT_TRUE(CallLuaFunction(L, "Call"));
+        const double paid = ThreadSeconds() - before;
+        LuaEndFrames();
+        manager.CancelGroupTasks("g");
+
+        LuaStartFrame(kLeft);
+        before = ThreadSeconds();
+        EXPECT_FALSE(CallLuaFunction(L, "Call"));
+        const double refused = ThreadSeconds() - before;
+        EXPECT_TRUE(LuaStoppedByBudget(L));
+        LuaEndFrames();
+        EXPECT_EQ(manager.GetQueuedCount(), 0u);
+        whole = run == 0 ? paid : std::min(whole, paid);
+        spent = run == 0 ? refused : std::min(spent, refused);
+    }
+    EXPECT_LT(spent * 4, whole) << "listed before its charge: " << spent << " s refused, " << whole << " s paid";
 }
 
 // Every engine call that takes a path resolves its ".." steps: a path of many

@@ -5,6 +5,7 @@
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/FileContents.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,78 @@ TEST_F(aFileSysWin32PluginTest, FilesAreSharedForReadingOnly)
     ASSERT_TRUE(CloseFile(first));
     EXPECT_TRUE(OpenFileRead(path, second, FILE_OPEN_EXISTING, FILE_ACCESS_WRITE));
     EXPECT_TRUE(CloseFile(second));
+}
+
+// A new file is matched ignoring case against the folder as it is now: the
+// names made before, those another program made meanwhile, and none removed.
+TEST_F(aFileSysWin32PluginTest, AFileMadeReplacesTheOneItsNameMatchesIgnoringCase)
+{
+    const auto names = [this]
+    {
+        Names found;
+        for (const auto& entry : fs::directory_iterator(dir / "saves"))
+            found.push_back(entry.path().filename().wstring());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    dir.Write("saves/Old.dat", "o");
+    ASSERT_TRUE(SaveFile(P(L"saves/a.dat"), "1", 1));
+    ASSERT_TRUE(SaveFile(P(L"saves/A.DAT"), "2", 1));
+    ASSERT_TRUE(SaveFile(P(L"saves/old.DAT"), "3", 1));
+    EXPECT_EQ(names(), (Names{L"Old.dat", L"a.dat"}));
+    EXPECT_EQ(dir.Read("saves/a.dat"), "2");
+    EXPECT_EQ(dir.Read("saves/Old.dat"), "3");
+    // Made and removed by another program after this one's last file.
+    dir.Write("saves/Other.dat", "x");
+    fs::remove(dir / "saves" / "a.dat");
+    ASSERT_TRUE(SaveFile(P(L"saves/OTHER.dat"), "4", 1));
+    ASSERT_TRUE(SaveFile(P(L"saves/A.dat"), "5", 1));
+    EXPECT_EQ(names(), (Names{L"A.dat", L"Old.dat", L"Other.dat"}));
+    EXPECT_EQ(dir.Read("saves/Other.dat"), "4");
+    // Removed by this program.
+    ASSERT_TRUE(DeleteFile(P(L"saves/a.dat")));
+    ASSERT_TRUE(SaveFile(P(L"saves/a.DAT"), "6", 1));
+    EXPECT_EQ(names(), (Names{L"Old.dat", L"Other.dat", L"a.DAT"}));
+    // Two names equal but for case: renaming one away leaves the other to match.
+    dir.Write("saves/TWO.dat", "t");
+    dir.Write("saves/two.dat", "t");
+    ASSERT_TRUE(SaveFile(P(L"saves/b.dat"), "7", 1));
+    ASSERT_TRUE(RenameFile(P(L"saves/TWO.dat"), P(L"saves/gone.dat")));
+    ASSERT_TRUE(SaveFile(P(L"saves/Two.dat"), "8", 1));
+    EXPECT_EQ(names(), (Names{L"Old.dat", L"Other.dat", L"a.DAT", L"b.dat", L"gone.dat", L"two.dat"}));
+    EXPECT_EQ(dir.Read("saves/two.dat"), "8");
+}
+
+// Making a file in a crowded folder costs what making it in an empty one does:
+// 100 files made among 5,000 others and alone, each run's cost within 3 times
+// the other's (a ratio: the sanitizers slow both alike). Each new name was
+// matched against a listing of its own, sorted: 100 files cost 5,000 entries
+// each, and n files in one folder cost n squared.
+TEST_F(aFileSysWin32PluginTest, MakingFilesInACrowdedFolderCostsWhatItDoesInAnEmptyOne)
+{
+    for (int i = 0; i < 5000; ++i)
+        dir.Write("crowded/other" + std::to_string(i) + ".txt", "x");
+    const auto make = [](const std::wstring& folder, int run)
+    {
+        const double before = test::ThreadSeconds();
+        // Each saved again over itself too, as a game saves its slot.
+        for (int again = 0; again < 2; ++again)
+            for (int i = 0; i < 100; ++i)
+                EXPECT_TRUE(SaveFile(P(folder + L"/r" + std::to_wstring(run) + L"n" + std::to_wstring(i) + L".dat"), "x", 1));
+        return test::ThreadSeconds() - before;
+    };
+    double alone = 0.0;
+    double crowded = 0.0;
+    // The least of a few runs: the machine's other work adds to a run, never takes from it.
+    for (int run = 0; run < 3; ++run)
+    {
+        fs::create_directories(dir / ("alone" + std::to_string(run)));
+        const double a = make(L"alone" + std::to_wstring(run), run);
+        const double c = make(L"crowded", run);
+        alone = run == 0 ? a : std::min(alone, a);
+        crowded = run == 0 ? c : std::min(crowded, c);
+    }
+    EXPECT_LT(crowded, 3 * alone) << alone << " s alone, " << crowded << " s among 5,000 files";
 }
 
 TEST_F(aFileSysWin32PluginTest, HandlesAreServedOnlyByTheirOwners)
