@@ -3,6 +3,8 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/serialize/aSerializeException.h"
+#include "game/app/CDMHelper.h"
+#include "game/ui/CSolve.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "game/minigames/PuzzleEvents.h"
@@ -237,6 +239,9 @@ void CMinigameRoom::MakeInert(const std::string& logLine)
 {
     vorn::LogLine(logLine);
     m_inert = true;
+    // Found while the room is shown: its skip button shows ready now, not at the next entry.
+    if (auto* const solve = CDMHelper::GetDialog<CSolve>(); solve != nullptr && solve->GetRoom().get() == this)
+        solve->Refresh();
 }
 
 void CMinigameRoom::PuzzleInit(const vorn::aFileSystem::aOptionsFile& /*roomIni*/) {}

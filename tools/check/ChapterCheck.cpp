@@ -712,6 +712,10 @@ private:
     {
         m_findings.push_back(Finding{file, line, text});
     }
+    void PWarn(const std::string& file, const int line, const std::string& text)
+    {
+        m_findings.push_back(Finding{file, line, text, true});
+    }
 
     void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids)
     {
@@ -966,6 +970,16 @@ private:
         }
     }
 
+    // The speeds a chapel door cannot use, as the door judges them when it opens.
+    void PCheckChapelSpeeds(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), CChapelDoorMG::ClassTypeName()))
+            return;
+        for (const ChapelSpeedProblem& problem : ChapelSpeedProblems(roomIni))
+            PAdd(where + "room.ini", keyLines.Find("Main", problem.key), problem.text);
+    }
+
     // The values a tavern box cannot use, as the puzzle judges them when it opens.
     void PCheckTavernBoxValues(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
     {
@@ -1061,8 +1075,12 @@ private:
         if (!playable)
             return;
         const HutSolveResult result = HutCabinetSolve(roomIni, kHutCheckStates, kHutCheckWork);
+        // Past the search a chest may well be winnable: told, as the game tells it, without failing the check.
         if (result.tooLarge && result.walls.empty())
-            PAdd(file, keyLines.Find("ObjectsMap", "ID"), HutCabinetTooLarge(result, kHutCheckStates));
+            PWarn(file, keyLines.Find("ObjectsMap", "ID"),
+                  HutCabinetTooLarge(result, kHutCheckStates) +
+                      " (play it through once: a chest no dragging can clear is only told by the game's log, and "
+                      "its skip is then ready)");
         for (const HutDataProblem& problem : HutCabinetSolveProblems(result))
             PAdd(file, keyLines.Find(problem.section, problem.key),
                  problem.text +
@@ -1370,6 +1388,7 @@ private:
             PCheckPuzzleKeys(roomIni, keyLines, where);
             PCheckRoomClassAndSize(roomIni, keyLines, where);
             PCheckTavernBoxValues(roomIni, keyLines, where);
+            PCheckChapelSpeeds(roomIni, keyLines, where);
             PCheckHutCabinetData(roomIni, keyLines, where);
             PCheckPuzzleDescription(roomIni, folder, where);
         }
@@ -3465,7 +3484,12 @@ int FindKeyLine(const std::vector<std::string>& lines, const std::string& sectio
 std::string FormatFinding(const Finding& finding)
 {
     return finding.file + (finding.line > 0 ? ":" + std::to_string(finding.line) : std::string()) + ": " +
-           finding.text;
+           (finding.warning ? "warning: " : "") + finding.text;
+}
+
+size_t CountFailing(const std::vector<Finding>& findings)
+{
+    return size_t(std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return !f.warning; }));
 }
 
 std::pair<int32_t, int32_t> ReadGameScreen(const std::filesystem::path& data, std::vector<Finding>& findings)

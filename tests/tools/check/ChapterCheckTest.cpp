@@ -84,6 +84,35 @@ std::string Listed(const std::vector<Finding>& findings)
     return text;
 }
 
+// The data's findings that keep picks, one "file:line: text" a line.
+std::string Told(const std::filesystem::path& data, const std::function<bool(const Finding&)>& keep)
+{
+    std::string told;
+    for (const Finding& finding : Check(data))
+        if (keep(finding))
+            told += FormatFinding(finding) + "\n";
+    return told;
+}
+
+// A row's finding: nothing told for an empty one, else what is told begins with it.
+void ExpectToldFirst(const std::string& told, const std::string& wanted)
+{
+    if (wanted.empty())
+        EXPECT_EQ(told, "");
+    else
+        EXPECT_EQ(told.rfind(wanted, 0), 0u) << told;
+}
+
+// A row's finding: nothing told for an empty one, else told once.
+void ExpectToldOnce(const std::string& told, const std::string& wanted)
+{
+    if (wanted.empty())
+        EXPECT_EQ(told, "");
+    else
+        EXPECT_TRUE(told.find(wanted) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
+            << told;
+}
+
 TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
 {
     const test::TempDir dir;
@@ -670,15 +699,9 @@ void ExpectOneFileRows(const std::vector<OneFile>& rows, const char* about,
         if (extra)
             extra(dir);
         dir.Write(row.file, row.content);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.text.find(about) != std::string::npos)
-                told += FormatFinding(finding) + "\n";
-        if (*row.finding == '\0')
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_TRUE(told.find(row.finding) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
-                << told;
+        ExpectToldOnce(Told(dir.Path(), [about](const Finding& finding)
+                            { return finding.text.find(about) != std::string::npos; }),
+                       row.finding);
     }
 }
 
@@ -840,16 +863,13 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
             dir.Write(row.file, row.content);
         else
             std::filesystem::remove(dir / row.file);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.text.find("Slingshot") != std::string::npos ||
-                finding.text.find("room:Start()") != std::string::npos)
-                told += FormatFinding(finding) + "\n";
-        if (*row.finding == '\0')
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_TRUE(told.find(row.finding) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
-                << told;
+        ExpectToldOnce(Told(dir.Path(),
+                            [](const Finding& finding)
+                            {
+                                return finding.text.find("Slingshot") != std::string::npos ||
+                                       finding.text.find("room:Start()") != std::string::npos;
+                            }),
+                       row.finding);
     }
 }
 
@@ -1790,8 +1810,8 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
         {"a bar that must slide right before it can go up", "Cab", "HutCabinetMG", "#++", ""},
         {"a bar two cells wide under a wall in the middle column", "Cab", "HutCabinetMG", "+#+", stuck.c_str()},
         {"a bar under a row of walls", "Cab", "HutCabinetMG", "###", stuck.c_str()},
-        {"a chest too large to search", "Cab", "HutCabinetMG", "", "_Locations/Village/Cab/room.ini:21: the cabinet's "
-         "figures reach more than 100000 arrangements: too large to check", &large},
+        {"a chest too large to search", "Cab", "HutCabinetMG", "", "_Locations/Village/Cab/room.ini:21: warning: the "
+         "cabinet's figures reach more than 100000 arrangements: too large to check", &large},
         {"a nest a pull reaches", "Sling", "Slingshot", "600 100", ""},
         {"a nest whose left edge the sight just reaches", "Sling", "Slingshot", "650 100", ""},
         {"a nest ending where the sight's reach begins", "Sling", "Slingshot", "100 100", far.c_str()},
@@ -1841,20 +1861,24 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
         }
         for (const auto& [name, size] : pictures)
             dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.file.rfind(room, 0) == 0 || finding.file == "_Chapters/Main/" + std::string(row.room) + ".lua")
-                told += FormatFinding(finding) + "\n";
-        if (*row.finding == '\0')
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+        const std::string script = "_Chapters/Main/" + std::string(row.room) + ".lua";
+        ExpectToldFirst(Told(dir.Path(), [&room, &script](const Finding& finding)
+                             { return finding.file.rfind(room, 0) == 0 || finding.file == script; }),
+                        row.finding);
+        // Past the search the chest may be won (this one is, by sliding the bar down and out):
+        // told, but no failure of the check.
+        if (row.ini != nullptr)
+        {
+            const auto [status, out] = RunCheck("'" + dir.Path().string() + "'");
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_NE(out.find("1 finding (warnings: 1; they do not fail the check)"), std::string::npos) << out;
+        }
     }
 }
 
 // What hides a puzzle's way or pieces from the player is named where it is written: a
-// chapel ring off the others' centre, rings measured at one distance, and a full-room
-// picture or rectangle drawn over the way out "EXIT".
+// chapel ring off the others' centre, rings measured at one distance, a lock speed the door
+// cannot use, and a full-room picture or rectangle drawn over the way out "EXIT".
 TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
 {
     const std::string door = "_Locations/Village/Door/";
@@ -1900,6 +1924,15 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
          cellar + "layouts.list:7: \"fog\" covers the whole room and is drawn after \"EXIT\""},
         {"a smaller picture listed after the way out", cellar + "layouts.list",
          cellarList + "lamp {Position=0 0}\n", ""},
+        {"locks that slide either way", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=-50\nvBar=60\n", ""},
+        {"a lock that never moves", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvBar=60\nvLock=0\n",
+         door + "room.ini:6: \"vLock\" 0 is no usable speed (a number not 0: a lock would never finish opening), "
+                "100 is used\n"},
+        {"a bar that goes up", door + "room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvBar=-5\n",
+         door + "room.ini:5: \"vBar\" -5 is no usable speed (a number above 0: a lock would never finish "
+                "opening), 180 is used\n"},
     };
     for (const Row& row : rows)
     {
@@ -1915,16 +1948,17 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
         dir.Write(cellar + "Images/fog.png", ColumnsMask(1024, 768, 0, 1024));
         dir.Write(cellar + "Images/lamp.png", ColumnsMask(1024, 700, 0, 1024));
         dir.Write(row.file, row.content);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            for (const char* phrase :
-                 {"is not the other rings'", "measured at one distance", "covers the whole room"})
-                if (finding.text.find(phrase) != std::string::npos)
-                    told += FormatFinding(finding) + "\n";
-        if (row.finding.empty())
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+        ExpectToldFirst(Told(dir.Path(),
+                             [](const Finding& finding)
+                             {
+                                 for (const char* phrase :
+                                      {"is not the other rings'", "measured at one distance", "covers the whole room",
+                                       "is no usable speed"})
+                                     if (finding.text.find(phrase) != std::string::npos)
+                                         return true;
+                                 return false;
+                             }),
+                        row.finding);
     }
 }
 
@@ -1989,14 +2023,9 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
         dir.Write(cab + "Images/FIGURE_K.png", "x");
         dir.Write(cab + "Locale/room.strings", "MG_Description = \"Open it.\"\n");
         dir.Write(row.file, row.content);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0)
-                told += FormatFinding(finding) + "\n";
-        if (row.finding.empty())
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+        ExpectToldFirst(Told(dir.Path(), [&maze, &cab](const Finding& finding)
+                             { return finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0; }),
+                        row.finding);
     }
 }
 
@@ -2052,14 +2081,9 @@ TEST(ChapterCheckTest, AZoomedFullRoomPictureListedAfterTheWayOutIsNamed)
         dir.Write(cellar + "Images/EXIT.png", "x");
         dir.Write(cellar + "Images/fog.png", ColumnsMask(16, 12, 0, 16));
         dir.Write(cellar + "Images/big.png", ColumnsMask(1024, 768, 0, 1024));
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.text.find("covers the whole room") != std::string::npos)
-                told += FormatFinding(finding) + "\n";
-        if (row.finding.empty())
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+        ExpectToldFirst(Told(dir.Path(), [](const Finding& finding)
+                             { return finding.text.find("covers the whole room") != std::string::npos; }),
+                        row.finding);
     }
 }
 
