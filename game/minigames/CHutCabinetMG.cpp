@@ -137,6 +137,9 @@ struct HutChestSearch::Walk
     // Figure cells on each grid cell: a cell lying on a wall or on another figure can be passed over.
     std::vector<int32_t> held;
     std::vector<bool> bound;
+    // The arrangement being tried and, when a piece ended inside it, the figure to go on from.
+    std::vector<int64_t> at;
+    size_t resumeAt = 0;
 
     size_t Cell(const int64_t x, const int64_t y) const { return size_t(x + y * width); }
 
@@ -297,35 +300,60 @@ bool HutChestSearch::Run(const uint64_t work, const size_t states)
         m_done = true;
         return true;
     };
+    const auto place = [&w](const std::vector<int64_t>& at, const int32_t by)
+    {
+        for (size_t i = 0; i < w.figures.size(); ++i)
+            for (const Point& c : w.figures[i].cells)
+                w.held[w.Cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)] += by;
+    };
     const uint64_t until = w.work + std::min(work, std::numeric_limits<uint64_t>::max() - w.work);
     // Each arrangement found costs its keeping, which the cells visited do not count.
     const size_t untilSeen = w.seen.size() + std::min(states, std::numeric_limits<size_t>::max() - w.seen.size());
-    while (!w.open.empty())
+    // A piece ends between two figures' moves, so that one arrangement of many figures is
+    // spread too; each piece tries one figure at least.
+    bool moved = false;
+    const auto spent = [&] { return moved && (w.work >= until || w.seen.size() >= untilSeen); };
+    while (w.resumeAt > 0 || !w.open.empty())
     {
-        if (w.work >= until || w.seen.size() >= untilSeen)
-            return false;
-        const std::vector<int64_t> at = std::move(w.open.back());
-        w.open.pop_back();
-        w.work += w.stateWork;
-        if (w.Try(at))
+        if (w.resumeAt == 0)
         {
-            m_result.solvable = true;
-            return finish();
+            if (spent())
+                return false;
+            w.at = std::move(w.open.back());
+            w.open.pop_back();
+            w.work += w.stateWork;
+            if (w.Try(w.at))
+            {
+                m_result.solvable = true;
+                return finish();
+            }
+            // Arrangements found but not yet searched count too: they hold memory.
+            if (w.seen.size() >= w.maxStates || w.work >= w.maxWork || w.seen.size() >= w.maxKept)
+            {
+                m_result.tooLarge = true;
+                m_result.states = w.seen.size();
+                return finish();
+            }
         }
-        // Arrangements found but not yet searched count too: they hold memory.
-        if (w.seen.size() >= w.maxStates || w.work >= w.maxWork || w.seen.size() >= w.maxKept)
-        {
-            m_result.tooLarge = true;
-            m_result.states = w.seen.size();
-            return finish();
-        }
+        else
+            place(w.at, 1);
+        const std::vector<int64_t>& at = w.at;
         const auto isFree = [&w](const int64_t x, const int64_t y)
         {
             return x >= 0 && y >= 0 && x < w.width && y < w.height && w.route[w.Cell(x, y)] != 0 &&
                    w.held[w.Cell(x, y)] == 0;
         };
-        for (size_t i = 0; i < w.figures.size(); ++i)
+        const size_t first = w.resumeAt;
+        for (size_t i = first; i < w.figures.size(); ++i)
         {
+            // Not before the first figure: a piece that ended there would lose the arrangement.
+            if (i > first && spent())
+            {
+                place(at, -1);
+                w.resumeAt = i;
+                return false;
+            }
+            moved = true;
             const Walk::Figure& figure = w.figures[i];
             for (const Point& c : figure.cells)
                 --w.held[w.Cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
@@ -351,6 +379,9 @@ bool HutChestSearch::Run(const uint64_t work, const size_t states)
                     w.work += figure.cells.size();
                     if (!free)
                         break;
+                    // The arrangement is copied, keyed and hashed: a position per figure, each costing
+                    // some sixteen cells visited (bench_hut_search's many figures).
+                    w.work += 16 * at.size();
                     std::vector<int64_t> next = at;
                     next[2 * i] += k * step[0];
                     next[2 * i + 1] += k * step[1];
@@ -363,9 +394,8 @@ bool HutChestSearch::Run(const uint64_t work, const size_t states)
             for (const Point& c : figure.cells)
                 ++w.held[w.Cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
         }
-        for (size_t i = 0; i < w.figures.size(); ++i)
-            for (const Point& c : w.figures[i].cells)
-                --w.held[w.Cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+        place(at, -1);
+        w.resumeAt = 0;
     }
     m_result.states = w.seen.size();
     for (size_t i = 0; i < w.figures.size(); ++i)

@@ -79,7 +79,7 @@ private:
 // few milliseconds, and the rest in pieces of a tenth of that a frame while the room is
 // shown (bench_hut_search).
 constexpr size_t kHutCheckStates = 100000;
-constexpr uint64_t kHutCheckWork = 50000000;
+constexpr uint64_t kHutCheckWork = 200000000;
 constexpr size_t kHutLoadStates = 20000;
 constexpr uint64_t kHutLoadWork = 5000000;
 constexpr size_t kHutFrameStates = 2000;

@@ -771,14 +771,14 @@ TEST_F(HutCabinetTest, ManyFiguresKeepTheSearchSmall)
     const vorn::test::HutChest chest = vorn::test::HutChestOfManyFigures();
     vorn::aFileSystem::aOptionsFile options;
     options.Parse(chest.ini);
-    const HutSolveResult result = HutCabinetSolve(options, 100000, 50000000);
+    const HutSolveResult result = HutCabinetSolve(options, kHutCheckStates, kHutCheckWork);
     EXPECT_TRUE(result.judged);
     EXPECT_TRUE(result.tooLarge);
     EXPECT_FALSE(result.solvable);
     // 64 MB over about 200 figures' positions: some tens of thousands, not the 100,000 allowed.
     EXPECT_LT(result.states * chest.figures, size_t(6000000)) << result.states;
     // Searched a frame's piece at a time, as the game does, it ends where the whole search does.
-    HutChestSearch pieces(options, 100000, 50000000);
+    HutChestSearch pieces(options, kHutCheckStates, kHutCheckWork);
     int runs = 1;
     for (; !pieces.Run(kHutFrameWork, kHutFrameStates) && runs < 1000; ++runs)
         EXPECT_FALSE(pieces.IsDone());
