@@ -285,6 +285,32 @@ TEST_F(HutCabinetTest, DragsFollowTheFreeTrackAndDropsSnapAndSolve)
     }
 }
 
+// What vorn-check passes (its test DISABLED_ACabinetFigureThePlayerCannotPressIsNamed)
+// and the player meets: a figure that must move but takes no press, made
+// unclickable or under a clickable picture. No drag starts, the chest cannot be won.
+TEST_F(HutCabinetTest, AFigureThatTakesNoPressCannotBeDragged)
+{
+    const struct
+    {
+        const char* what;
+        std::string objects;
+    } rows[] = {
+        {"A unclickable",
+         std::string(kCabinetObjects) + "[FIGURE_A]\nClass=rectangle\nPosition=100 292\nSize=64 64\nClickable=0\n"},
+        {"a glass over the chest",
+         std::string(kCabinetObjects) + "[GLASS]\nClass=rectangle\nPosition=90 90\nSize=212 404\nRectFill=0\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Write("objects.ini", row.objects);
+        CHutCabinetMG& hut = LoadHut();
+        ASSERT_EQ(hut.GetPieces().size(), 2u);
+        Press({110, 300});
+        EXPECT_EQ(hut.GetDraggedPiece(), -1);
+    }
+}
+
 TEST_F(HutCabinetTest, OnlyADropSolvesAndOnlyOnce)
 {
     CHutCabinetMG& hut = LoadHut();

@@ -1876,6 +1876,52 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
     }
 }
 
+// Fails: a cabinet figure the player cannot press is not named, though the figure
+// must move for the chest to be won: a figure made unclickable, and a clickable
+// picture over the chest (topmost clickable item takes the press). The game then
+// shows a puzzle no drag can start; only its skip is left.
+TEST(ChapterCheckTest, DISABLED_ACabinetFigureThePlayerCannotPressIsNamed)
+{
+    const std::string room = "_Locations/Village/Cab/";
+    const std::string ini = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
+                            "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=++#\n3=+++\n4=+++\n5=+++\n"
+                            "[ObjectsMap]\nID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
+    struct Row
+    {
+        const char* what;
+        const char* layouts;
+        bool named;
+    } rows[] = {
+        {"both figures pressable", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n", false},
+        {"the bar made unclickable", "FIGURE_R {Position=416 352;Clickable=0}\nFIGURE_K {Position=416 160}\n", true},
+        {"a clickable glass over the chest",
+         "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\nGLASS {Position=400 150}\n", true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nCab\r\n");
+        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
+        dir.Write(room + "room.ini", ini);
+        dir.Write(room + "layouts.list", row.layouts);
+        dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
+        const std::pair<const char*, std::pair<int, int>> pictures[] = {
+            {"FIGURE_R", {128, 64}}, {"FIGURE_K", {64, 128}}, {"GLASS", {224, 416}}};
+        for (const auto& [name, size] : pictures)
+            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(room, 0) == 0)
+                told += FormatFinding(finding) + "\n";
+        if (row.named)
+            EXPECT_NE(told.find("FIGURE_R"), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
+    }
+}
+
 // What hides a puzzle's way or pieces from the player is named where it is written: a
 // chapel ring off the others' centre, rings measured at one distance, a lock speed the door
 // cannot use, and a full-room picture or rectangle drawn over the way out "EXIT".
