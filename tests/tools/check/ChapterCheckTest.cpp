@@ -1922,6 +1922,62 @@ TEST(ChapterCheckTest, DISABLED_ACabinetFigureThePlayerCannotPressIsNamed)
     }
 }
 
+// Fails: a slingshot whose pouch and stone take no press (both made unclickable, as
+// the guide says of "the rest", or under the clickable bushes drawn after them)
+// is passed: no pull can start, so no shot, and the puzzle is never won.
+TEST(ChapterCheckTest, DISABLED_ASlingshotThePlayerCannotPullIsNamed)
+{
+    const std::string room = "_Locations/Village/Sling/";
+    const std::string frame = "SLINGSHOT {Position=400 540}\nSLINGSHOT_LEFT {Position=420 537}\n"
+                              "SLINGSHOT_RIGHT {Position=520 537}\n";
+    const std::string aim = "SIGHT {Position=490 200}\nNEST {Position=600 100}\n";
+    struct Row
+    {
+        const char* what;
+        std::string layouts;
+        bool named;
+    } rows[] = {
+        {"pouch and stone pressable",
+         frame + "SLINGSHOT_CENTER {Position=480 585}\nSLINGSHOT_STONE {Position=490 580}\n" + aim +
+             "N_KUSTI_PERED {Position=0 700;Clickable=0}\n",
+         false},
+        {"pouch and stone unclickable",
+         frame + "SLINGSHOT_CENTER {Position=480 585;Clickable=0}\nSLINGSHOT_STONE {Position=490 580;Clickable=0}\n" +
+             aim + "N_KUSTI_PERED {Position=0 700;Clickable=0}\n",
+         true},
+        {"clickable bushes over pouch and stone",
+         frame + "SLINGSHOT_CENTER {Position=480 585}\nSLINGSHOT_STONE {Position=490 580}\n" + aim +
+             "N_KUSTI_PERED {Position=0 560}\n",
+         true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nSling\r\n");
+        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
+        dir.Write(room + "room.ini", "[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+        dir.Write(room + "layouts.list", row.layouts);
+        dir.Write("_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\n"
+                                              "end\nfunction OnNotPuzzleWin()\n  room:Start()\nend\n");
+        const std::pair<const char*, std::pair<int, int>> pictures[] = {
+            {"SLINGSHOT", {200, 40}},       {"SLINGSHOT_LEFT", {60, 48}}, {"SLINGSHOT_RIGHT", {60, 48}},
+            {"SLINGSHOT_CENTER", {40, 20}}, {"SLINGSHOT_STONE", {20, 20}}, {"SIGHT", {20, 20}},
+            {"N_KUSTI_PERED", {1024, 208}}, {"NEST", {100, 60}}};
+        for (const auto& [name, size] : pictures)
+            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(room, 0) == 0)
+                told += FormatFinding(finding) + "\n";
+        if (row.named)
+            EXPECT_NE(told.find("SLINGSHOT_"), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
+    }
+}
+
 // What hides a puzzle's way or pieces from the player is named where it is written: a
 // chapel ring off the others' centre, rings measured at one distance, a lock speed the door
 // cannot use, and a full-room picture or rectangle drawn over the way out "EXIT".
