@@ -610,7 +610,7 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             dir.Write("_Locations/Village/Cellar/objects.ini",
                       std::string("[caption]\nClass=text\nStringID=ROOM_TITLE\n[REEL_BACK]\nClass=rectangle\n"
                                   "[REEL_LIGHT]\nClass=rectangle\n[REEL_SHADOW]\nClass=rectangle\n") +
-                          (small ? "" : "[BUTTON]\nClass=rectangle\n"));
+                          (small ? "" : "[BUTTON]\nClass=rectangle\nSize=40 20\n"));
         }
         if (std::string(broken.content).find("MG\n") != std::string::npos)
         {
@@ -1876,11 +1876,11 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
     }
 }
 
-// Fails: a cabinet figure the player cannot press is not named, though the figure
-// must move for the chest to be won: a figure made unclickable, and a clickable
-// picture over the chest (topmost clickable item takes the press). The game then
-// shows a puzzle no drag can start; only its skip is left.
-TEST(ChapterCheckTest, DISABLED_ACabinetFigureThePlayerCannotPressIsNamed)
+// A cabinet figure the player cannot press is named, as the figure must move for the
+// chest to be won: a figure made unclickable, and a clickable picture over the chest
+// (the topmost clickable item takes the press). The game would show a puzzle no drag
+// can start, with only its skip left.
+TEST(ChapterCheckTest, ACabinetFigureThePlayerCannotPressIsNamed)
 {
     const std::string room = "_Locations/Village/Cab/";
     const std::string ini = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
@@ -1922,10 +1922,10 @@ TEST(ChapterCheckTest, DISABLED_ACabinetFigureThePlayerCannotPressIsNamed)
     }
 }
 
-// Fails: a slingshot whose pouch and stone take no press (both made unclickable, as
-// the guide says of "the rest", or under the clickable bushes drawn after them)
-// is passed: no pull can start, so no shot, and the puzzle is never won.
-TEST(ChapterCheckTest, DISABLED_ASlingshotThePlayerCannotPullIsNamed)
+// A slingshot whose pouch and stone take no press (both made unclickable, or under the
+// clickable bushes drawn after them) is named: no pull can start, so no shot, and the
+// puzzle is never won.
+TEST(ChapterCheckTest, ASlingshotThePlayerCannotPullIsNamed)
 {
     const std::string room = "_Locations/Village/Sling/";
     const std::string frame = "SLINGSHOT {Position=400 540}\nSLINGSHOT_LEFT {Position=420 537}\n"
@@ -1975,6 +1975,64 @@ TEST(ChapterCheckTest, DISABLED_ASlingshotThePlayerCannotPullIsNamed)
             EXPECT_NE(told.find("SLINGSHOT_"), std::string::npos) << told;
         else
             EXPECT_EQ(told, "");
+    }
+}
+
+// Every puzzle kind's pressed items as the cabinet's and the slingshot's: one that takes
+// no press is named with its line; what passes the press on to the same move (a gem over
+// its ring), one of two ways to start a pull, and a picture transparent over the item are not.
+TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
+{
+    const std::string room = "_Locations/Village/Box/";
+    // A picture drawn nowhere: grey and alpha, alpha 0.
+    const std::string clear = test::MakeRawPng(100, 100, std::vector<std::vector<uint8_t>>(100, std::vector<uint8_t>(200)),
+                                               8, PNG_COLOR_TYPE_GRAY_ALPHA);
+    struct Row
+    {
+        const char* what;
+        const char* cls;
+        const char* layouts;
+        const char* named;
+    } rows[] = {
+        {"tavern button pressable", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=0 0;Clickable=0}\n", ""},
+        {"tavern button unclickable", "TavernBoxMG", "BUTTON {Position=500 500;Clickable=0}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it is made unclickable"},
+        {"tavern button under a lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it lies under \"LID\""},
+        {"tavern button under a clear picture", "TavernBoxMG", "BUTTON {Position=500 500}\nCLEAR {Position=480 480}\n",
+         ""},
+        {"tavern button under a hidden lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=480 480}\n", ""},
+        {"maze stone off the room", "TowerMazeMG", "BLOCK1 {Position=500 500}\nBLOCK2 {Position=-900 500}\n",
+         "layouts.list:2: \"BLOCK2\" takes no press: it lies outside the room"},
+        {"chapel ring under its gem", "ChapelDoorMG", "C1 {Position=500 500}\nGEM1 {Position=480 480}\n", ""},
+        {"chapel ring under a lid", "ChapelDoorMG", "C1 {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"C1\" takes no press: it lies under \"LID\""},
+        {"slingshot stone unclickable, pouch pressable", "Slingshot",
+         "SLINGSHOT_CENTER {Position=480 585}\nSLINGSHOT_STONE {Position=490 580;Clickable=0}\n", ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nBox\r\n");
+        dir.Write(room + "room.ini", std::string("[Room]\nClass=") + row.cls + "\nRoomSize=1024 768\n");
+        dir.Write(room + "layouts.list", row.layouts);
+        if (std::string(row.what) == "tavern button under a hidden lid")
+            dir.Write(room + "items.ini", "[LID]\nVisible=0\n");
+        for (const char* name : {"BUTTON", "LID", "BLOCK1", "BLOCK2", "C1", "GEM1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE"})
+            dir.Write(room + "Images/" + name + ".png",
+                      std::string(name) == "LID" || std::string(name) == "GEM1" ? ColumnsMask(100, 100, 0, 100)
+                                                                                 : ColumnsMask(40, 40, 0, 40));
+        dir.Write(room + "Images/CLEAR.png", clear);
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(room, 0) == 0 && finding.text.find("takes no press") != std::string::npos)
+                told += FormatFinding(finding) + "\n";
+        if (*row.named == '\0')
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_NE(told.find(room + row.named), std::string::npos) << told;
     }
 }
 
