@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/aColor.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/graphics/Paint.h"
@@ -140,6 +141,11 @@ struct HutChestSearch::Walk
     // The arrangement being tried and, when a piece ended inside it, the figure to go on from.
     std::vector<int64_t> at;
     size_t resumeAt = 0;
+    // What is kept, against the memory account when the game searches.
+    uint64_t stateBytes = 0;
+    bool charged = false;
+    std::wstring chargedFile;
+    vorn::aMemoryCharge charge;
 
     size_t Cell(const int64_t x, const int64_t y) const { return size_t(x + y * width); }
 
@@ -255,8 +261,8 @@ HutChestSearch::HutChestSearch(const aOptionsFile& roomIni, const size_t maxStat
     constexpr uint64_t kKeptBytes = uint64_t(64) << 20;
     const uint64_t keptBytes =
         std::min<uint64_t>(kKeptBytes, kKeptBytes / kHutCheckStates * uint64_t(maxStates));
-    const uint64_t stateBytes = 64 + w.figures.size() * 2 * (sizeof(int32_t) + sizeof(int64_t));
-    w.maxKept = size_t(std::max<uint64_t>(1, keptBytes / stateBytes));
+    w.stateBytes = 64 + w.figures.size() * 2 * (sizeof(int32_t) + sizeof(int64_t));
+    w.maxKept = size_t(std::max<uint64_t>(1, keptBytes / w.stateBytes));
     w.seen.insert(Walk::KeyOf(start));
     w.open.push_back(std::move(start));
     w.left.assign(w.figures.size(), false);
@@ -266,6 +272,14 @@ HutChestSearch::HutChestSearch(const aOptionsFile& roomIni, const size_t maxStat
 }
 
 HutChestSearch::~HutChestSearch() = default;
+
+void HutChestSearch::ChargeTo(const std::wstring& file)
+{
+    if (m_walk == nullptr)
+        return;
+    m_walk->charged = true;
+    m_walk->chargedFile = file;
+}
 
 bool HutChestSearch::Walk::Try(const std::vector<int64_t>& at)
 {
@@ -290,6 +304,9 @@ bool HutChestSearch::Walk::Try(const std::vector<int64_t>& at)
 
 bool HutChestSearch::Run(const uint64_t work, const size_t states)
 {
+    // What the containers hold of an arrangement besides its bytes: the set's node and
+    // bucket, the list's vector and the allocator's headers.
+    constexpr uint64_t kStateHeld = 96;
     if (m_done)
         return true;
     Walk& w = *m_walk;
@@ -328,8 +345,11 @@ bool HutChestSearch::Run(const uint64_t work, const size_t states)
                 return finish();
             }
             // Arrangements found but not yet searched count too: they hold memory.
-            if (w.seen.size() >= w.maxStates || w.work >= w.maxWork || w.seen.size() >= w.maxKept)
+            if (w.seen.size() >= w.maxStates || w.work >= w.maxWork || w.seen.size() >= w.maxKept ||
+                (w.charged && !w.charge.Cover(uint64_t(w.seen.size()) * (w.stateBytes + kStateHeld), w.chargedFile,
+                                              L"cabinet search", L"HutCabinetMG")))
             {
+                m_result.refused = w.charged && w.charge.GetBytes() < uint64_t(w.seen.size()) * (w.stateBytes + kStateHeld);
                 m_result.tooLarge = true;
                 m_result.states = w.seen.size();
                 return finish();
@@ -501,6 +521,7 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
 void CHutCabinetMG::PJudgeChest(const aOptionsFile& ini)
 {
     m_search.search = std::make_unique<HutChestSearch>(ini, kHutCheckStates, kHutCheckWork);
+    m_search.search->ChargeTo(vorn::StringToWString(RoomDataFile("room.ini")));
     // The lines the findings name are looked up when the search ends, maybe frames later.
     m_search.ini = std::make_unique<aOptionsFile>(ini);
     PSearchChest(kHutLoadWork, kHutLoadStates);
@@ -526,7 +547,10 @@ void CHutCabinetMG::PSearchChest(const uint64_t work, const size_t states)
     if (result.tooLarge && result.walls.empty())
     {
         vorn::LogLine(LogHead("Init") + where("ObjectsMap", "ID") + ": " +
-                      HutCabinetTooLarge(result, kHutCheckStates) + ", as vorn-check says; it is played.");
+                      (result.refused ? std::string("the memory to check whether any arrangement of the cabinet's "
+                                                    "figures clears columns 0-1 of rows 3-5 was refused")
+                                      : HutCabinetTooLarge(result, kHutCheckStates) + ", as vorn-check says") +
+                      "; it is played.");
         return;
     }
     const std::vector<HutDataProblem> problems = HutCabinetSolveProblems(result);

@@ -42,6 +42,8 @@ struct HutSolveResult
     bool judged = false;
     bool solvable = false;
     bool tooLarge = false;
+    // Too large for the memory the game's search was let have.
+    bool refused = false;
     size_t states = 0;
     // Cells of the winning area that are walls, as (column, row).
     std::vector<std::pair<int32_t, int32_t>> walls;
@@ -64,6 +66,9 @@ public:
     // Searches on for about `work` more cells visited or `states` more arrangements found,
     // whichever comes first; true once the result is decided (what it keeps is then freed).
     bool Run(uint64_t work, size_t states);
+    // What the search keeps is charged to the memory account, named by file; a refusal ends
+    // it as too large to search.
+    void ChargeTo(const std::wstring& file);
     bool IsDone() const { return m_done; }
     const HutSolveResult& GetResult() const { return m_result; }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cctype>
+#include <string>
+
 // The items each puzzle room class needs the player to press: one that takes no
 // press (made unclickable, under a clickable item drawn after it, or outside the
 // room) leaves the puzzle with no move that starts, so it cannot be won. The
@@ -24,3 +27,27 @@ inline constexpr PuzzlePressNeed kPuzzlePresses[] = {
     {"TowerMazeMG", "BLOCK#", false, "the man is sent to a stone by pressing on it"},
     {"ChapelDoorMG", "C#", false, "the player turns the ring by pressing on it", "GEM#|GEM#_SHADOW"},
 };
+
+// Whether an item's name is one a pattern of the table stands for.
+inline bool PuzzleItemNameMatches(const std::string& name, const std::string& pattern)
+{
+    size_t at = 0;
+    for (size_t i = 0; i < pattern.size(); ++i)
+    {
+        if (pattern[i] == '*')
+            return at < name.size();
+        if (pattern[i] == '#')
+        {
+            const size_t from = at;
+            while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])))
+                ++at;
+            if (at == from)
+                return false;
+            continue;
+        }
+        if (at >= name.size() || name[at] != pattern[i])
+            return false;
+        ++at;
+    }
+    return at == name.size();
+}

@@ -1289,7 +1289,7 @@ private:
         const auto matches = [](const std::string& name, const std::vector<std::string>& patterns)
         {
             return std::any_of(patterns.begin(), patterns.end(),
-                               [&name](const std::string& pattern) { return PMatchesItemPattern(name, pattern); });
+                               [&name](const std::string& pattern) { return PuzzleItemNameMatches(name, pattern); });
         };
         const auto shown = [&items](const std::string& name)
         {

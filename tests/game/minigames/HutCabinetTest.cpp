@@ -1,6 +1,7 @@
 #include "game/minigames/CHutCabinetMG.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -285,29 +286,39 @@ TEST_F(HutCabinetTest, DragsFollowTheFreeTrackAndDropsSnapAndSolve)
     }
 }
 
-// What vorn-check passes (its test DISABLED_ACabinetFigureThePlayerCannotPressIsNamed)
-// and the player meets: a figure that must move but takes no press, made
-// unclickable or under a clickable picture. No drag starts, the chest cannot be won.
+// What vorn-check names (ChapterCheckTest.ACabinetFigureThePlayerCannotPressIsNamed) and
+// the player would meet: a figure that must move but takes no press, made unclickable or
+// under a clickable picture. No drag starts, the chest cannot be won; the unclickable
+// figure is told with its line as the room opens.
 TEST_F(HutCabinetTest, AFigureThatTakesNoPressCannotBeDragged)
 {
     const struct
     {
         const char* what;
         std::string objects;
+        const char* told;
     } rows[] = {
         {"A unclickable",
-         std::string(kCabinetObjects) + "[FIGURE_A]\nClass=rectangle\nPosition=100 292\nSize=64 64\nClickable=0\n"},
+         std::string(kCabinetObjects) + "[FIGURE_A]\nClass=rectangle\nPosition=100 292\nSize=64 64\nClickable=0\n",
+         "item \"FIGURE_A\" takes no press (Clickable=0): the player drags the figure by pressing on it, so the "
+         "puzzle cannot be won (\"gamedata:_Locations/Village/Hall/objects.ini\" line"},
         {"a glass over the chest",
-         std::string(kCabinetObjects) + "[GLASS]\nClass=rectangle\nPosition=90 90\nSize=212 404\nRectFill=0\n"},
+         std::string(kCabinetObjects) + "[GLASS]\nClass=rectangle\nPosition=90 90\nSize=212 404\nRectFill=0\n",
+         nullptr},
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.what);
         Write("objects.ini", row.objects);
+        log.Clear();
         CHutCabinetMG& hut = LoadHut();
         ASSERT_EQ(hut.GetPieces().size(), 2u);
         Press({110, 300});
         EXPECT_EQ(hut.GetDraggedPiece(), -1);
+        if (row.told != nullptr)
+            EXPECT_TRUE(Logged(row.told));
+        else
+            EXPECT_FALSE(Logged("takes no press"));
     }
 }
 
@@ -690,6 +701,17 @@ TEST_F(HutCabinetTest, AFigurePartlyOnAWallIsSolvedInPlayAndBySearch)
 // inert: its skip, ready at once, is the player's way on. A small chest is told as the room
 // opens; a larger one frames later, its search spread over them while it is played, up to
 // the arrangements vorn-check searches. A chest past those is told so and played.
+// 6 x 7 cells: a bar walled into the area (it slides down within it, never out) and three
+// single figures free in the 29 cells outside: 65,772 arrangements, none a win.
+const char* const kMiddlingChest = "[Puzzle]\nScrCoord=0 0\nScrBlockSize=32 32\nChestSize=6 7\n[MapRoute]\n"
+                                   "0=++++++\n1=++++++\n2=##++++\n3=++#+++\n4=++#+++\n5=++#+++\n6=##++++\n"
+                                   "[ObjectsMap]\nID=A, C, D, E\n0=CDE...\n1=......\n2=......\n3=AA....\n"
+                                   "4=......\n5=......\n6=......\n";
+const char* const kSingleFigures = "[FIGURE_C]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                   "[FIGURE_D]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                   "[FIGURE_E]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                   "[FIGURE_F]\nClass=rectangle\nPosition=0 0\nSize=32 32\n";
+
 TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAndLeftToItsSkip)
 {
     const auto chest = [](const std::string& row2, const std::string& row3, const std::string& row4)
@@ -710,12 +732,7 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAndLeftToItsSkip)
     for (int y = 0; y < 12; ++y)
         large +=
             std::to_string(y) + "=" + (y == 3 ? "AA." : "...") + (y == 8 ? "BCDEF...." : ".........") + "\n";
-    // 6 x 7 cells: a bar walled into the area (it slides down within it, never out) and three
-    // single figures free in the 29 cells outside: 65,772 arrangements, none a win.
-    const std::string middling = "[Puzzle]\nScrCoord=0 0\nScrBlockSize=32 32\nChestSize=6 7\n[MapRoute]\n"
-                                 "0=++++++\n1=++++++\n2=##++++\n3=++#+++\n4=++#+++\n5=++#+++\n6=##++++\n"
-                                 "[ObjectsMap]\nID=A, C, D, E\n0=CDE...\n1=......\n2=......\n3=AA....\n4=......\n"
-                                 "5=......\n6=......\n";
+    const std::string middling = kMiddlingChest;
     const std::string file =
         "HutCabinetMG::Init(). Room \"Hall\", \"gamedata:_Locations/Village/Hall/room.ini\" ";
     struct Row
@@ -751,11 +768,7 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAndLeftToItsSkip)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        Write("objects.ini", std::string(kCabinetObjects) +
-                                 "[FIGURE_C]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
-                                 "[FIGURE_D]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
-                                 "[FIGURE_E]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
-                                 "[FIGURE_F]\nClass=rectangle\nPosition=0 0\nSize=32 32\n");
+        Write("objects.ini", std::string(kCabinetObjects) + kSingleFigures);
         log.Clear();
         CHutCabinetMG& hut = LoadHut(row.puzzle);
         EXPECT_EQ(hut.IsJudging(), row.later);
@@ -787,6 +800,38 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAndLeftToItsSkip)
     EXPECT_FALSE(skipped.IsInert());
     EXPECT_FALSE(skipped.IsUnplayable());
     EXPECT_EQ(Wins(), "1");
+}
+
+// What the game's search keeps while the room is open is held against the memory account
+// and given back when it ends; refused, the search ends and the chest is played, told why.
+TEST_F(HutCabinetTest, TheChestSearchIsChargedToTheMemoryAccount)
+{
+    Write("objects.ini", std::string(kCabinetObjects) + kSingleFigures);
+    {
+        CHutCabinetMG& hut = LoadHut(kMiddlingChest);
+        ASSERT_TRUE(hut.IsJudging());
+        const uint64_t searching = vorn::aMemoryAccount::GetUsed();
+        for (int frames = 0; hut.IsJudging() && frames < 1000; ++frames)
+            hut.Update(0.02f);
+        EXPECT_TRUE(hut.IsInert());
+        EXPECT_GT(searching, vorn::aMemoryAccount::GetUsed() + (uint64_t{2} << 20));
+    }
+    const uint64_t total = vorn::aMemoryAccount::GetTotal();
+    vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::GetUsed() + (uint64_t{2} << 20));
+    log.Clear();
+    CHutCabinetMG& hut = LoadHut(kMiddlingChest);
+    for (int frames = 0; hut.IsJudging() && frames < 1000; ++frames)
+        hut.Update(0.02f);
+    vorn::aMemoryAccount::SetTotal(total);
+    EXPECT_FALSE(hut.IsJudging());
+    EXPECT_FALSE(hut.IsInert());
+    std::string told;
+    for (const std::wstring& line : log.Lines())
+        told += vorn::WStringToString(line) + "\n";
+    EXPECT_TRUE(Logged("HutCabinetMG \"gamedata:_Locations/Village/Hall/room.ini\": cabinet search of")) << told;
+    EXPECT_TRUE(Logged("room.ini\" line 17: the memory to check whether any arrangement of the cabinet's figures clears "
+                       "columns 0-1 of rows 3-5 was refused; it is played."))
+        << told;
 }
 
 // Hostile data: a 40 x 40 chest with a walled-in block in the area and some 200
