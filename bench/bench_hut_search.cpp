@@ -1,5 +1,6 @@
-// The hut cabinet's search for a winning run of drags, as the game runs it when the
-// room opens (its load bounds) and as vorn-check runs it (its own), on the bundled
+// The hut cabinet's search for a winning run of drags: its first piece as the game runs
+// it when the room opens, one of the pieces it runs a frame after that, and the whole
+// search as vorn-check runs it (the game's pieces add up to the same), on the bundled
 // chest (the baseline: what an honest room costs) and on two chests that reach the
 // bounds: six figures free in a 12 x 12 chest, and some 200 one-cell figures in a
 // 40 x 40 one. "ms" is the processor time of one search.
@@ -37,7 +38,7 @@ std::string FreeFigures()
 }
 
 // range(0): the chest (0 bundled, 1 free figures, 2 many figures); range(1): 0 the
-// game's bounds at load, 1 the checker's.
+// piece as the room opens, 1 the first piece of a later frame, 2 the whole search.
 void BM_HutSearch(benchmark::State& state)
 {
     const std::string text = state.range(0) == 0   ? BundledChest()
@@ -45,24 +46,33 @@ void BM_HutSearch(benchmark::State& state)
                                                    : vorn::test::HutChestOfManyFigures().ini;
     vorn::aFileSystem::aOptionsFile ini;
     ini.Parse("[Room]\nClass=HutCabinetMG\n" + text);
-    const bool load = state.range(1) == 0;
+    const int64_t part = state.range(1);
     HutSolveResult result;
     for (auto _ : state)
+    {
+        HutChestSearch search(ini, kHutCheckStates, kHutCheckWork);
+        if (part == 1)
+            search.Run(kHutLoadWork, kHutLoadStates);
         vorn::bench::ProcessorTimeIteration(state,
                                             [&]
                                             {
-                                                result = HutCabinetSolve(
-                                                    ini, load ? kHutLoadStates : kHutCheckStates,
-                                                    load ? kHutLoadWork : kHutCheckWork);
+                                                if (part == 0)
+                                                    search.Run(kHutLoadWork, kHutLoadStates);
+                                                else if (part == 1)
+                                                    search.Run(kHutFrameWork, kHutFrameStates);
+                                                else
+                                                    search.Run(kHutCheckWork, kHutCheckStates);
                                             });
+        result = search.GetResult();
+    }
     state.counters["states"] = double(result.states);
     state.counters["tooLarge"] = result.tooLarge ? 1 : 0;
     state.SetLabel(std::string(state.range(0) == 0   ? "bundled chest (baseline)"
                                : state.range(0) == 1 ? "free figures"
                                                      : "many figures") +
-                   (load ? ", load bounds" : ", checker bounds"));
+                   (part == 0 ? ", as the room opens" : part == 1 ? ", a frame's piece" : ", whole"));
 }
 
 } // namespace
 
-BENCHMARK(BM_HutSearch)->ArgsProduct({{0, 1, 2}, {0, 1}})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HutSearch)->ArgsProduct({{0, 1, 2}, {0, 1, 2}})->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 using vorn::aVector2;
 using vorn::aSerialize::aSerializeUnit;
@@ -283,23 +284,49 @@ bool CChapelDoorMG::PFindItems()
     return true;
 }
 
+std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOptionsFile& roomIni)
+{
+    std::vector<ChapelSpeedProblem> problems;
+    vorn::aFileSystem::aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Main"))
+        return problems;
+    for (const auto& [key, fallback, signedOk] :
+         {std::make_tuple("vLock", 100, true), std::make_tuple("vBar", 180, false)})
+    {
+        if (!ini.HasKey(key))
+            continue;
+        const float value = ini.GetFloat(key, 0.0f);
+        if (std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f))
+            continue;
+        problems.push_back({key, "\"" + std::string(key) + "\" " + ini.GetKey(key) + " is no usable speed (" +
+                                     (signedOk ? "a number not 0" : "a number above 0") +
+                                     ": a lock would never finish opening), " + std::to_string(fallback) +
+                                     " is used"});
+    }
+    return problems;
+}
+
 void CChapelDoorMG::PReadOptions(const vorn::aFileSystem::aOptionsFile& roomIni)
 {
     vorn::aFileSystem::aOptionsFile ini(roomIni);
     if (!ini.SetSection("Main"))
         return;
-    // A speed of no number, 0 or (for the bar) below 0 would never finish opening a lock.
-    const auto speed = [this, &ini](const char* key, const float fallback, const bool signedOk)
+    const std::vector<ChapelSpeedProblem> problems = ChapelSpeedProblems(roomIni);
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    for (const ChapelSpeedProblem& problem : problems)
     {
-        const float value = ini.GetFloat(key, fallback);
-        if (std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f))
-            return value;
-        vorn::LogLine(LogHead("Init") + "key \"" + key + "\" of [Main] is no usable speed, " +
-                      std::to_string(static_cast<int32_t>(fallback)) + " is used.");
-        return fallback;
+        const int line = ini.GetLine("Main", problem.key);
+        vorn::LogLine(LogHead("Init") + file + (line > 0 ? " line " + std::to_string(line) : " [Main]") + ": " +
+                      problem.text + ".");
+    }
+    const auto speed = [&ini, &problems](const char* key, const float fallback)
+    {
+        const bool refused = std::any_of(problems.begin(), problems.end(),
+                                         [key](const ChapelSpeedProblem& problem) { return problem.key == key; });
+        return refused ? fallback : ini.GetFloat(key, fallback);
     };
-    const float lockSpeed = speed("vLock", 100.0f, true);
-    const float barSpeed = speed("vBar", 180.0f, false);
+    const float lockSpeed = speed("vLock", 100.0f);
+    const float barSpeed = speed("vBar", 180.0f);
     for (cLock& lock : m_locks)
     {
         lock.lockSpeed = lockSpeed;

@@ -28,6 +28,16 @@ constexpr float kChapelRingTolerance = 1.0f;
 std::vector<ChapelRingProblem> ChapelRingProblems(const vorn::aVector2 (&holes)[3],
                                                   const vorn::aVector2 (&gems)[3]);
 
+// A speed of [Main] the door cannot use: "vLock" of no number or 0, "vBar" of no number or
+// not above 0 (a lock would never finish opening). The door logs each as it opens and uses
+// its default; the chapter checker names each before play.
+struct ChapelSpeedProblem
+{
+    std::string key;
+    std::string text;
+};
+std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOptionsFile& roomIni);
+
 // The chapel door: three concentric rings turned by dragging (by the ring or a
 // gem on it) carry coloured gems in their slots, one slot of the door is
 // empty. A released ring settles with the empty slot beside the nearest gem; a

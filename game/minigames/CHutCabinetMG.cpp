@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/aColor.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/graphics/Paint.h"
@@ -112,47 +113,94 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
     return problems;
 }
 
-HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStates, const uint64_t maxWork)
+// What the search keeps between its pieces: the chest as read, the arrangements found and
+// those still to try.
+struct HutChestSearch::Walk
 {
-    HutSolveResult result;
-    aOptionsFile ini(roomIni);
-    if (!ini.SetSection("Puzzle"))
-        return result;
-    const Point block = ini.GetPoint("ScrBlockSize", Point(0, 0));
-    const Point size = ini.GetPoint("ChestSize", Point(0, 0));
-    if (block.x < 1 || block.y < 1 || size.x < kWinColumns || size.y < kWinFirstRow + kWinRows ||
-        !ini.SetSection("MapRoute"))
-        return result;
-    const int64_t width = size.x;
-    const int64_t height = size.y;
-    // Rows shorter than the grid leave the puzzle inactive, so the cells are no more than the file's bytes.
-    std::vector<uint8_t> route;
-    for (int64_t y = 0; y < height; ++y)
-    {
-        const std::string key = std::to_string(y);
-        const std::string row = ini.HasKey(key) ? ini.GetKey(key) : std::string();
-        if (int64_t(row.size()) < width)
-            return result;
-        for (int64_t x = 0; x < width; ++x)
-            route.push_back(PRouteValue(row[size_t(x)]));
-    }
-    const auto cell = [width](const int64_t x, const int64_t y) { return size_t(x + y * width); };
-    for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
-        for (int32_t x = 0; x < kWinColumns; ++x)
-            if (route[cell(x, y)] == 0)
-                result.walls.emplace_back(x, y);
-    result.judged = true;
-    if (!result.walls.empty())
-        return result;
-
-    // The figures as the cabinet reads them: the cells marked with the first character of each id.
     struct Figure
     {
         std::string name;
         int32_t row = 0;
         std::vector<Point> cells;
     };
+    int64_t width = 0;
+    int64_t height = 0;
+    std::vector<uint8_t> route;
     std::vector<Figure> figures;
+    size_t maxStates = 0;
+    uint64_t maxWork = 0;
+    size_t maxKept = 1;
+    uint64_t stateWork = 0;
+    uint64_t work = 0;
+    std::unordered_set<std::string> seen;
+    std::vector<std::vector<int64_t>> open;
+    std::vector<bool> left;
+    // Figure cells on each grid cell: a cell lying on a wall or on another figure can be passed over.
+    std::vector<int32_t> held;
+    std::vector<bool> bound;
+    // The arrangement being tried and, when a piece ended inside it, the figure to go on from.
+    std::vector<int64_t> at;
+    size_t resumeAt = 0;
+    // What is kept, against the memory account when the game searches.
+    uint64_t stateBytes = 0;
+    bool charged = false;
+    std::wstring chargedFile;
+    vorn::aMemoryCharge charge;
+
+    size_t Cell(const int64_t x, const int64_t y) const { return size_t(x + y * width); }
+
+    static std::string KeyOf(const std::vector<int64_t>& at)
+    {
+        std::string key;
+        // Cells lie inside the chest, whose sides fit 32 bits.
+        for (const int64_t v : at)
+        {
+            const int32_t narrow = int32_t(v);
+            key.append(reinterpret_cast<const char*>(&narrow), sizeof(narrow));
+        }
+        return key;
+    }
+
+    // One arrangement tried: true when it clears the area.
+    bool Try(const std::vector<int64_t>& at);
+};
+
+HutChestSearch::HutChestSearch(const aOptionsFile& roomIni, const size_t maxStates, const uint64_t maxWork)
+{
+    m_done = true;
+    aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Puzzle"))
+        return;
+    const Point block = ini.GetPoint("ScrBlockSize", Point(0, 0));
+    const Point size = ini.GetPoint("ChestSize", Point(0, 0));
+    if (block.x < 1 || block.y < 1 || size.x < kWinColumns || size.y < kWinFirstRow + kWinRows ||
+        !ini.SetSection("MapRoute"))
+        return;
+    auto walk = std::make_unique<Walk>();
+    Walk& w = *walk;
+    w.width = size.x;
+    w.height = size.y;
+    const int64_t width = w.width;
+    const int64_t height = w.height;
+    // Rows shorter than the grid leave the puzzle inactive, so the cells are no more than the file's bytes.
+    for (int64_t y = 0; y < height; ++y)
+    {
+        const std::string key = std::to_string(y);
+        const std::string row = ini.HasKey(key) ? ini.GetKey(key) : std::string();
+        if (int64_t(row.size()) < width)
+            return;
+        for (int64_t x = 0; x < width; ++x)
+            w.route.push_back(PRouteValue(row[size_t(x)]));
+    }
+    for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
+        for (int32_t x = 0; x < kWinColumns; ++x)
+            if (w.route[w.Cell(x, y)] == 0)
+                m_result.walls.emplace_back(x, y);
+    m_result.judged = true;
+    if (!m_result.walls.empty())
+        return;
+
+    // The figures as the cabinet reads them: the cells marked with the first character of each id.
     std::vector<int64_t> start;
     std::set<char> marks;
     if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
@@ -169,7 +217,7 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
         {
             if (name.empty() || !marks.insert(name.front()).second)
                 continue;
-            Figure figure;
+            Walk::Figure figure;
             figure.name = name;
             int64_t minX = width, minY = height;
             std::vector<Point> at;
@@ -193,100 +241,150 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
                 figure.cells.emplace_back(int32_t(p.x - minX), int32_t(p.y - minY));
             start.push_back(minX);
             start.push_back(minY);
-            figures.push_back(std::move(figure));
+            w.figures.push_back(std::move(figure));
         }
     }
     // Won only by a drop, so a chest without figures is never won.
-    if (figures.empty())
-        return result;
+    if (w.figures.empty())
+        return;
 
     uint64_t cellsOfFigures = 0;
-    for (const Figure& figure : figures)
+    for (const Walk::Figure& figure : w.figures)
         cellsOfFigures += figure.cells.size();
     // Each arrangement sets, tries and clears the figures' cells: the grid is walked once, up front.
-    const uint64_t stateWork = 8 * cellsOfFigures + figures.size();
-    uint64_t work = uint64_t(width * height);
-    const auto keyOf = [](const std::vector<int64_t>& at)
-    {
-        std::string key;
-        // Cells lie inside the chest, whose sides fit 32 bits.
-        for (const int64_t v : at)
-        {
-            const int32_t narrow = int32_t(v);
-            key.append(reinterpret_cast<const char*>(&narrow), sizeof(narrow));
-        }
-        return key;
-    };
+    w.stateWork = 8 * cellsOfFigures + w.figures.size();
+    w.work = uint64_t(width * height);
+    w.maxStates = maxStates;
+    w.maxWork = maxWork;
     // Many figures make each arrangement large: what is kept stays under a bound, whatever their count,
     // in step with the arrangements asked for (64 MB at the checker's).
     constexpr uint64_t kKeptBytes = uint64_t(64) << 20;
     const uint64_t keptBytes =
         std::min<uint64_t>(kKeptBytes, kKeptBytes / kHutCheckStates * uint64_t(maxStates));
-    const uint64_t stateBytes = 64 + figures.size() * 2 * (sizeof(int32_t) + sizeof(int64_t));
-    const size_t maxKept = size_t(std::max<uint64_t>(1, keptBytes / stateBytes));
-    std::unordered_set<std::string> seen{keyOf(start)};
-    std::vector<std::vector<int64_t>> open{start};
-    std::vector<bool> left(figures.size(), false);
-    // Figure cells on each grid cell: a cell lying on a wall or on another figure can be passed over.
-    std::vector<int32_t> held(size_t(width * height), 0);
-    const auto inArea = [](const int64_t x, const int64_t y)
-    { return x < kWinColumns && y >= kWinFirstRow && y < kWinFirstRow + kWinRows; };
-    static constexpr int32_t kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-    std::vector<bool> bound;
-    while (!open.empty())
+    w.stateBytes = 64 + w.figures.size() * 2 * (sizeof(int32_t) + sizeof(int64_t));
+    w.maxKept = size_t(std::max<uint64_t>(1, keptBytes / w.stateBytes));
+    w.seen.insert(Walk::KeyOf(start));
+    w.open.push_back(std::move(start));
+    w.left.assign(w.figures.size(), false);
+    w.held.assign(size_t(width * height), 0);
+    m_walk = std::move(walk);
+    m_done = false;
+}
+
+HutChestSearch::~HutChestSearch() = default;
+
+void HutChestSearch::ChargeTo(const std::wstring& file)
+{
+    if (m_walk == nullptr)
+        return;
+    m_walk->charged = true;
+    m_walk->chargedFile = file;
+}
+
+bool HutChestSearch::Walk::Try(const std::vector<int64_t>& at)
+{
+    for (size_t i = 0; i < figures.size(); ++i)
     {
-        const std::vector<int64_t> at = std::move(open.back());
-        open.pop_back();
-        work += stateWork;
-        for (size_t i = 0; i < figures.size(); ++i)
+        bool inside = false;
+        for (const Point& c : figures[i].cells)
         {
-            bool inside = false;
-            for (const Point& c : figures[i].cells)
+            const int64_t x = at[2 * i] + c.x;
+            const int64_t y = at[2 * i + 1] + c.y;
+            ++held[Cell(x, y)];
+            inside = inside || (x < kWinColumns && y >= kWinFirstRow && y < kWinFirstRow + kWinRows);
+        }
+        left[i] = left[i] || !inside;
+    }
+    bool clear = true;
+    for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
+        for (int32_t x = 0; x < kWinColumns; ++x)
+            clear = clear && held[Cell(x, y)] == 0;
+    return clear;
+}
+
+bool HutChestSearch::Run(const uint64_t work, const size_t states)
+{
+    // What the containers hold of an arrangement besides its bytes: the set's node and
+    // bucket, the list's vector and the allocator's headers.
+    constexpr uint64_t kStateHeld = 96;
+    if (m_done)
+        return true;
+    Walk& w = *m_walk;
+    static constexpr int32_t kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    const auto finish = [this]
+    {
+        m_walk.reset();
+        m_done = true;
+        return true;
+    };
+    const auto place = [&w](const std::vector<int64_t>& at, const int32_t by)
+    {
+        for (size_t i = 0; i < w.figures.size(); ++i)
+            for (const Point& c : w.figures[i].cells)
+                w.held[w.Cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)] += by;
+    };
+    const uint64_t until = w.work + std::min(work, std::numeric_limits<uint64_t>::max() - w.work);
+    // Each arrangement found costs its keeping, which the cells visited do not count.
+    const size_t untilSeen = w.seen.size() + std::min(states, std::numeric_limits<size_t>::max() - w.seen.size());
+    // A piece ends between two figures' moves, so that one arrangement of many figures is
+    // spread too; each piece tries one figure at least.
+    bool moved = false;
+    const auto spent = [&] { return moved && (w.work >= until || w.seen.size() >= untilSeen); };
+    while (w.resumeAt > 0 || !w.open.empty())
+    {
+        if (w.resumeAt == 0)
+        {
+            if (spent())
+                return false;
+            w.at = std::move(w.open.back());
+            w.open.pop_back();
+            w.work += w.stateWork;
+            if (w.Try(w.at))
             {
-                const int64_t x = at[2 * i] + c.x;
-                const int64_t y = at[2 * i + 1] + c.y;
-                ++held[cell(x, y)];
-                inside = inside || inArea(x, y);
+                m_result.solvable = true;
+                return finish();
             }
-            left[i] = left[i] || !inside;
+            // Arrangements found but not yet searched count too: they hold memory.
+            if (w.seen.size() >= w.maxStates || w.work >= w.maxWork || w.seen.size() >= w.maxKept ||
+                (w.charged && !w.charge.Cover(uint64_t(w.seen.size()) * (w.stateBytes + kStateHeld), w.chargedFile,
+                                              L"cabinet search", L"HutCabinetMG")))
+            {
+                m_result.refused = w.charged && w.charge.GetBytes() < uint64_t(w.seen.size()) * (w.stateBytes + kStateHeld);
+                m_result.tooLarge = true;
+                m_result.states = w.seen.size();
+                return finish();
+            }
         }
-        bool clear = true;
-        for (int32_t y = kWinFirstRow; y < kWinFirstRow + kWinRows; ++y)
-            for (int32_t x = 0; x < kWinColumns; ++x)
-                clear = clear && held[cell(x, y)] == 0;
-        if (clear)
+        else
+            place(w.at, 1);
+        const std::vector<int64_t>& at = w.at;
+        const auto isFree = [&w](const int64_t x, const int64_t y)
         {
-            result.solvable = true;
-            return result;
-        }
-        const auto lift = [&]
-        {
-            for (size_t i = 0; i < figures.size(); ++i)
-                for (const Point& c : figures[i].cells)
-                    --held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+            return x >= 0 && y >= 0 && x < w.width && y < w.height && w.route[w.Cell(x, y)] != 0 &&
+                   w.held[w.Cell(x, y)] == 0;
         };
-        // Arrangements found but not yet searched count too: they hold memory.
-        if (seen.size() >= maxStates || work >= maxWork || seen.size() >= maxKept)
+        const size_t first = w.resumeAt;
+        for (size_t i = first; i < w.figures.size(); ++i)
         {
-            result.tooLarge = true;
-            result.states = seen.size();
-            return result;
-        }
-        const auto isFree = [&](const int64_t x, const int64_t y)
-        { return x >= 0 && y >= 0 && x < width && y < height && route[cell(x, y)] != 0 && held[cell(x, y)] == 0; };
-        for (size_t i = 0; i < figures.size(); ++i)
-        {
-            const Figure& figure = figures[i];
+            // Not before the first figure: a piece that ended there would lose the arrangement.
+            if (i > first && spent())
+            {
+                place(at, -1);
+                w.resumeAt = i;
+                return false;
+            }
+            moved = true;
+            const Walk::Figure& figure = w.figures[i];
             for (const Point& c : figure.cells)
-                --held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+                --w.held[w.Cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
             // As a drag does: only the cells that start on free ones are held back; the others
             // pass over walls and figures for the whole of one pointer motion.
-            bound.assign(figure.cells.size(), true);
+            w.bound.assign(figure.cells.size(), true);
             bool passing = false;
             for (size_t n = 0; n < figure.cells.size(); ++n)
             {
-                bound[n] = isFree(at[2 * i] + figure.cells[n].x, at[2 * i + 1] + figure.cells[n].y);
-                passing = passing || !bound[n];
+                w.bound[n] = isFree(at[2 * i] + figure.cells[n].x, at[2 * i + 1] + figure.cells[n].y);
+                passing = passing || !w.bound[n];
             }
             for (const auto& step : kSteps)
                 for (int64_t k = 1;; ++k)
@@ -296,30 +394,41 @@ HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStat
                     {
                         const int64_t x = at[2 * i] + figure.cells[n].x + k * step[0];
                         const int64_t y = at[2 * i + 1] + figure.cells[n].y + k * step[1];
-                        free = bound[n] ? isFree(x, y) : x >= 0 && y >= 0 && x < width && y < height;
+                        free = w.bound[n] ? isFree(x, y) : x >= 0 && y >= 0 && x < w.width && y < w.height;
                     }
-                    work += figure.cells.size();
+                    w.work += figure.cells.size();
                     if (!free)
                         break;
+                    // The arrangement is copied, keyed and hashed: a position per figure, each costing
+                    // some sixteen cells visited (bench_hut_search's many figures).
+                    w.work += 16 * at.size();
                     std::vector<int64_t> next = at;
                     next[2 * i] += k * step[0];
                     next[2 * i + 1] += k * step[1];
-                    if (seen.insert(keyOf(next)).second)
-                        open.push_back(std::move(next));
+                    if (w.seen.insert(Walk::KeyOf(next)).second)
+                        w.open.push_back(std::move(next));
                     // A figure held everywhere reaches further cells by steps from the next arrangement.
                     if (!passing)
                         break;
                 }
             for (const Point& c : figure.cells)
-                ++held[cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
+                ++w.held[w.Cell(at[2 * i] + c.x, at[2 * i + 1] + c.y)];
         }
-        lift();
+        place(at, -1);
+        w.resumeAt = 0;
     }
-    result.states = seen.size();
-    for (size_t i = 0; i < figures.size(); ++i)
-        if (!left[i])
-            result.stuck.emplace_back(figures[i].name, figures[i].row);
-    return result;
+    m_result.states = w.seen.size();
+    for (size_t i = 0; i < w.figures.size(); ++i)
+        if (!w.left[i])
+            m_result.stuck.emplace_back(w.figures[i].name, w.figures[i].row);
+    return finish();
+}
+
+HutSolveResult HutCabinetSolve(const aOptionsFile& roomIni, const size_t maxStates, const uint64_t maxWork)
+{
+    HutChestSearch search(roomIni, maxStates, maxWork);
+    search.Run(std::numeric_limits<uint64_t>::max(), std::numeric_limits<size_t>::max());
+    return search.GetResult();
 }
 
 std::vector<HutDataProblem> HutCabinetSolveProblems(const HutSolveResult& result)
@@ -396,6 +505,7 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
     m_moveMarkX = m_moveMarkY = 0;
     m_pieces.clear();
     m_route = HutGrid();
+    m_search = PendingSearch();
     m_dragSound = CLoopSound(GetSoundFx(), "drag", kDragHold);
     aOptionsFile ini(roomIni);
     for (const HutDataProblem& problem : HutCabinetDataProblems(ini))
@@ -410,23 +520,51 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
 
 void CHutCabinetMG::PJudgeChest(const aOptionsFile& ini)
 {
-    const HutSolveResult result = HutCabinetSolve(ini, kHutLoadStates, kHutLoadWork);
+    m_search.search = std::make_unique<HutChestSearch>(ini, kHutCheckStates, kHutCheckWork);
+    m_search.search->ChargeTo(vorn::StringToWString(RoomDataFile("room.ini")));
+    // The lines the findings name are looked up when the search ends, maybe frames later.
+    m_search.ini = std::make_unique<aOptionsFile>(ini);
+    PSearchChest(kHutLoadWork, kHutLoadStates);
+}
+
+void CHutCabinetMG::PSearchChest(const uint64_t work, const size_t states)
+{
+    // A chest won, by play or by its skip, needs no more telling.
+    if (m_solved)
+        m_search = PendingSearch();
+    HutChestSearch* const search = m_search.search.get();
+    if (search == nullptr || !search->Run(work, states))
+        return;
+    const HutSolveResult result = search->GetResult();
+    const std::unique_ptr<aOptionsFile> ini = std::move(m_search.ini);
+    m_search.search.reset();
     const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
     const auto where = [&ini, &file](const std::string& section, const std::string& key)
     {
-        const int line = ini.GetLine(section, key);
+        const int line = ini != nullptr ? ini->GetLine(section, key) : 0;
         return file + (line > 0 ? " line " + std::to_string(line) : " [" + section + "] " + key);
     };
     if (result.tooLarge && result.walls.empty())
     {
-        vorn::LogLine(
-            LogHead("Init") + where("ObjectsMap", "ID") + ": " + HutCabinetTooLarge(result, kHutLoadStates) +
-            " as the room opens; vorn-check searches up to " + std::to_string(kHutCheckStates) + ".");
+        vorn::LogLine(LogHead("Init") + where("ObjectsMap", "ID") + ": " +
+                      (result.refused ? std::string("the memory to check whether any arrangement of the cabinet's "
+                                                    "figures clears columns 0-1 of rows 3-5 was refused")
+                                      : HutCabinetTooLarge(result, kHutCheckStates) + ", as vorn-check says") +
+                      "; it is played.");
         return;
     }
-    for (const HutDataProblem& problem : HutCabinetSolveProblems(result))
-        MakeInert(LogHead("Init") + where(problem.section, problem.key) + ": " + problem.text +
-                  ": the drop that wins never comes! The puzzle stays inactive.");
+    const std::vector<HutDataProblem> problems = HutCabinetSolveProblems(result);
+    if (problems.empty())
+        return;
+    // Told while being played: a figure in hand is let go, its sound stopped, before the puzzle goes still.
+    PDropPiece(true);
+    m_winCheckDue = false;
+    m_dragSound.SetIdle();
+    m_dragSound.Update(0.0f, true);
+    for (const HutDataProblem& problem : problems)
+    {
+        MakeInert(LogHead("Init") + where(problem.section, problem.key) + ": " + problem.text + ": the drop that wins never comes! The puzzle stays inactive.");
+    }
 }
 
 bool CHutCabinetMG::PReadPuzzle(aOptionsFile& ini)
@@ -937,6 +1075,9 @@ void CHutCabinetMG::PuzzleSolve()
 
 void CHutCabinetMG::PuzzleUpdateFirst(const float dt)
 {
+    PSearchChest(kHutFrameWork, kHutFrameStates);
+    if (IsInert())
+        return;
     if (m_winCheckDue)
     {
         m_winCheckDue = false;

@@ -1,17 +1,14 @@
 #pragma once
 
 #include "engine/core/Rect.h"
+#include "engine/core/fs/aOptionsFile.h"
 #include "game/minigames/CLoopSound.h"
 #include "game/minigames/CMinigameRoom.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
-
-namespace vorn::aFileSystem
-{
-class aOptionsFile;
-}
 
 // The chest's grid: one byte per cell, row by row; 0 is a wall or a taken
 // cell, anything else open track.
@@ -45,6 +42,8 @@ struct HutSolveResult
     bool judged = false;
     bool solvable = false;
     bool tooLarge = false;
+    // Too large for the memory the game's search was let have.
+    bool refused = false;
     size_t states = 0;
     // Cells of the winning area that are walls, as (column, row).
     std::vector<std::pair<int32_t, int32_t>> walls;
@@ -53,13 +52,43 @@ struct HutSolveResult
     std::vector<std::pair<std::string, int32_t>> stuck;
 };
 HutSolveResult HutCabinetSolve(const vorn::aFileSystem::aOptionsFile& roomIni, size_t maxStates, uint64_t maxWork);
-// The search's bounds in the chapter checker, and in the game as the room opens: there
-// the search runs inside a frame, so it stops at a size measured to take a few
-// milliseconds, and a larger chest is left to the checker (its log line says so).
+
+// The same search in pieces: each Run goes on where the last one stopped, so that a
+// search too long for one frame is spread over several.
+class HutChestSearch
+{
+public:
+    HutChestSearch(const vorn::aFileSystem::aOptionsFile& roomIni, size_t maxStates, uint64_t maxWork);
+    ~HutChestSearch();
+    HutChestSearch(const HutChestSearch&) = delete;
+    HutChestSearch& operator=(const HutChestSearch&) = delete;
+
+    // Searches on for about `work` more cells visited or `states` more arrangements found,
+    // whichever comes first; true once the result is decided (what it keeps is then freed).
+    bool Run(uint64_t work, size_t states);
+    // What the search keeps is charged to the memory account, named by file; a refusal ends
+    // it as too large to search.
+    void ChargeTo(const std::wstring& file);
+    bool IsDone() const { return m_done; }
+    const HutSolveResult& GetResult() const { return m_result; }
+
+private:
+    struct Walk;
+    std::unique_ptr<Walk> m_walk;
+    HutSolveResult m_result;
+    bool m_done = true;
+};
+
+// The search's bounds, the same in the chapter checker and in the game, so that both tell
+// the same chests. The game searches a first piece as the room opens, measured to take a
+// few milliseconds, and the rest in pieces of a tenth of that a frame while the room is
+// shown (bench_hut_search).
 constexpr size_t kHutCheckStates = 100000;
-constexpr uint64_t kHutCheckWork = 50000000;
+constexpr uint64_t kHutCheckWork = 200000000;
 constexpr size_t kHutLoadStates = 20000;
 constexpr uint64_t kHutLoadWork = 5000000;
+constexpr size_t kHutFrameStates = 2000;
+constexpr uint64_t kHutFrameWork = 500000;
 // Why a judged chest cannot be won, as the section and key whose line shows it and the
 // text (none for a chest that can be won, one not judged, or one too large to search).
 std::vector<HutDataProblem> HutCabinetSolveProblems(const HutSolveResult& result);
@@ -131,6 +160,8 @@ public:
     vorn::Point GetBlockSize() const { return vorn::Point(m_blockW, m_blockH); }
     bool IsAutoControlPoints() const { return m_autoControlPoints; }
     const CLoopSound& GetDragSound() const { return m_dragSound; }
+    // The search for a winning run of drags is still under way.
+    bool IsJudging() const { return m_search.search != nullptr; }
 
 protected:
     CHutCabinetMG(const CHutCabinetMG& other);
@@ -152,8 +183,12 @@ private:
     bool PReadPuzzle(vorn::aFileSystem::aOptionsFile& ini);
     bool PReadRoute(vorn::aFileSystem::aOptionsFile& ini);
     void PReadPieces(vorn::aFileSystem::aOptionsFile& ini);
-    // A chest no run of drags can win leaves the puzzle inert, its skip the way on.
+    // A chest no run of drags can win leaves the puzzle inert, its skip the way on. The
+    // search starts as the room opens and, when it takes longer, goes on a piece a frame
+    // while the room is shown, the chest played meanwhile.
     void PJudgeChest(const vorn::aFileSystem::aOptionsFile& ini);
+    // The search on by a piece (see HutChestSearch::Run); once decided, told as at the room's opening.
+    void PSearchChest(uint64_t work, size_t states);
     // Every cell 4, walls and the cells of every figure but `except` 0.
     HutGrid PFreeGrid(int32_t except) const;
     // The top-left cell of a figure from its position.
@@ -187,4 +222,19 @@ private:
     HutGrid m_route;
     bool m_autoControlPoints = false;
     CLoopSound m_dragSound;
+    // The search under way and the room's ini it names lines of; a copy of the room starts none.
+    struct PendingSearch
+    {
+        PendingSearch() = default;
+        PendingSearch(const PendingSearch& /*other*/) {}
+        PendingSearch& operator=(const PendingSearch& /*other*/)
+        {
+            search.reset();
+            ini.reset();
+            return *this;
+        }
+        std::unique_ptr<HutChestSearch> search;
+        std::unique_ptr<vorn::aFileSystem::aOptionsFile> ini;
+    };
+    PendingSearch m_search;
 };

@@ -2,10 +2,14 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/aSerializeException.h"
+#include "game/app/CDMHelper.h"
+#include "game/ui/CSolve.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
 #include "game/minigames/PuzzleEvents.h"
+#include "game/minigames/PuzzlePresses.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
@@ -33,6 +37,48 @@ void CMinigameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const v
     m_inert = false;
     m_skipped = false;
     PuzzleInit(roomIni);
+    PTellUnpressable(roomIni);
+}
+
+void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& roomIni) const
+{
+    // What vorn-check names, as far as it is cheap here: an item the player must press made
+    // unclickable. (Items under a clickable one are named by vorn-check alone.)
+    qe::CLogicItemManager* const items = GetItemManager();
+    vorn::aFileSystem::aOptionsFile ini(roomIni);
+    if (items == nullptr || !ini.SetSection("Room"))
+        return;
+    const std::string roomClass = ini.GetKeyDefault("Class", "");
+    for (const PuzzlePressNeed& need : kPuzzlePresses)
+    {
+        if (roomClass != need.roomClass)
+            continue;
+        std::vector<std::string> patterns;
+        vorn::SplitString(need.items, patterns, "|");
+        // Only the chest's own figures are dragged.
+        std::vector<std::string> pieces;
+        if (roomClass == "HutCabinetMG" && ini.SetSection("ObjectsMap"))
+            vorn::SplitString(ini.GetKeyDefault("ID", ""), pieces, ", ");
+        size_t found = 0;
+        std::vector<std::string> unclickable;
+        for (const qe::CLogicItem* const item : items->GetDrawList())
+        {
+            const std::string& name = item->GetName();
+            if (std::none_of(patterns.begin(), patterns.end(),
+                             [&name](const std::string& pattern) { return PuzzleItemNameMatches(name, pattern); }) ||
+                (!pieces.empty() && std::find(pieces.begin(), pieces.end(), name.substr(7)) == pieces.end()))
+                continue;
+            ++found;
+            if (!item->IsClickable())
+                unclickable.push_back(name);
+        }
+        if (unclickable.empty() || (need.anyOne && unclickable.size() < found))
+            continue;
+        for (const std::string& name : unclickable)
+            vorn::LogLine(LogHead("Init") + "item " + vorn::QuoteString(name) + " takes no press (Clickable=0): " +
+                          need.what + ", so the puzzle cannot be won (" +
+                          items->GetVizObjectManager().DescribeSource(name, "Clickable") + ").");
+    }
 }
 
 void CMinigameRoom::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
@@ -237,6 +283,9 @@ void CMinigameRoom::MakeInert(const std::string& logLine)
 {
     vorn::LogLine(logLine);
     m_inert = true;
+    // Found while the room is shown: its skip button shows ready now, not at the next entry.
+    if (auto* const solve = CDMHelper::GetDialog<CSolve>(); solve != nullptr && solve->GetRoom().get() == this)
+        solve->Refresh();
 }
 
 void CMinigameRoom::PuzzleInit(const vorn::aFileSystem::aOptionsFile& /*roomIni*/) {}

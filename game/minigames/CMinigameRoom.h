@@ -103,6 +103,7 @@ protected:
 
 private:
     void PMakeInert(const std::string& itemName);
+    void PTellUnpressable(const vorn::aFileSystem::aOptionsFile& roomIni) const;
     // A puzzle's end event (kPuzzleEvents) that the room script does not define.
     void PLogMissingEvent(const char* name);
 

@@ -27,6 +27,7 @@
 #include "game/minigames/CSlingshot.h"
 #include "game/minigames/CTowerMazeMG.h"
 #include "game/minigames/PuzzleEvents.h"
+#include "game/minigames/PuzzlePresses.h"
 #include "quest/objects/CVizObject.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/objects/DataKeys.h"
@@ -712,6 +713,10 @@ private:
     {
         m_findings.push_back(Finding{file, line, text});
     }
+    void PWarn(const std::string& file, const int line, const std::string& text)
+    {
+        m_findings.push_back(Finding{file, line, text, true});
+    }
 
     void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids)
     {
@@ -966,6 +971,16 @@ private:
         }
     }
 
+    // The speeds a chapel door cannot use, as the door judges them when it opens.
+    void PCheckChapelSpeeds(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), CChapelDoorMG::ClassTypeName()))
+            return;
+        for (const ChapelSpeedProblem& problem : ChapelSpeedProblems(roomIni))
+            PAdd(where + "room.ini", keyLines.Find("Main", problem.key), problem.text);
+    }
+
     // The values a tavern box cannot use, as the puzzle judges them when it opens.
     void PCheckTavernBoxValues(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
     {
@@ -1061,8 +1076,12 @@ private:
         if (!playable)
             return;
         const HutSolveResult result = HutCabinetSolve(roomIni, kHutCheckStates, kHutCheckWork);
+        // Past the search a chest may well be winnable: told, as the game tells it, without failing the check.
         if (result.tooLarge && result.walls.empty())
-            PAdd(file, keyLines.Find("ObjectsMap", "ID"), HutCabinetTooLarge(result, kHutCheckStates));
+            PWarn(file, keyLines.Find("ObjectsMap", "ID"),
+                  HutCabinetTooLarge(result, kHutCheckStates) +
+                      " (play it through once: a chest no dragging can clear is only told by the game's log, and "
+                      "its skip is then ready)");
         for (const HutDataProblem& problem : HutCabinetSolveProblems(result))
             PAdd(file, keyLines.Find(problem.section, problem.key),
                  problem.text +
@@ -1161,6 +1180,205 @@ private:
                      "seen (give it \"PrevObject=\" the background, or make it a line of \"layouts.list\" "
                      "before "
                      "\"EXIT\")");
+        }
+    }
+
+    // Whether a picture's pixels are all drawn (none transparent) over an area given in
+    // its own pixels; false when it cannot be read.
+    static bool PPictureOpaqueOver(const std::wstring& folder, const std::string& image, const vorn::RectF& area)
+    {
+        std::vector<std::wstring> kinds;
+        SplitStringW(kPictures, kinds, L"|");
+        for (const wchar_t* const pictures : {L"/Images/", L"/ImagesExt/"})
+            for (const std::wstring& kind : kinds)
+            {
+                uint8_t* buffer = nullptr;
+                uint32_t bytes = 0;
+                if (!aFileSystem::LoadFile(aPath(kRoot + folder + pictures + StringToWString(image) + L"." + kind),
+                                           buffer, bytes))
+                    continue;
+                const std::unique_ptr<uint8_t[]> data(buffer);
+                DecodedPicture picture;
+                std::string reason;
+                if (!DecodeImageFile(data.get(), bytes, picture, reason))
+                    return false;
+                const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(std::floor(area.x)));
+                const int64_t top = std::max<int64_t>(0, static_cast<int64_t>(std::floor(area.y)));
+                const int64_t right = static_cast<int64_t>(std::ceil(area.x + area.w));
+                const int64_t bottom = static_cast<int64_t>(std::ceil(area.y + area.h));
+                if (right > int64_t(picture.width) || bottom > int64_t(picture.height))
+                    return false;
+                for (int64_t y = top; y < bottom; ++y)
+                    for (int64_t x = left; x < right; ++x)
+                        if ((picture.argb[size_t(y) * picture.width + size_t(x)] >> 24) == 0)
+                            return false;
+                return true;
+            }
+        return false;
+    }
+
+    // A puzzle item the player must press (kPuzzlePresses) that takes no press: made
+    // unclickable, outside the room, or wholly under one clickable item drawn after it
+    // (the topmost clickable item under the mouse takes the press). No move can start,
+    // so the puzzle is never won and only its skip is left.
+    template <class Source>
+    void PCheckPuzzlePresses(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
+                             aOptionsFile& items, const Source& source)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room"))
+            return;
+        const std::string roomClass = ini.GetKeyDefault("Class", "");
+        const auto need = std::find_if(std::begin(kPuzzlePresses), std::end(kPuzzlePresses),
+                                       [&roomClass](const PuzzlePressNeed& n) { return roomClass == n.roomClass; });
+        float roomW = 0.0f;
+        float roomH = 0.0f;
+        if (need == std::end(kPuzzlePresses) || !PRoomSize(folder, roomIni, description, roomW, roomH))
+            return;
+        // Only the chest's own figures are dragged.
+        // Only the chest's own figures are dragged, and the chest places each at the
+        // top-left corner of its cells whatever its Position says.
+        std::map<std::string, aVector2> pieces;
+        const bool hut = roomClass == "HutCabinetMG";
+        if (hut && ini.SetSection("Puzzle"))
+        {
+            const aVector2 chest = PVector(ini.GetKeyDefault("ScrCoord", ""), aVector2());
+            const aVector2 block = PVector(ini.GetKeyDefault("ScrBlockSize", ""), aVector2());
+            std::vector<std::string> ids;
+            std::set<char> marks;
+            if (ini.SetSection("ObjectsMap"))
+                SplitString(ini.GetKeyDefault("ID", ""), ids, ", ");
+            for (const std::string& id : ids)
+            {
+                if (id.empty() || !marks.insert(id.front()).second)
+                    continue;
+                int64_t col = -1;
+                int64_t row = -1;
+                for (int64_t y = 0; ini.HasKey(std::to_string(y)); ++y)
+                {
+                    const std::string cells = ini.GetKey(std::to_string(y));
+                    const size_t x = cells.find(id.front());
+                    if (x == std::string::npos)
+                        continue;
+                    row = row < 0 ? y : row;
+                    col = col < 0 ? int64_t(x) : std::min(col, int64_t(x));
+                }
+                if (row >= 0)
+                    pieces.emplace("FIGURE_" + id, aVector2(chest.x + float(col) * block.x,
+                                                            chest.y + float(row) * block.y));
+            }
+        }
+        // Where the item is drawn as the room is played.
+        const auto placed = [&](const std::string& name, const std::string& type, vorn::RectF& drawn)
+        {
+            if (!PDrawnRect(folder, description, name, type, drawn))
+                return false;
+            const auto piece = pieces.find(name);
+            if (piece != pieces.end())
+            {
+                const aVector2 at = PVector(description.GetKeyDefault("Position", ""), aVector2());
+                drawn.x += piece->second.x - at.x;
+                drawn.y += piece->second.y - at.y;
+            }
+            return std::isfinite(drawn.x) && std::isfinite(drawn.y);
+        };
+        std::vector<std::string> wanted;
+        std::vector<std::string> sameMove;
+        SplitString(need->items, wanted, "|");
+        SplitString(need->sameMove, sameMove, "|");
+        const auto matches = [](const std::string& name, const std::vector<std::string>& patterns)
+        {
+            return std::any_of(patterns.begin(), patterns.end(),
+                               [&name](const std::string& pattern) { return PuzzleItemNameMatches(name, pattern); });
+        };
+        const auto shown = [&items](const std::string& name)
+        {
+            if (!items.SetSection(name) || !items.HasKey("Visible"))
+                if (!items.SetSection(kDefaultItemSection) || !items.HasKey("Visible"))
+                    return true;
+            return StrToInt(items.GetKey("Visible")) != 0;
+        };
+        const auto clickable = [&description](const std::string& name)
+        {
+            // The name rule of unclickable shadows, which the key overrides.
+            bool answers = !(name.size() > 3 && name[0] == 's' && (name[1] == '_' || name[2] == '_'));
+            if (description.HasKey("Clickable"))
+                answers = StrToInt(description.GetKeyDefault("Clickable", "0")) != 0;
+            return answers;
+        };
+        struct Blocked
+        {
+            std::string name;
+            std::string key;
+            std::string why;
+        };
+        std::vector<Blocked> blocked;
+        size_t found = 0;
+        const aOptionsFile::SectionList& objects = description.GetSections();
+        for (auto object = objects.begin(); object != objects.end(); ++object)
+        {
+            const std::string name = object->GetName();
+            if (!matches(name, wanted) || (hut && pieces.count(name) == 0))
+                continue;
+            ++found;
+            description.SetSection(name);
+            if (!clickable(name))
+            {
+                blocked.push_back({name, "Clickable", "is made unclickable (Clickable=0)"});
+                continue;
+            }
+            vorn::RectF drawn;
+            const std::string type = description.GetKeyDefault("Class", "object");
+            if (!placed(name, type, drawn))
+                continue;
+            if (!(drawn.w > 0.0f && drawn.h > 0.0f))
+            {
+                blocked.push_back({name, "Size", "has no area"});
+                continue;
+            }
+            const float left = std::max(drawn.x, 0.0f);
+            const float top = std::max(drawn.y, 0.0f);
+            const float right = std::min(drawn.x + drawn.w, roomW);
+            const float bottom = std::min(drawn.y + drawn.h, roomH);
+            if (!(left < right && top < bottom))
+            {
+                blocked.push_back({name, "Position", "lies outside the room"});
+                continue;
+            }
+            const vorn::RectF area(left, top, right - left, bottom - top);
+            for (auto later = std::next(object); later != objects.end(); ++later)
+            {
+                const std::string over = later->GetName();
+                if (matches(over, sameMove) || !shown(over))
+                    continue;
+                description.SetSection(over);
+                const std::string overType = description.GetKeyDefault("Class", "object");
+                if ((overType != "sprite" && overType != "rectangle") || !clickable(over))
+                    continue;
+                vorn::RectF cover;
+                if (!placed(over, overType, cover) || cover.x > area.x ||
+                    cover.y > area.y || cover.x + cover.w < area.x + area.w || cover.y + cover.h < area.y + area.h)
+                    continue;
+                // A picture hides only where it is drawn: one not zoomed or turned is read pixel by pixel.
+                if (overType == "sprite" &&
+                    (description.HasKey("Zoom") || description.HasKey("RotateAngle") ||
+                     !PPictureOpaqueOver(folder, description.GetKeyDefault("Image", over),
+                                         vorn::RectF(area.x - cover.x, area.y - cover.y, area.w, area.h))))
+                    continue;
+                blocked.push_back({name, "Position",
+                                   "lies under \"" + over + "\", a clickable " + overType +
+                                       " drawn after it, which takes every press on it"});
+                break;
+            }
+        }
+        if (blocked.empty() || (need->anyOne && blocked.size() < found))
+            return;
+        for (const Blocked& item : blocked)
+        {
+            const auto [file, line] = source(item.name, item.key);
+            PAdd(file, line,
+                 "\"" + item.name + "\" takes no press: it " + item.why + "; " + need->what +
+                     ", so the puzzle cannot be won and only its skip is left");
         }
     }
 
@@ -1370,6 +1588,7 @@ private:
             PCheckPuzzleKeys(roomIni, keyLines, where);
             PCheckRoomClassAndSize(roomIni, keyLines, where);
             PCheckTavernBoxValues(roomIni, keyLines, where);
+            PCheckChapelSpeeds(roomIni, keyLines, where);
             PCheckHutCabinetData(roomIni, keyLines, where);
             PCheckPuzzleDescription(roomIni, folder, where);
         }
@@ -1562,6 +1781,7 @@ private:
                                           : ": is \"" + near[i] + "\" meant? Its keys are not read"));
         }
         PCheckExitCovered(folder, roomIni, description, items, source);
+        PCheckPuzzlePresses(folder, roomIni, description, items, source);
         std::map<std::string, Item> roomItems;
         for (const aOptionsFile::Section& object : description.GetSections())
         {
@@ -3465,7 +3685,12 @@ int FindKeyLine(const std::vector<std::string>& lines, const std::string& sectio
 std::string FormatFinding(const Finding& finding)
 {
     return finding.file + (finding.line > 0 ? ":" + std::to_string(finding.line) : std::string()) + ": " +
-           finding.text;
+           (finding.warning ? "warning: " : "") + finding.text;
+}
+
+size_t CountFailing(const std::vector<Finding>& findings)
+{
+    return size_t(std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return !f.warning; }));
 }
 
 std::pair<int32_t, int32_t> ReadGameScreen(const std::filesystem::path& data, std::vector<Finding>& findings)

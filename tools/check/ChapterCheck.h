@@ -17,11 +17,19 @@ namespace vorn::tools
 
 struct Finding
 {
+    Finding(std::string file_, const int line_, std::string text_, const bool warning_ = false)
+        : file(std::move(file_)), line(line_), text(std::move(text_)), warning(warning_)
+    {
+    }
+
     // Relative to the data's root, '/' between folders.
     std::string file;
     // 1-based; 0 when the finding is about the whole file or folder.
     int line;
     std::string text;
+    // What the checker could not decide, though the data may well be right: told, but it
+    // does not fail the check.
+    bool warning;
 };
 
 // Checks the data at data (a folder or a ".pak" archive). When archive is not
@@ -42,6 +50,8 @@ std::pair<int32_t, int32_t> ReadGameScreen(const std::filesystem::path& data, st
 
 // "file:line: text", or "file: text" for line 0.
 std::string FormatFinding(const Finding& finding);
+// The findings that fail the check: all but the warnings.
+size_t CountFailing(const std::vector<Finding>& findings);
 
 // The task counts a room script asks for: (line, count) of every
 // "AddTasks(<number>" outside a "--" comment. A call with no literal number is skipped.

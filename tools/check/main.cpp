@@ -1,6 +1,6 @@
 // vorn-check: checks a chapter's data without playing it, and prints each
-// finding as "file:line: text". Exit status 0 when clean (or asked for help),
-// 1 with findings, 2 for unreadable data or wrong use.
+// finding as "file:line: text". Exit status 0 when clean, with warnings only (or
+// asked for help), 1 with findings, 2 for unreadable data or wrong use.
 //
 //   vorn-check [--language <folder or name.pak>] <data folder or archive.pak> [--archive <archive.pak>]
 //
@@ -37,7 +37,9 @@ const char* const kUsage =
                            "the rooms under both are found.\n"
                            "Screen: places on the screen are judged on the size \"Game.ini\" beside the data\n"
                            "folder or archive sets ([Graphics] ScrWidth, ScrHeight), else 1024 x 768.\n"
-                           "Exit status: 0 clean, 1 findings, 2 unreadable data or wrong use.\n";
+                           "A \"warning:\" is what the checker cannot decide (a puzzle too large to search):\n"
+                           "it is listed but does not fail the check.\n"
+                           "Exit status: 0 clean or only warnings, 1 findings, 2 unreadable data or wrong use.\n";
 
 } // namespace
 
@@ -82,6 +84,11 @@ int main(int argc, char** argv)
         std::printf("%s\n", vorn::tools::FormatFinding(finding).c_str());
     if (!read)
         return 2;
-    std::printf("%zu finding%s\n", findings.size(), findings.size() == 1 ? "" : "s");
-    return findings.empty() ? 0 : 1;
+    const size_t failing = vorn::tools::CountFailing(findings);
+    const size_t warnings = findings.size() - failing;
+    std::printf("%zu finding%s", findings.size(), findings.size() == 1 ? "" : "s");
+    if (warnings > 0)
+        std::printf(" (warnings: %zu; they do not fail the check)", warnings);
+    std::printf("\n");
+    return failing == 0 ? 0 : 1;
 }

@@ -315,8 +315,11 @@ TEST_F(ChapelDoorTest, TheMainSectionSetsSpeedsAndUnusableSpeedsKeepTheDefaults)
         {"[Main]\nvLock=80\nvBar=120\nnumberNotUnLock=4\n", 80, 120, 4, nullptr},
         {"[Main]\nvBar=60\n", 100, 60, 2, nullptr},
         {"[Main]\nvLock=0\nvBar=-5\n", 100, 180, 2,
-         "key \"vBar\" of [Main] is no usable speed, 180 is used."},
-        {"[Main]\nvLock=nan\n", 100, 180, 2, "key \"vLock\" of [Main] is no usable speed, 100 is used."},
+         "\"gamedata:_Locations/Village/Hall/room.ini\" line 6: \"vBar\" -5 is no usable speed (a number above 0: a "
+         "lock would never finish opening), 180 is used."},
+        {"[Main]\nvLock=nan\n", 100, 180, 2,
+         "\"gamedata:_Locations/Village/Hall/room.ini\" line 5: \"vLock\" nan is no usable speed (a number not 0: a "
+         "lock would never finish opening), 100 is used."},
         {"[Main]\nvLock=-50\n", -50, 180, 2, nullptr},
     };
     for (const Case& c : cases)

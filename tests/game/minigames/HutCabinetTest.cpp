@@ -1,6 +1,7 @@
 #include "game/minigames/CHutCabinetMG.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -282,6 +283,42 @@ TEST_F(HutCabinetTest, DragsFollowTheFreeTrackAndDropsSnapAndSolve)
         EXPECT_EQ(hut.GetLocked(), c.solved ? 1 : 0);
         EXPECT_EQ(Wins(), c.wins);
         EXPECT_EQ(hut.GetMoveMark(), Point(5, 5));
+    }
+}
+
+// What vorn-check names (ChapterCheckTest.ACabinetFigureThePlayerCannotPressIsNamed) and
+// the player would meet: a figure that must move but takes no press, made unclickable or
+// under a clickable picture. No drag starts, the chest cannot be won; the unclickable
+// figure is told with its line as the room opens.
+TEST_F(HutCabinetTest, AFigureThatTakesNoPressCannotBeDragged)
+{
+    const struct
+    {
+        const char* what;
+        std::string objects;
+        const char* told;
+    } rows[] = {
+        {"A unclickable",
+         std::string(kCabinetObjects) + "[FIGURE_A]\nClass=rectangle\nPosition=100 292\nSize=64 64\nClickable=0\n",
+         "item \"FIGURE_A\" takes no press (Clickable=0): the player drags the figure by pressing on it, so the "
+         "puzzle cannot be won (\"gamedata:_Locations/Village/Hall/objects.ini\" line"},
+        {"a glass over the chest",
+         std::string(kCabinetObjects) + "[GLASS]\nClass=rectangle\nPosition=90 90\nSize=212 404\nRectFill=0\n",
+         nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Write("objects.ini", row.objects);
+        log.Clear();
+        CHutCabinetMG& hut = LoadHut();
+        ASSERT_EQ(hut.GetPieces().size(), 2u);
+        Press({110, 300});
+        EXPECT_EQ(hut.GetDraggedPiece(), -1);
+        if (row.told != nullptr)
+            EXPECT_TRUE(Logged(row.told));
+        else
+            EXPECT_FALSE(Logged("takes no press"));
     }
 }
 
@@ -660,10 +697,22 @@ TEST_F(HutCabinetTest, AFigurePartlyOnAWallIsSolvedInPlayAndBySearch)
     EXPECT_TRUE(result.stuck.empty());
 }
 
-// A chest no run of drags can win is told as the room opens, with the room.ini line that
-// shows why, and left inert: its skip, ready at once, is the player's way on. A chest too
-// large to search as the room opens is told so and played.
-TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
+// A chest no run of drags can win is told, with the room.ini line that shows why, and left
+// inert: its skip, ready at once, is the player's way on. A small chest is told as the room
+// opens; a larger one frames later, its search spread over them while it is played, up to
+// the arrangements vorn-check searches. A chest past those is told so and played.
+// 6 x 7 cells: a bar walled into the area (it slides down within it, never out) and three
+// single figures free in the 29 cells outside: 65,772 arrangements, none a win.
+const char* const kMiddlingChest = "[Puzzle]\nScrCoord=0 0\nScrBlockSize=32 32\nChestSize=6 7\n[MapRoute]\n"
+                                   "0=++++++\n1=++++++\n2=##++++\n3=++#+++\n4=++#+++\n5=++#+++\n6=##++++\n"
+                                   "[ObjectsMap]\nID=A, C, D, E\n0=CDE...\n1=......\n2=......\n3=AA....\n"
+                                   "4=......\n5=......\n6=......\n";
+const char* const kSingleFigures = "[FIGURE_C]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                   "[FIGURE_D]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                   "[FIGURE_E]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
+                                   "[FIGURE_F]\nClass=rectangle\nPosition=0 0\nSize=32 32\n";
+
+TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAndLeftToItsSkip)
 {
     const auto chest = [](const std::string& row2, const std::string& row3, const std::string& row4)
     {
@@ -683,6 +732,7 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
     for (int y = 0; y < 12; ++y)
         large +=
             std::to_string(y) + "=" + (y == 3 ? "AA." : "...") + (y == 8 ? "BCDEF...." : ".........") + "\n";
+    const std::string middling = kMiddlingChest;
     const std::string file =
         "HutCabinetMG::Init(). Room \"Hall\", \"gamedata:_Locations/Village/Hall/room.ini\" ";
     struct Row
@@ -692,6 +742,8 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
         // The line told ("" for none) and whether the puzzle is left inert.
         std::string told;
         bool inert;
+        // Whether the search goes on past the room's opening.
+        bool later = false;
     };
     const Row rows[] = {
         {"a figure that can leave beside the wall", chest("+#+", "A..", "+++"), "", false},
@@ -699,10 +751,12 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
          file + "line 13: [MapRoute] row 4 has a wall in column 0, inside columns 0-1 of rows 3-5", true},
         {"a bar under a row of walls", chest("###", "AA.", "+++"),
          file + "line 20: figure \"A\" can never leave columns 0-1 of rows 3-5 (counted from 0)", true},
-        {"a chest too large to search as it opens", large,
-         file + "line 22: the cabinet's figures reach more than " + std::to_string(kHutLoadStates) +
+        {"a chest no drag can win, too large to search as it opens", middling,
+         file + "line 21: figure \"A\" can never leave columns 0-1 of rows 3-5 (counted from 0)", true, true},
+        {"a chest too large to search", large,
+         file + "line 22: the cabinet's figures reach more than " + std::to_string(kHutCheckStates) +
              " arrangements: too large to check",
-         false},
+         false, true},
     };
     const auto told = [this]
     {
@@ -714,13 +768,17 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        Write("objects.ini", std::string(kCabinetObjects) +
-                                 "[FIGURE_C]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
-                                 "[FIGURE_D]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
-                                 "[FIGURE_E]\nClass=rectangle\nPosition=0 0\nSize=32 32\n"
-                                 "[FIGURE_F]\nClass=rectangle\nPosition=0 0\nSize=32 32\n");
+        Write("objects.ini", std::string(kCabinetObjects) + kSingleFigures);
         log.Clear();
         CHutCabinetMG& hut = LoadHut(row.puzzle);
+        EXPECT_EQ(hut.IsJudging(), row.later);
+        int frames = 0;
+        for (; hut.IsJudging() && frames < 1000; ++frames)
+        {
+            EXPECT_FALSE(hut.IsInert());
+            hut.Update(0.02f);
+        }
+        EXPECT_FALSE(hut.IsJudging());
         EXPECT_EQ(hut.IsInert(), row.inert);
         if (row.told.empty())
             EXPECT_FALSE(Logged("rows 3-5")) << told();
@@ -732,6 +790,48 @@ TEST_F(HutCabinetTest, AChestNoDragCanWinIsToldAtLoadAndLeftToItsSkip)
         hut.Solve();
         EXPECT_EQ(Wins(), "1");
     }
+    // Skipped before its search ends, the chest is solved: the search's end leaves it so, its skip gone.
+    log.Clear();
+    CHutCabinetMG& skipped = LoadHut(middling);
+    skipped.Solve();
+    for (int frames = 0; skipped.IsJudging() && frames < 1000; ++frames)
+        skipped.Update(0.02f);
+    EXPECT_TRUE(skipped.IsSolved());
+    EXPECT_FALSE(skipped.IsInert());
+    EXPECT_FALSE(skipped.IsUnplayable());
+    EXPECT_EQ(Wins(), "1");
+}
+
+// What the game's search keeps while the room is open is held against the memory account
+// and given back when it ends; refused, the search ends and the chest is played, told why.
+TEST_F(HutCabinetTest, TheChestSearchIsChargedToTheMemoryAccount)
+{
+    Write("objects.ini", std::string(kCabinetObjects) + kSingleFigures);
+    {
+        CHutCabinetMG& hut = LoadHut(kMiddlingChest);
+        ASSERT_TRUE(hut.IsJudging());
+        const uint64_t searching = vorn::aMemoryAccount::GetUsed();
+        for (int frames = 0; hut.IsJudging() && frames < 1000; ++frames)
+            hut.Update(0.02f);
+        EXPECT_TRUE(hut.IsInert());
+        EXPECT_GT(searching, vorn::aMemoryAccount::GetUsed() + (uint64_t{2} << 20));
+    }
+    const uint64_t total = vorn::aMemoryAccount::GetTotal();
+    vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::GetUsed() + (uint64_t{2} << 20));
+    log.Clear();
+    CHutCabinetMG& hut = LoadHut(kMiddlingChest);
+    for (int frames = 0; hut.IsJudging() && frames < 1000; ++frames)
+        hut.Update(0.02f);
+    vorn::aMemoryAccount::SetTotal(total);
+    EXPECT_FALSE(hut.IsJudging());
+    EXPECT_FALSE(hut.IsInert());
+    std::string told;
+    for (const std::wstring& line : log.Lines())
+        told += vorn::WStringToString(line) + "\n";
+    EXPECT_TRUE(Logged("HutCabinetMG \"gamedata:_Locations/Village/Hall/room.ini\": cabinet search of")) << told;
+    EXPECT_TRUE(Logged("room.ini\" line 17: the memory to check whether any arrangement of the cabinet's figures clears "
+                       "columns 0-1 of rows 3-5 was refused; it is played."))
+        << told;
 }
 
 // Hostile data: a 40 x 40 chest with a walled-in block in the area and some 200
@@ -742,17 +842,20 @@ TEST_F(HutCabinetTest, ManyFiguresKeepTheSearchSmall)
     const vorn::test::HutChest chest = vorn::test::HutChestOfManyFigures();
     vorn::aFileSystem::aOptionsFile options;
     options.Parse(chest.ini);
-    const HutSolveResult result = HutCabinetSolve(options, 100000, 50000000);
+    const HutSolveResult result = HutCabinetSolve(options, kHutCheckStates, kHutCheckWork);
     EXPECT_TRUE(result.judged);
     EXPECT_TRUE(result.tooLarge);
     EXPECT_FALSE(result.solvable);
     // 64 MB over about 200 figures' positions: some tens of thousands, not the 100,000 allowed.
     EXPECT_LT(result.states * chest.figures, size_t(6000000)) << result.states;
-    // As the room opens, what is kept is in step with the fewer arrangements searched there.
-    const HutSolveResult atLoad = HutCabinetSolve(options, kHutLoadStates, kHutLoadWork);
-    EXPECT_TRUE(atLoad.tooLarge);
-    EXPECT_LT(atLoad.states * chest.figures, size_t(6000000) * kHutLoadStates / kHutCheckStates)
-        << atLoad.states;
+    // Searched a frame's piece at a time, as the game does, it ends where the whole search does.
+    HutChestSearch pieces(options, kHutCheckStates, kHutCheckWork);
+    int runs = 1;
+    for (; !pieces.Run(kHutFrameWork, kHutFrameStates) && runs < 1000; ++runs)
+        EXPECT_FALSE(pieces.IsDone());
+    EXPECT_GT(runs, 1);
+    EXPECT_TRUE(pieces.GetResult().tooLarge);
+    EXPECT_EQ(pieces.GetResult().states, result.states);
 }
 
 // Data the cabinet cannot play is named with its room and file when it opens,

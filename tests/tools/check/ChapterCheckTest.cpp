@@ -84,6 +84,35 @@ std::string Listed(const std::vector<Finding>& findings)
     return text;
 }
 
+// The data's findings that keep picks, one "file:line: text" a line.
+std::string Told(const std::filesystem::path& data, const std::function<bool(const Finding&)>& keep)
+{
+    std::string told;
+    for (const Finding& finding : Check(data))
+        if (keep(finding))
+            told += FormatFinding(finding) + "\n";
+    return told;
+}
+
+// A row's finding: nothing told for an empty one, else what is told begins with it.
+void ExpectToldFirst(const std::string& told, const std::string& wanted)
+{
+    if (wanted.empty())
+        EXPECT_EQ(told, "");
+    else
+        EXPECT_EQ(told.rfind(wanted, 0), 0u) << told;
+}
+
+// A row's finding: nothing told for an empty one, else told once.
+void ExpectToldOnce(const std::string& told, const std::string& wanted)
+{
+    if (wanted.empty())
+        EXPECT_EQ(told, "");
+    else
+        EXPECT_TRUE(told.find(wanted) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
+            << told;
+}
+
 TEST(ChapterCheckTest, ACleanChapterHasNoFindingAsAFolderOrAnArchive)
 {
     const test::TempDir dir;
@@ -581,7 +610,7 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
             dir.Write("_Locations/Village/Cellar/objects.ini",
                       std::string("[caption]\nClass=text\nStringID=ROOM_TITLE\n[REEL_BACK]\nClass=rectangle\n"
                                   "[REEL_LIGHT]\nClass=rectangle\n[REEL_SHADOW]\nClass=rectangle\n") +
-                          (small ? "" : "[BUTTON]\nClass=rectangle\n"));
+                          (small ? "" : "[BUTTON]\nClass=rectangle\nSize=40 20\n"));
         }
         if (std::string(broken.content).find("MG\n") != std::string::npos)
         {
@@ -670,15 +699,9 @@ void ExpectOneFileRows(const std::vector<OneFile>& rows, const char* about,
         if (extra)
             extra(dir);
         dir.Write(row.file, row.content);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.text.find(about) != std::string::npos)
-                told += FormatFinding(finding) + "\n";
-        if (*row.finding == '\0')
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_TRUE(told.find(row.finding) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
-                << told;
+        ExpectToldOnce(Told(dir.Path(), [about](const Finding& finding)
+                            { return finding.text.find(about) != std::string::npos; }),
+                       row.finding);
     }
 }
 
@@ -840,16 +863,13 @@ TEST(ChapterCheckTest, ASlingshotThatCannotBePlayedIsNamed)
             dir.Write(row.file, row.content);
         else
             std::filesystem::remove(dir / row.file);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.text.find("Slingshot") != std::string::npos ||
-                finding.text.find("room:Start()") != std::string::npos)
-                told += FormatFinding(finding) + "\n";
-        if (*row.finding == '\0')
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_TRUE(told.find(row.finding) != std::string::npos && std::count(told.begin(), told.end(), '\n') == 1)
-                << told;
+        ExpectToldOnce(Told(dir.Path(),
+                            [](const Finding& finding)
+                            {
+                                return finding.text.find("Slingshot") != std::string::npos ||
+                                       finding.text.find("room:Start()") != std::string::npos;
+                            }),
+                       row.finding);
     }
 }
 
@@ -1790,8 +1810,8 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
         {"a bar that must slide right before it can go up", "Cab", "HutCabinetMG", "#++", ""},
         {"a bar two cells wide under a wall in the middle column", "Cab", "HutCabinetMG", "+#+", stuck.c_str()},
         {"a bar under a row of walls", "Cab", "HutCabinetMG", "###", stuck.c_str()},
-        {"a chest too large to search", "Cab", "HutCabinetMG", "", "_Locations/Village/Cab/room.ini:21: the cabinet's "
-         "figures reach more than 100000 arrangements: too large to check", &large},
+        {"a chest too large to search", "Cab", "HutCabinetMG", "", "_Locations/Village/Cab/room.ini:21: warning: the "
+         "cabinet's figures reach more than 100000 arrangements: too large to check", &large},
         {"a nest a pull reaches", "Sling", "Slingshot", "600 100", ""},
         {"a nest whose left edge the sight just reaches", "Sling", "Slingshot", "650 100", ""},
         {"a nest ending where the sight's reach begins", "Sling", "Slingshot", "100 100", far.c_str()},
@@ -1841,20 +1861,184 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
         }
         for (const auto& [name, size] : pictures)
             dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
+        const std::string script = "_Chapters/Main/" + std::string(row.room) + ".lua";
+        ExpectToldFirst(Told(dir.Path(), [&room, &script](const Finding& finding)
+                             { return finding.file.rfind(room, 0) == 0 || finding.file == script; }),
+                        row.finding);
+        // Past the search the chest may be won (this one is, by sliding the bar down and out):
+        // told, but no failure of the check.
+        if (row.ini != nullptr)
+        {
+            const auto [status, out] = RunCheck("'" + dir.Path().string() + "'");
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_NE(out.find("1 finding (warnings: 1; they do not fail the check)"), std::string::npos) << out;
+        }
+    }
+}
+
+// A cabinet figure the player cannot press is named, as the figure must move for the
+// chest to be won: a figure made unclickable, and a clickable picture over the chest
+// (the topmost clickable item takes the press). The game would show a puzzle no drag
+// can start, with only its skip left.
+TEST(ChapterCheckTest, ACabinetFigureThePlayerCannotPressIsNamed)
+{
+    const std::string room = "_Locations/Village/Cab/";
+    const std::string ini = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
+                            "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=++#\n3=+++\n4=+++\n5=+++\n"
+                            "[ObjectsMap]\nID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
+    struct Row
+    {
+        const char* what;
+        const char* layouts;
+        bool named;
+    } rows[] = {
+        {"both figures pressable", "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\n", false},
+        {"the bar made unclickable", "FIGURE_R {Position=416 352;Clickable=0}\nFIGURE_K {Position=416 160}\n", true},
+        {"a clickable glass over the chest",
+         "FIGURE_R {Position=416 352}\nFIGURE_K {Position=416 160}\nGLASS {Position=400 150}\n", true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nCab\r\n");
+        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
+        dir.Write(room + "room.ini", ini);
+        dir.Write(room + "layouts.list", row.layouts);
+        dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
+        const std::pair<const char*, std::pair<int, int>> pictures[] = {
+            {"FIGURE_R", {128, 64}}, {"FIGURE_K", {64, 128}}, {"GLASS", {224, 416}}};
+        for (const auto& [name, size] : pictures)
+            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
         std::string told;
         for (const Finding& finding : Check(dir.Path()))
-            if (finding.file.rfind(room, 0) == 0 || finding.file == "_Chapters/Main/" + std::string(row.room) + ".lua")
+            if (finding.file.rfind(room, 0) == 0)
                 told += FormatFinding(finding) + "\n";
-        if (*row.finding == '\0')
+        if (row.named)
+            EXPECT_NE(told.find("FIGURE_R"), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
+    }
+}
+
+// A slingshot whose pouch and stone take no press (both made unclickable, or under the
+// clickable bushes drawn after them) is named: no pull can start, so no shot, and the
+// puzzle is never won.
+TEST(ChapterCheckTest, ASlingshotThePlayerCannotPullIsNamed)
+{
+    const std::string room = "_Locations/Village/Sling/";
+    const std::string frame = "SLINGSHOT {Position=400 540}\nSLINGSHOT_LEFT {Position=420 537}\n"
+                              "SLINGSHOT_RIGHT {Position=520 537}\n";
+    const std::string aim = "SIGHT {Position=490 200}\nNEST {Position=600 100}\n";
+    struct Row
+    {
+        const char* what;
+        std::string layouts;
+        bool named;
+    } rows[] = {
+        {"pouch and stone pressable",
+         frame + "SLINGSHOT_CENTER {Position=480 585}\nSLINGSHOT_STONE {Position=490 580}\n" + aim +
+             "N_KUSTI_PERED {Position=0 700;Clickable=0}\n",
+         false},
+        {"pouch and stone unclickable",
+         frame + "SLINGSHOT_CENTER {Position=480 585;Clickable=0}\nSLINGSHOT_STONE {Position=490 580;Clickable=0}\n" +
+             aim + "N_KUSTI_PERED {Position=0 700;Clickable=0}\n",
+         true},
+        {"clickable bushes over pouch and stone",
+         frame + "SLINGSHOT_CENTER {Position=480 585}\nSLINGSHOT_STONE {Position=490 580}\n" + aim +
+             "N_KUSTI_PERED {Position=0 560}\n",
+         true},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nSling\r\n");
+        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
+        dir.Write(room + "room.ini", "[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+        dir.Write(room + "layouts.list", row.layouts);
+        dir.Write("_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\n"
+                                              "end\nfunction OnNotPuzzleWin()\n  room:Start()\nend\n");
+        const std::pair<const char*, std::pair<int, int>> pictures[] = {
+            {"SLINGSHOT", {200, 40}},       {"SLINGSHOT_LEFT", {60, 48}}, {"SLINGSHOT_RIGHT", {60, 48}},
+            {"SLINGSHOT_CENTER", {40, 20}}, {"SLINGSHOT_STONE", {20, 20}}, {"SIGHT", {20, 20}},
+            {"N_KUSTI_PERED", {1024, 208}}, {"NEST", {100, 60}}};
+        for (const auto& [name, size] : pictures)
+            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(room, 0) == 0)
+                told += FormatFinding(finding) + "\n";
+        if (row.named)
+            EXPECT_NE(told.find("SLINGSHOT_"), std::string::npos) << told;
+        else
+            EXPECT_EQ(told, "");
+    }
+}
+
+// Every puzzle kind's pressed items as the cabinet's and the slingshot's: one that takes
+// no press is named with its line; what passes the press on to the same move (a gem over
+// its ring), one of two ways to start a pull, and a picture transparent over the item are not.
+TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
+{
+    const std::string room = "_Locations/Village/Box/";
+    // A picture drawn nowhere: grey and alpha, alpha 0.
+    const std::string clear = test::MakeRawPng(100, 100, std::vector<std::vector<uint8_t>>(100, std::vector<uint8_t>(200)),
+                                               8, PNG_COLOR_TYPE_GRAY_ALPHA);
+    struct Row
+    {
+        const char* what;
+        const char* cls;
+        const char* layouts;
+        const char* named;
+    } rows[] = {
+        {"tavern button pressable", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=0 0;Clickable=0}\n", ""},
+        {"tavern button unclickable", "TavernBoxMG", "BUTTON {Position=500 500;Clickable=0}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it is made unclickable"},
+        {"tavern button under a lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it lies under \"LID\""},
+        {"tavern button under a clear picture", "TavernBoxMG", "BUTTON {Position=500 500}\nCLEAR {Position=480 480}\n",
+         ""},
+        {"tavern button under a hidden lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=480 480}\n", ""},
+        {"maze stone off the room", "TowerMazeMG", "BLOCK1 {Position=500 500}\nBLOCK2 {Position=-900 500}\n",
+         "layouts.list:2: \"BLOCK2\" takes no press: it lies outside the room"},
+        {"chapel ring under its gem", "ChapelDoorMG", "C1 {Position=500 500}\nGEM1 {Position=480 480}\n", ""},
+        {"chapel ring under a lid", "ChapelDoorMG", "C1 {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"C1\" takes no press: it lies under \"LID\""},
+        {"slingshot stone unclickable, pouch pressable", "Slingshot",
+         "SLINGSHOT_CENTER {Position=480 585}\nSLINGSHOT_STONE {Position=490 580;Clickable=0}\n", ""},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nBox\r\n");
+        dir.Write(room + "room.ini", std::string("[Room]\nClass=") + row.cls + "\nRoomSize=1024 768\n");
+        dir.Write(room + "layouts.list", row.layouts);
+        if (std::string(row.what) == "tavern button under a hidden lid")
+            dir.Write(room + "items.ini", "[LID]\nVisible=0\n");
+        for (const char* name : {"BUTTON", "LID", "BLOCK1", "BLOCK2", "C1", "GEM1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE"})
+            dir.Write(room + "Images/" + name + ".png",
+                      std::string(name) == "LID" || std::string(name) == "GEM1" ? ColumnsMask(100, 100, 0, 100)
+                                                                                 : ColumnsMask(40, 40, 0, 40));
+        dir.Write(room + "Images/CLEAR.png", clear);
+        std::string told;
+        for (const Finding& finding : Check(dir.Path()))
+            if (finding.file.rfind(room, 0) == 0 && finding.text.find("takes no press") != std::string::npos)
+                told += FormatFinding(finding) + "\n";
+        if (*row.named == '\0')
             EXPECT_EQ(told, "");
         else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+            EXPECT_NE(told.find(room + row.named), std::string::npos) << told;
     }
 }
 
 // What hides a puzzle's way or pieces from the player is named where it is written: a
-// chapel ring off the others' centre, rings measured at one distance, and a full-room
-// picture or rectangle drawn over the way out "EXIT".
+// chapel ring off the others' centre, rings measured at one distance, a lock speed the door
+// cannot use, and a full-room picture or rectangle drawn over the way out "EXIT".
 TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
 {
     const std::string door = "_Locations/Village/Door/";
@@ -1900,6 +2084,15 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
          cellar + "layouts.list:7: \"fog\" covers the whole room and is drawn after \"EXIT\""},
         {"a smaller picture listed after the way out", cellar + "layouts.list",
          cellarList + "lamp {Position=0 0}\n", ""},
+        {"locks that slide either way", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=-50\nvBar=60\n", ""},
+        {"a lock that never moves", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvBar=60\nvLock=0\n",
+         door + "room.ini:6: \"vLock\" 0 is no usable speed (a number not 0: a lock would never finish opening), "
+                "100 is used\n"},
+        {"a bar that goes up", door + "room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvBar=-5\n",
+         door + "room.ini:5: \"vBar\" -5 is no usable speed (a number above 0: a lock would never finish "
+                "opening), 180 is used\n"},
     };
     for (const Row& row : rows)
     {
@@ -1915,16 +2108,17 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
         dir.Write(cellar + "Images/fog.png", ColumnsMask(1024, 768, 0, 1024));
         dir.Write(cellar + "Images/lamp.png", ColumnsMask(1024, 700, 0, 1024));
         dir.Write(row.file, row.content);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            for (const char* phrase :
-                 {"is not the other rings'", "measured at one distance", "covers the whole room"})
-                if (finding.text.find(phrase) != std::string::npos)
-                    told += FormatFinding(finding) + "\n";
-        if (row.finding.empty())
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+        ExpectToldFirst(Told(dir.Path(),
+                             [](const Finding& finding)
+                             {
+                                 for (const char* phrase :
+                                      {"is not the other rings'", "measured at one distance", "covers the whole room",
+                                       "is no usable speed"})
+                                     if (finding.text.find(phrase) != std::string::npos)
+                                         return true;
+                                 return false;
+                             }),
+                        row.finding);
     }
 }
 
@@ -1989,14 +2183,9 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
         dir.Write(cab + "Images/FIGURE_K.png", "x");
         dir.Write(cab + "Locale/room.strings", "MG_Description = \"Open it.\"\n");
         dir.Write(row.file, row.content);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0)
-                told += FormatFinding(finding) + "\n";
-        if (row.finding.empty())
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+        ExpectToldFirst(Told(dir.Path(), [&maze, &cab](const Finding& finding)
+                             { return finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0; }),
+                        row.finding);
     }
 }
 
@@ -2052,14 +2241,9 @@ TEST(ChapterCheckTest, AZoomedFullRoomPictureListedAfterTheWayOutIsNamed)
         dir.Write(cellar + "Images/EXIT.png", "x");
         dir.Write(cellar + "Images/fog.png", ColumnsMask(16, 12, 0, 16));
         dir.Write(cellar + "Images/big.png", ColumnsMask(1024, 768, 0, 1024));
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.text.find("covers the whole room") != std::string::npos)
-                told += FormatFinding(finding) + "\n";
-        if (row.finding.empty())
-            EXPECT_EQ(told, "");
-        else
-            EXPECT_EQ(told.rfind(row.finding, 0), 0u) << told;
+        ExpectToldFirst(Told(dir.Path(), [](const Finding& finding)
+                             { return finding.text.find("covers the whole room") != std::string::npos; }),
+                        row.finding);
     }
 }
 
