@@ -3,6 +3,8 @@
 #include "engine/core/ILog.h"
 #include "engine/core/fs/AnsiFile.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -14,6 +16,10 @@ std::string PTrim(const std::string& text, size_t begin, size_t end)
         --end;
     return text.substr(begin, end - begin);
 }
+
+// What a map node holds besides its texts' bytes: the node, its links, the
+// strings' own records.
+constexpr uint64_t kNodeBytes = 128;
 
 } // namespace
 
@@ -29,34 +35,54 @@ bool LayoutFile::Load(const vorn::aFileSystem::aPath& path)
     vorn::aFileSystem::AnsiFile file;
     if (!file.Load(path, true))
         return false;
-    for (const std::string& line : file.GetLines())
-        PParseLine(line);
-    return true;
+    std::wstring name = path.GetText(true);
+    std::replace(name.begin(), name.end(), L'\\', L'/');
+    return PParseLines(file.GetLines(), name);
 }
 
-void LayoutFile::Parse(const std::string& text)
+bool LayoutFile::Parse(const std::string& text, const std::wstring& file)
 {
     Clear();
-    vorn::aFileSystem::AnsiFile file;
-    file.AddText(text, true);
-    for (const std::string& line : file.GetLines())
-        PParseLine(line);
+    vorn::aFileSystem::AnsiFile lines;
+    lines.AddText(text, true);
+    return PParseLines(lines.GetLines(), file);
+}
+
+bool LayoutFile::PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines, const std::wstring& file)
+{
+    uint64_t held = 0;
+    for (const std::string& line : lines)
+    {
+        held += PParseLine(line);
+        if (!m_charge.Cover(held, file, L"layouts", L"LayoutFile::Load"))
+        {
+            Clear();
+            m_refused = true;
+            return false;
+        }
+    }
+    // The step of the last cover is given back.
+    m_charge.Shrink(m_charge.GetBytes() - held);
+    return true;
 }
 
 void LayoutFile::Clear()
 {
     m_layouts.clear();
     m_current = nullptr;
+    m_charge.Clear();
+    m_refused = false;
 }
 
-void LayoutFile::PParseLine(const std::string& line)
+uint64_t LayoutFile::PParseLine(const std::string& line)
 {
     const size_t open = line.find('{');
     if (open == std::string::npos)
-        return;
+        return 0;
     const std::string name = PTrim(line, 0, open);
     if (m_layouts.count(name) != 0)
-        return;
+        return 0;
+    uint64_t held = kNodeBytes + name.size();
     size_t close = line.rfind('}');
     if (close == std::string::npos || close < open)
         close = line.size();
@@ -75,9 +101,11 @@ void LayoutFile::PParseLine(const std::string& line)
         const size_t equals = text.find('=');
         const std::string key = equals == std::string::npos ? text : PTrim(text, 0, equals);
         const std::string value = equals == std::string::npos ? text : PTrim(text, equals + 1, text.size());
-        layout.emplace(key, Value{value, piece++});
+        if (layout.emplace(key, Value{value, piece++}).second)
+            held += kNodeBytes + key.size() + value.size();
     }
     m_layouts.emplace(name, std::move(layout));
+    return held;
 }
 
 bool LayoutFile::SetCurrentLayout(const std::string& name)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
+#include "engine/core/fs/AnsiFile.h"
 
 #include <map>
 #include <string>
@@ -27,13 +29,17 @@ public:
     static LayoutFile& Shared();
 
     // Replaces the layouts with those of the file; false (nothing held) when it
-    // cannot be read. No layout is current afterwards.
+    // cannot be read or what it holds is refused by the memory account (logged
+    // with the file). No layout is current afterwards.
     bool Load(const vorn::aFileSystem::aPath& path);
-    // The same from text already read, one layout per line.
-    void Parse(const std::string& text);
+    // The same from text already read, one layout per line; file names it.
+    bool Parse(const std::string& text, const std::wstring& file = L"layout.list");
     void Clear();
 
     bool IsEmpty() const { return m_layouts.empty(); }
+    // A file refused by the memory account is not read again until Clear:
+    // every picture of every page would read it only to be refused again.
+    bool IsRefused() const { return m_refused; }
     size_t GetLayoutCount() const { return m_layouts.size(); }
     // False, and no layout current, when there is none of that name.
     bool SetCurrentLayout(const std::string& name);
@@ -42,8 +48,12 @@ public:
     std::string GetValueFromCurrentLayout(const std::string& key) const;
 
 private:
-    void PParseLine(const std::string& line);
+    bool PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines, const std::wstring& file);
+    // The bytes the line's layout holds, 0 when it holds none.
+    uint64_t PParseLine(const std::string& line);
 
     std::map<std::string, Layout, vorn::LessNoCaseCompare> m_layouts;
     const Layout* m_current = nullptr;
+    vorn::aMemoryCharge m_charge; // what m_layouts holds
+    bool m_refused = false;
 };

@@ -96,6 +96,7 @@ public:
     ~aImage() override;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     // The endings of the picture files the game reads ("png|jng|..."), lower-case.
     static const wchar_t* Extensions();
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;

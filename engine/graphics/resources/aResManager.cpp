@@ -187,6 +187,18 @@ size_t aResManager::GetGroupEntryCount(const std::string& group)
     return count;
 }
 
+uint64_t aResManager::GetGroupHeldBytes(const std::string& group)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_groups.find(group);
+    uint64_t held = 0;
+    if (it != m_groups.end())
+        for (const auto& [type, names] : it->second)
+            for (const auto& [name, resource] : names)
+                held += resource->GetHeldBytes();
+    return held;
+}
+
 void aResManager::DeleteGroup(const std::string& group)
 {
     PTypeMap removed;
