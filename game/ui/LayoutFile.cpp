@@ -21,6 +21,13 @@ std::string PTrim(const std::string& text, size_t begin, size_t end)
 // strings' own records.
 constexpr uint64_t kNodeBytes = 128;
 
+uint64_t PFreeBytes()
+{
+    const uint64_t total = vorn::aMemoryAccount::GetTotal();
+    const uint64_t used = vorn::aMemoryAccount::GetUsed();
+    return used < total ? total - used : 0;
+}
+
 } // namespace
 
 LayoutFile& LayoutFile::Shared()
@@ -32,23 +39,26 @@ LayoutFile& LayoutFile::Shared()
 bool LayoutFile::Load(const vorn::aFileSystem::aPath& path)
 {
     Clear();
+    const uint64_t freeBefore = PFreeBytes();
     vorn::aFileSystem::AnsiFile file;
     if (!file.Load(path, true))
         return false;
     std::wstring name = path.GetText(true);
     std::replace(name.begin(), name.end(), L'\\', L'/');
-    return PParseLines(file.GetLines(), name);
+    return PParseLines(file.GetLines(), name, freeBefore);
 }
 
 bool LayoutFile::Parse(const std::string& text, const std::wstring& file)
 {
     Clear();
+    const uint64_t freeBefore = PFreeBytes();
     vorn::aFileSystem::AnsiFile lines;
     lines.AddText(text, true);
-    return PParseLines(lines.GetLines(), file);
+    return PParseLines(lines.GetLines(), file, freeBefore);
 }
 
-bool LayoutFile::PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines, const std::wstring& file)
+bool LayoutFile::PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines, const std::wstring& file,
+                             const uint64_t freeBefore)
 {
     uint64_t held = 0;
     for (const std::string& line : lines)
@@ -58,12 +68,21 @@ bool LayoutFile::PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines,
         {
             Clear();
             m_refused = true;
+            m_refusedFree = freeBefore;
+            m_refusedHeld = held;
             return false;
         }
     }
     // The step of the last cover is given back.
     m_charge.Shrink(m_charge.GetBytes() - held);
     return true;
+}
+
+bool LayoutFile::IsRefused() const
+{
+    // Tried again once the account has, besides what it had before the file
+    // was read, at least what the layouts held when they were refused.
+    return m_refused && PFreeBytes() <= m_refusedFree + m_refusedHeld;
 }
 
 void LayoutFile::Clear()

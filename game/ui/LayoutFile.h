@@ -37,9 +37,12 @@ public:
     void Clear();
 
     bool IsEmpty() const { return m_layouts.empty(); }
-    // A file refused by the memory account is not read again until Clear:
-    // every picture of every page would read it only to be refused again.
-    bool IsRefused() const { return m_refused; }
+    // A file refused by the memory account is not read again until Clear or
+    // until the account has room again for what it was refused with: every
+    // picture of every page would otherwise read it only to be refused again,
+    // and a journal refused while a large room was held would stay without its
+    // layouts for good.
+    bool IsRefused() const;
     size_t GetLayoutCount() const { return m_layouts.size(); }
     // False, and no layout current, when there is none of that name.
     bool SetCurrentLayout(const std::string& name);
@@ -48,7 +51,9 @@ public:
     std::string GetValueFromCurrentLayout(const std::string& key) const;
 
 private:
-    bool PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines, const std::wstring& file);
+    // freeBefore: the account's free bytes before the file was read.
+    bool PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines, const std::wstring& file,
+                     uint64_t freeBefore);
     // The bytes the line's layout holds, 0 when it holds none.
     uint64_t PParseLine(const std::string& line);
 
@@ -56,4 +61,6 @@ private:
     const Layout* m_current = nullptr;
     vorn::aMemoryCharge m_charge; // what m_layouts holds
     bool m_refused = false;
+    uint64_t m_refusedFree = 0; // the account's free bytes before the refused read
+    uint64_t m_refusedHeld = 0; // what the layouts held when refused
 };

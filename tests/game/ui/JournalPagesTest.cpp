@@ -253,6 +253,10 @@ TEST_F(JournalPagesTest, TheLayoutFileIsHeldInTheMemoryAccount)
     Build("[image]\nImage=gate\n");
     EXPECT_EQ(CountLines("layouts of"), 1u) << "a refused list is not read again";
     vorn::aMemoryAccount::SetTotal(total);
+    // Once the memory is there again (the large room left), the same journal
+    // gets its layouts back without anything clearing them.
+    EXPECT_EQ(Kinds(Build("[image]\nImage=gate\n")), "image:70");
+    EXPECT_FALSE(LayoutFile::Shared().IsRefused());
 
     LayoutFile::Shared().Clear();
     files.dir.Write("Journal/Images/layout.list", "gate {Size=60 70}\r\n");
