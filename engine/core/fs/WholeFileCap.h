@@ -62,7 +62,8 @@ bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, con
 void KeepReadFile(const aPath& path, WholeFileBuffer data, uint32_t size, uint64_t note = 0);
 // Takes the bytes kept for path; false when there are none.
 bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size);
-// The note kept with path's bytes, which stay kept; false when there are none.
+// The note kept with path's bytes, which stay kept; false when there are none
+// or they were kept with no note (0).
 bool FindKeptNote(const aPath& path, uint64_t& note);
 // Drops every kept read: the load they were kept for did not come in the call
 // that read them (refused, or failed before its reading), and a later load must

@@ -390,7 +390,8 @@ bool FindKeptNote(const aPath& path, uint64_t& note)
         const std::wstring text = path.GetText();
         const auto found = std::find_if(files.kept.begin(), files.kept.end(),
                                         [&text](const PKeptFile& one) { return one.path == text; });
-        if (found == files.kept.end())
+        // Kept with no note (a text's lines counted): nothing is known of it.
+        if (found == files.kept.end() || found->note == 0)
             return false;
         size = found->size;
         kept = found->note;

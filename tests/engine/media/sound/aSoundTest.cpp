@@ -314,6 +314,17 @@ TEST_F(aSoundTest, ALoadAfterItsSizingReadsTheFileOnce)
     log.Clear();
     EXPECT_EQ(aSound().GetDecodedBytes(path, &sample), 0u);
     EXPECT_FALSE(aSound().Load(path, "", &sample, nullptr));
+
+    // Bytes kept by a read that learnt nothing of a sound (a group naming the
+    // file as a text too) never size it as nothing.
+    Write("sized.wav", wav);
+    aFileSystem::ForgetKeptFiles();
+    aFileSystem::WholeFileBuffer bytes;
+    uint32_t size = 0;
+    ASSERT_TRUE(aFileSystem::LoadWholeFile(path, bytes, size, L"test"));
+    aFileSystem::KeepReadFile(path, std::move(bytes), size);
+    EXPECT_EQ(aSound().GetDecodedBytes(path, &sample), uint64_t{kOutputRate / 4} * sizeof(float));
+    aFileSystem::ForgetKeptFiles();
 }
 
 // A stream keeps its whole file, a sample its decoded frames: both count
