@@ -133,6 +133,7 @@ public:
     platform::gfx::ITexture* GetTexture() const;
     bool HasTexture() const { return GetTexture() != nullptr; }
     const aImageData* GetData() const { return m_data; }
+    const void* GetHeldBytesOwner() const override { return m_data; }
 
     // Loads the first image of folder whose name without extension equals name
     // (ignoring case); null when none matches or the load fails.

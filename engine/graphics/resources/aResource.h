@@ -77,6 +77,9 @@ public:
     // The bytes the object holds of what it read or made, as freeing it will
     // walk them; what a group's deletion is charged by. Every type answers.
     virtual uint64_t GetHeldBytes() const = 0;
+    // Whose bytes GetHeldBytes answers for when several objects share them (a
+    // picture and its sprites): counted once a key. Null for bytes of its own.
+    virtual const void* GetHeldBytesOwner() const { return nullptr; }
 };
 
 } // namespace vorn
