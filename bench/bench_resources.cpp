@@ -52,6 +52,7 @@ class BenchRes : public aResource
 
 public:
     const wchar_t* GetExtensions() const override { return L"bres"; }
+    uint64_t GetHeldBytes() const override { return 0; }
     uint32_t GetAvgCreationSpeed(const std::wstring&) const override { return 4000; }
     bool Load(const aPath& file, const std::string&, const ResourceProperties*, void*) override
     {
@@ -354,3 +355,38 @@ BENCHMARK(BM_QueueFolder)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK(BM_LoadFolder)->Apply(WorkerCounts)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Rows of the bytes a deleted group frees (resm:DeleteResourceGroup's charge
+// by aResource::GetHeldBytes): four texts of 64 MiB deleted with their group,
+// against the baseline of freeing the same texts as plain strings in the same
+// iteration. Reported per MiB held.
+namespace
+{
+
+void BM_DeleteGroupBytes(benchmark::State& state)
+{
+    GetFixture();
+    constexpr size_t kTexts = 4;
+    constexpr size_t kChars = size_t{16} << 20;
+    double seconds = 0.0;
+    double baseline = 0.0;
+    uint64_t held = 0;
+    for (auto _ : state)
+    {
+        aResManager manager;
+        for (size_t i = 0; i < kTexts; ++i)
+            manager.AddResource("k" + std::to_string(i), "bench",
+                                std::make_shared<aStringResource>(std::wstring(kChars, L'x')));
+        held = manager.GetGroupHeldBytes("bench");
+        seconds += bench::ProcessorTimeIteration(state, [&] { manager.DeleteGroup("bench"); });
+        std::vector<std::wstring> plain(kTexts, std::wstring(kChars, L'x'));
+        baseline += bench::ProcessorSeconds([&] { std::vector<std::wstring>().swap(plain); });
+    }
+    const double mib = static_cast<double>(held) / (1 << 20);
+    state.counters["per_mib"] = seconds / static_cast<double>(state.iterations()) / mib;
+    state.counters["baseline_per_mib"] = baseline / static_cast<double>(state.iterations()) / mib;
+}
+
+} // namespace
+
+BENCHMARK(BM_DeleteGroupBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(8);

@@ -61,6 +61,11 @@ bool StringToVertAlign(const std::string& text, int32_t& value)
     return PFindWord(kVertWords, text, value);
 }
 
+uint64_t aFont::GetHeldBytes() const
+{
+    return m_data != nullptr ? m_data->GetHeldBytes() : 0;
+}
+
 const wchar_t* aFont::GetExtensions() const
 {
     return L"font";

@@ -47,6 +47,7 @@ public:
     aFont& operator=(const aFont&) = default;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the texture of the same base name and makes the font wait for it.
     bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback,

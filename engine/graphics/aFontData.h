@@ -60,6 +60,8 @@ public:
     // Queues the texture the description needs; answers what the queueing answers.
     virtual bool QueueTexture(const aFileSystem::aPath& file, const std::string& group) = 0;
     virtual bool Load(const aFileSystem::aPath& file, const std::string& group) = 0;
+    // What the glyphs and their kerning hold.
+    virtual uint64_t GetHeldBytes() const = 0;
 
     // The glyph of code, or the fallback box (and the code is noted as missing).
     const aFontGlyph& GetGlyph(uint16_t code);
@@ -140,6 +142,7 @@ public:
     // False when the file cannot be read, lacks [General] or [Charlist], or its
     // glyphs and kerning pairs pass the memory account (logged, naming the file).
     bool Load(const aFileSystem::aPath& file, const std::string& group) override;
+    uint64_t GetHeldBytes() const override { return m_charge.GetBytes(); }
 
     // What one glyph and one kerning pair hold against the memory account.
     static constexpr uint64_t kGlyphBytes = 160;

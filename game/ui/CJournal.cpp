@@ -113,7 +113,7 @@ double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record)
                    (qe::kScriptLoadSecondsPerByte + qe::kScriptParseSecondsPerByte);
     }
     // The pictures' list is read by the first page that shows one.
-    if (images && LayoutFile::Shared().IsEmpty())
+    if (images && LayoutFile::Shared().IsEmpty() && !LayoutFile::Shared().IsRefused())
         seconds += static_cast<double>(qe::LuaStatedBytes(
                        aPath(folder.Combine(aPath(L"Images")).Combine(aPath(L"layout.list"))))) *
                    (qe::kScriptLoadSecondsPerByte + qe::kScriptParseSecondsPerByte);
@@ -313,8 +313,10 @@ CJournal::AddResult CJournal::PAddPage(const std::string& recordName, bool quiet
     const size_t page = m_pages.size() - 1;
     const CDiaryPage::ContentList& contents = m_pages.back().GetContents();
     const std::string entry = "add:" + recordName;
-    if (!m_charge.Grow(kPageMemoryBytes + kContentMemoryBytes * contents.size() + entry.size(),
-                       path.GetText(), L"journal page", L"CJournal::Prt_AddRecord"))
+    uint64_t held = kPageMemoryBytes + entry.size();
+    for (const auto& content : contents)
+        held += kContentMemoryBytes + content->GetHeldBytes();
+    if (!m_charge.Grow(held, vorn::StringToWString(file), L"journal page", L"CJournal::Prt_AddRecord"))
     {
         m_pages.pop_back();
         return AddResult::Refused;

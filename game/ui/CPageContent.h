@@ -51,6 +51,9 @@ public:
     virtual std::shared_ptr<CPageContent> Split(int32_t height) { return nullptr; }
     virtual int32_t GetMaxSplitHeight() const { return 0; }
     virtual int32_t GetMinSplitHeight() const { return 0; }
+
+    // What the content holds of what it read (its text laid out), in bytes.
+    virtual uint64_t GetHeldBytes() const { return 0; }
 };
 
 // Integer arithmetic on heights and sizes read from files: saturated to 32 bits.

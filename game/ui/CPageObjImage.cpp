@@ -53,7 +53,7 @@ bool CPageObjImage::Create(int32_t width, int32_t /*height*/, aOptionsFile& reco
     m_folder = journalFolder.Combine(aPath(L"Images"));
     Load(record);
     LayoutFile& layouts = LayoutFile::Shared();
-    if (layouts.IsEmpty())
+    if (layouts.IsEmpty() && !layouts.IsRefused())
     {
         const aPath list = m_folder.Combine(aPath(L"layout.list"));
         if (vorn::aFileSystem::FileExists(list))

@@ -86,6 +86,12 @@ void CPageObjText::PLayout(const std::wstring& text, int32_t width, int32_t heig
                               2 * static_cast<int64_t>(m_vertPadding));
 }
 
+uint64_t CPageObjText::GetHeldBytes() const
+{
+    return static_cast<uint64_t>(m_block.GetText().size()) * sizeof(wchar_t) +
+           static_cast<uint64_t>(m_block.GetLineCount()) * sizeof(vorn::aTextLine);
+}
+
 int32_t CPageObjText::GetHeight() const
 {
     return SaturatedInt32(static_cast<int64_t>(m_height) + 2 * static_cast<int64_t>(m_vertPadding));

@@ -34,6 +34,7 @@ public:
 
     const vorn::aTextBlock& GetTextBlock() const { return m_block; }
     const std::string& GetTextId() const { return m_textId; }
+    uint64_t GetHeldBytes() const override;
 
 protected:
     // Reads the keys, then the text file; false when that cannot be read.

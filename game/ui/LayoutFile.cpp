@@ -3,6 +3,8 @@
 #include "engine/core/ILog.h"
 #include "engine/core/fs/AnsiFile.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -13,6 +15,17 @@ std::string PTrim(const std::string& text, size_t begin, size_t end)
     while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
         --end;
     return text.substr(begin, end - begin);
+}
+
+// What a map node holds besides its texts' bytes: the node, its links, the
+// strings' own records.
+constexpr uint64_t kNodeBytes = 128;
+
+uint64_t PFreeBytes()
+{
+    const uint64_t total = vorn::aMemoryAccount::GetTotal();
+    const uint64_t used = vorn::aMemoryAccount::GetUsed();
+    return used < total ? total - used : 0;
 }
 
 } // namespace
@@ -26,37 +39,69 @@ LayoutFile& LayoutFile::Shared()
 bool LayoutFile::Load(const vorn::aFileSystem::aPath& path)
 {
     Clear();
+    const uint64_t freeBefore = PFreeBytes();
     vorn::aFileSystem::AnsiFile file;
     if (!file.Load(path, true))
         return false;
-    for (const std::string& line : file.GetLines())
-        PParseLine(line);
+    std::wstring name = path.GetText(true);
+    std::replace(name.begin(), name.end(), L'\\', L'/');
+    return PParseLines(file.GetLines(), name, freeBefore);
+}
+
+bool LayoutFile::Parse(const std::string& text, const std::wstring& file)
+{
+    Clear();
+    const uint64_t freeBefore = PFreeBytes();
+    vorn::aFileSystem::AnsiFile lines;
+    lines.AddText(text, true);
+    return PParseLines(lines.GetLines(), file, freeBefore);
+}
+
+bool LayoutFile::PParseLines(const vorn::aFileSystem::AnsiFile::LineList& lines, const std::wstring& file,
+                             const uint64_t freeBefore)
+{
+    uint64_t held = 0;
+    for (const std::string& line : lines)
+    {
+        held += PParseLine(line);
+        if (!m_charge.Cover(held, file, L"layouts", L"LayoutFile::Load"))
+        {
+            Clear();
+            m_refused = true;
+            m_refusedFree = freeBefore;
+            m_refusedHeld = held;
+            return false;
+        }
+    }
+    // The step of the last cover is given back.
+    m_charge.Shrink(m_charge.GetBytes() - held);
     return true;
 }
 
-void LayoutFile::Parse(const std::string& text)
+bool LayoutFile::IsRefused() const
 {
-    Clear();
-    vorn::aFileSystem::AnsiFile file;
-    file.AddText(text, true);
-    for (const std::string& line : file.GetLines())
-        PParseLine(line);
+    // Tried again once the account has, besides what it had before the file
+    // was read, at least what the layouts held when they were refused.
+    return m_refused && PFreeBytes() <= m_refusedFree + m_refusedHeld;
 }
 
 void LayoutFile::Clear()
 {
     m_layouts.clear();
     m_current = nullptr;
+    m_charge.Clear();
+    m_refused = false;
 }
 
-void LayoutFile::PParseLine(const std::string& line)
+uint64_t LayoutFile::PParseLine(const std::string& line)
 {
     const size_t open = line.find('{');
     if (open == std::string::npos)
-        return;
+        return 0;
     const std::string name = PTrim(line, 0, open);
     if (m_layouts.count(name) != 0)
-        return;
+        return 0;
+    uint64_t held = kNodeBytes + name.size();
     size_t close = line.rfind('}');
     if (close == std::string::npos || close < open)
         close = line.size();
@@ -75,9 +120,11 @@ void LayoutFile::PParseLine(const std::string& line)
         const size_t equals = text.find('=');
         const std::string key = equals == std::string::npos ? text : PTrim(text, 0, equals);
         const std::string value = equals == std::string::npos ? text : PTrim(text, equals + 1, text.size());
-        layout.emplace(key, Value{value, piece++});
+        if (layout.emplace(key, Value{value, piece++}).second)
+            held += kNodeBytes + key.size() + value.size();
     }
     m_layouts.emplace(name, std::move(layout));
+    return held;
 }
 
 bool LayoutFile::SetCurrentLayout(const std::string& name)

@@ -398,6 +398,15 @@ bool CLuaScript::CompileChunk(lua_State* L, const uint8_t* data, size_t size, co
 CLuaScript::CLuaScript() = default;
 CLuaScript::~CLuaScript() = default;
 
+uint64_t CLuaScript::GetHeldBytes() const
+{
+    // Closing the state walks its heap.
+    if (m_shared == nullptr || m_shared->state == nullptr)
+        return 0;
+    return uint64_t(lua_gc(m_shared->state, LUA_GCCOUNT, 0)) * 1024 +
+           uint64_t(lua_gc(m_shared->state, LUA_GCCOUNTB, 0));
+}
+
 const wchar_t* CLuaScript::GetExtensions() const
 {
     return L"lua";

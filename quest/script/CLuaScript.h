@@ -41,6 +41,7 @@ public:
     ~CLuaScript() override;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     // 3700 for every extension.
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
 

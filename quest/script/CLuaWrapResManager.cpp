@@ -107,8 +107,12 @@ void CLuaWrapResManager::DeleteResourceGroup(const std::string& group, lua_State
     if (vorn::aResManager* const manager = vorn::aResManager::GetInstance())
     {
         // Each resource is taken out of its maps and freed: a string table's
-        // group holds an entry for each of its texts.
+        // group holds an entry for each of its texts, and what each holds is
+        // walked as it is freed. The entries are paid before their bytes are
+        // asked, which walks them too.
         LuaChargeSeconds(L, static_cast<double>(manager->GetGroupEntryCount(group)) * kScriptDeletedEntrySeconds,
+                         "resm:DeleteResourceGroup", LuaWork::Engine);
+        LuaChargeSeconds(L, static_cast<double>(manager->GetGroupHeldBytes(group)) * kScriptFreedByteSeconds,
                          "resm:DeleteResourceGroup", LuaWork::Engine);
         manager->DeleteGroup(group);
     }

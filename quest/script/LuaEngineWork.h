@@ -57,6 +57,10 @@ constexpr double kScriptListedEntrySeconds = 2.5e-6;
 // A resource of a group deleted (taken out of its maps, freed): 425 ns a text
 // of a string table in bench_resources (BM_DeleteGroup) on a loaded machine.
 constexpr double kScriptDeletedEntrySeconds = 0.5e-6;
+// A byte a deleted group's resources hold, freed (aResource::GetHeldBytes):
+// 0.11-0.14 ms a MiB in Release in bench_resources (BM_DeleteGroupBytes), as
+// freeing plain strings of those bytes; 0.22 ms on a loaded machine.
+constexpr double kScriptFreedByteSeconds = 0.2e-3 / (1 << 20);
 
 // A byte of a folder's path resolved component by component (IsDirExists).
 constexpr double kScriptPathByteSeconds = 350e-9;

@@ -52,14 +52,19 @@ WholeFileBuffer TakeInflatedEntry(FileHandle* handle);
 bool LoadWholeFile(const aPath& path, WholeFileBuffer& data, uint32_t& size, const wchar_t* caller,
                    bool text = false);
 
-// A text file read whole to learn what its load will cost (its lines counted)
-// is kept for that load, which follows soon after, so that it is read once. A
-// few files, at most 32 MiB together, still held against the memory account;
-// the oldest go first, and none is used past a few seconds or once the file's
-// stated size differs. Each kept read serves one load.
-void KeepReadFile(const aPath& path, WholeFileBuffer data, uint32_t size);
+// A file read whole to learn what its load will cost (a text's lines counted,
+// a sound's decoded length) is kept for that load, which follows soon after,
+// so that it is read once. A few files, at most 32 MiB together, still held
+// against the memory account; the oldest go first, and none is used past a few
+// seconds, past the frame it was read in, or once the file's stated size
+// differs. Each kept read serves one load. note is what the reader learnt of
+// it (a sound's decoded bytes), for a second charge before the load.
+void KeepReadFile(const aPath& path, WholeFileBuffer data, uint32_t size, uint64_t note = 0);
 // Takes the bytes kept for path; false when there are none.
 bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size);
+// The note kept with path's bytes, which stay kept; false when there are none
+// or they were kept with no note (0).
+bool FindKeptNote(const aPath& path, uint64_t& note);
 // Drops every kept read: the load they were kept for did not come in the call
 // that read them (refused, or failed before its reading), and a later load must
 // see the file as it is then, whatever its size.

@@ -307,6 +307,7 @@ struct PKeptFile
     std::wstring path;
     WholeFileBuffer data;
     uint32_t size = 0;
+    uint64_t note = 0;
     std::chrono::steady_clock::time_point when;
 };
 constexpr std::chrono::seconds kMaxKeptAge{10};
@@ -343,7 +344,7 @@ void PTrimKept(std::deque<PKeptFile>& kept)
 
 } // namespace
 
-void KeepReadFile(const aPath& path, WholeFileBuffer data, const uint32_t size)
+void KeepReadFile(const aPath& path, WholeFileBuffer data, const uint32_t size, const uint64_t note)
 {
     if (!data || size > kMaxKeptBytes)
         return;
@@ -353,7 +354,7 @@ void KeepReadFile(const aPath& path, WholeFileBuffer data, const uint32_t size)
     files.kept.erase(std::remove_if(files.kept.begin(), files.kept.end(),
                                     [&text](const PKeptFile& one) { return one.path == text; }),
                      files.kept.end());
-    files.kept.push_back(PKeptFile{text, std::move(data), size, std::chrono::steady_clock::now()});
+    files.kept.push_back(PKeptFile{text, std::move(data), size, note, std::chrono::steady_clock::now()});
     PTrimKept(files.kept);
 }
 
@@ -380,6 +381,33 @@ bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size)
         return false;
     data = std::move(taken.data);
     size = taken.size;
+    return true;
+}
+
+bool FindKeptNote(const aPath& path, uint64_t& note)
+{
+    uint32_t size = 0;
+    uint64_t kept = 0;
+    {
+        PKeptFiles& files = PKept();
+        const std::lock_guard<std::mutex> lock(files.mutex);
+        if (files.kept.empty())
+            return false;
+        PTrimKept(files.kept);
+        const std::wstring text = path.GetText();
+        const auto found = std::find_if(files.kept.begin(), files.kept.end(),
+                                        [&text](const PKeptFile& one) { return one.path == text; });
+        // Kept with no note (a text's lines counted): nothing is known of it.
+        if (found == files.kept.end() || found->note == 0)
+            return false;
+        size = found->size;
+        kept = found->note;
+    }
+    // Asked outside the lock, as a take does: the take checks again.
+    uint32_t stated = 0;
+    if (!GetFileSizeByPath(path, stated) || stated != size)
+        return false;
+    note = kept;
     return true;
 }
 

@@ -34,6 +34,11 @@ Sprite& Sprite::operator=(const Sprite& other) = default;
 
 Sprite::~Sprite() = default;
 
+uint64_t Sprite::GetHeldBytes() const
+{
+    return m_image.GetHeldBytes();
+}
+
 const wchar_t* Sprite::GetExtensions() const
 {
     static const std::wstring extensions = std::wstring(kSheetExtension) + L"|" + m_image.GetExtensions();

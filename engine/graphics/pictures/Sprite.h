@@ -33,6 +33,8 @@ public:
 
     // "sprites|" and the image extensions.
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
+    const void* GetHeldBytesOwner() const override { return m_image.GetData(); }
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the image first and makes the sprite wait for it. False for an
     // image file that has a sheet of the same base name beside it: its sprites

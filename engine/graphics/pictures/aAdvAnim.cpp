@@ -77,14 +77,30 @@ aAdvAnim& aAdvAnim::operator=(const aAdvAnim& other)
     m_entryIndex = other.m_entryIndex;
     m_loopCounter = other.m_loopCounter;
     m_backwards = other.m_backwards;
+    m_file = other.m_file;
+    m_blocks.clear();
+    m_playList.clear();
+    m_charge.Clear();
+    if (!m_charge.Grow(other.m_charge.GetBytes(), m_file, L"a copy of an animation's blocks and frames",
+                       L"vorn::aAdvAnim::operator=()."))
+    {
+        m_playing = false;
+        m_totalFrames = 0;
+        m_frameNumber = 0;
+        m_entryIndex = 0;
+        m_loopCounter = 0;
+        return *this;
+    }
     m_blocks = other.m_blocks;
     for (auto& [name, block] : m_blocks)
         block.SetOwner(this);
     m_playList = other.m_playList;
-    // A copy holds what its blocks hold, as far as the account has room.
-    m_charge.Clear();
-    m_charge.TryGrow(other.m_charge.GetBytes());
     return *this;
+}
+
+uint64_t aAdvAnim::GetHeldBytes() const
+{
+    return m_charge.GetBytes();
 }
 
 const wchar_t* aAdvAnim::GetExtensions() const
@@ -165,6 +181,7 @@ void aAdvAnim::LoadFromOptions(const aOptionsFile& file, const advAnim::TextureL
     m_text.clear();
     m_blocks.clear();
     m_playList.clear();
+    m_file = StringToWString(file.GetFileName());
 
     bool autoStart = false;
     // A few bytes of a section make a block of up to MAX_FRAMES frames: held
@@ -195,7 +212,7 @@ void aAdvAnim::LoadFromOptions(const aOptionsFile& file, const advAnim::TextureL
             held += (made ? kBlockBytes : 0) + (block.GetFrames().size() - before) * sizeof(advAnim::AnimFrame);
         }
         if (held > charge.GetBytes() &&
-            !charge.Cover(held, StringToWString(file.GetFileName()), L"an animation's blocks and frames",
+            !charge.Cover(held, m_file, L"an animation's blocks and frames",
                           L"vorn::aAdvAnim::LoadFromOptions()."))
         {
             m_blocks.clear();

@@ -41,11 +41,14 @@ public:
 
     aAdvAnim() = default;
     // The blocks of a copy belong to the copy.
+    // A copy the memory account has no room for is left empty, as an
+    // animation past the account is read, with a line naming the file.
     aAdvAnim(const aAdvAnim& other);
     aAdvAnim& operator=(const aAdvAnim& other);
     ~aAdvAnim() override = default;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the images the file names that the manager does not hold yet, and
     // makes the animation wait for them. False when the file cannot be read.
@@ -134,6 +137,7 @@ private:
     BlockMap m_blocks;
     PlayList m_playList;
     aMemoryCharge m_charge; // what the blocks, their frames and the play list hold
+    std::wstring m_file;    // named when a copy is refused
 };
 
 } // namespace vorn

@@ -369,6 +369,18 @@ void aImage::PDetach()
     m_effect = 0;
 }
 
+uint64_t aImage::GetHeldBytes() const
+{
+    if (m_data == nullptr)
+        return 0;
+    // Main's pixels as charged, the other slots as made.
+    uint64_t held = m_data->mainCharge.GetBytes() + m_data->effects.size() * sizeof(uint32_t);
+    for (const TextureSlot* slot : {&m_data->blurred, &m_data->grey})
+        if (slot->texture != nullptr)
+            held += uint64_t{slot->texWidth} * slot->texHeight * 4;
+    return held;
+}
+
 const wchar_t* aImage::GetExtensions() const
 {
     return kImageExtensions;

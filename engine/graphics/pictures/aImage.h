@@ -96,6 +96,7 @@ public:
     ~aImage() override;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     // The endings of the picture files the game reads ("png|jng|..."), lower-case.
     static const wchar_t* Extensions();
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
@@ -132,6 +133,7 @@ public:
     platform::gfx::ITexture* GetTexture() const;
     bool HasTexture() const { return GetTexture() != nullptr; }
     const aImageData* GetData() const { return m_data; }
+    const void* GetHeldBytesOwner() const override { return m_data; }
 
     // Loads the first image of folder whose name without extension equals name
     // (ignoring case); null when none matches or the load fails.

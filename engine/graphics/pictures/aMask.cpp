@@ -1,5 +1,6 @@
 #include "engine/graphics/pictures/aMask.h"
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aMemFile.h"
 
 #include <png.h>
@@ -33,7 +34,24 @@ struct PRows
     uint32_t width = 0;
     uint32_t height = 0;
     size_t rowBytes = 0;
+    // When given, the rows and the bits made of them are held against the
+    // memory account before they are made: a few kilobytes of file make
+    // 64 MiB at the largest sides.
+    aMemoryCharge* charge = nullptr;
+    const std::wstring* file = nullptr;
 };
+
+// Bits shared by a mask and its clones, with what they hold.
+struct PHeldBits
+{
+    aMask::BitSet bits;
+    aMemoryCharge charge;
+};
+
+uint64_t PBitBytes(uint64_t width, uint64_t height)
+{
+    return (width * height + 63) / 64 * sizeof(uint64_t);
+}
 
 void PRead(png_structp png, png_bytep out, png_size_t count)
 {
@@ -76,6 +94,11 @@ bool PReadRows(png_structp png, png_infop info, PRows& out)
     if (rowBytes != (static_cast<size_t>(width) + 7) / 8)
         return false;
 
+    if (out.charge != nullptr &&
+        !out.charge->Grow(uint64_t{rowBytes} * height + uint64_t{height} * sizeof(png_bytep) + PBitBytes(width, height),
+                          out.file != nullptr ? *out.file : std::wstring(), L"a mask's bits",
+                          L"vorn::aMask::Load()."))
+        return false;
     out.pixels.assign(rowBytes * height, 0);
     out.rows.resize(height);
     for (size_t y = 0; y < height; ++y)
@@ -91,6 +114,11 @@ bool PReadRows(png_structp png, png_infop info, PRows& out)
 
 } // namespace
 
+uint64_t aMask::GetHeldBytes() const
+{
+    return m_bits != nullptr ? m_bits->size() * sizeof(uint64_t) : 0;
+}
+
 const wchar_t* aMask::GetExtensions() const
 {
     return L"mask";
@@ -104,6 +132,12 @@ uint32_t aMask::GetAvgCreationSpeed(const std::wstring& extension) const
 }
 
 bool aMask::Decode(const uint8_t* data, size_t size, BitSet& bits, uint32_t& width, uint32_t& height)
+{
+    return PDecode(data, size, bits, width, height, nullptr, nullptr);
+}
+
+bool aMask::PDecode(const uint8_t* data, size_t size, BitSet& bits, uint32_t& width, uint32_t& height,
+                    aMemoryCharge* charge, const std::wstring* file)
 {
     if (data == nullptr || size < SIGNATURE_SIZE || png_sig_cmp(data, 0, SIGNATURE_SIZE) != 0)
         return false;
@@ -121,6 +155,8 @@ bool aMask::Decode(const uint8_t* data, size_t size, BitSet& bits, uint32_t& wid
     PReader reader{data, size, SIGNATURE_SIZE};
     png_set_read_fn(png, &reader, PRead);
     PRows image;
+    image.charge = charge;
+    image.file = file;
     bool read = false;
     try
     {
@@ -200,9 +236,16 @@ bool aMask::Load(const aFileSystem::aPath& file, const std::string&, const Resou
     BitSet bits;
     uint32_t width = 0;
     uint32_t height = 0;
-    if (!Decode(memory.GetData(), memory.GetSize(), bits, width, height))
+    aMemoryCharge charge;
+    const std::wstring name = file.GetText(true);
+    if (!PDecode(memory.GetData(), memory.GetSize(), bits, width, height, &charge, &name))
         return false;
-    m_bits = std::make_shared<const BitSet>(std::move(bits));
+    // The rows are gone; the bits are held for as long as any clone shares them.
+    charge.Shrink(charge.GetBytes() - std::min(PBitBytes(width, height), charge.GetBytes()));
+    const auto held = std::make_shared<PHeldBits>();
+    held->bits = std::move(bits);
+    held->charge = std::move(charge);
+    m_bits = std::shared_ptr<const BitSet>(held, &held->bits);
     m_width = width;
     m_height = height;
     return true;

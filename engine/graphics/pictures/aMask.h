@@ -5,10 +5,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vorn
 {
+
+class aMemoryCharge;
 
 // A one-bit-per-pixel hit area read from a 1-bit greyscale PNG ("mask"): a set
 // bit is a white pixel, a point "inside". Copies share the bits; a reload gives
@@ -30,6 +33,7 @@ public:
     ~aMask() override = default;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // False, silently, for a missing file and for bytes that are not a 1-bit
     // greyscale PNG; the mask is then empty (0 x 0) unless the file could not be opened.
@@ -69,6 +73,11 @@ public:
     static bool Decode(const uint8_t* data, size_t size, BitSet& bits, uint32_t& width, uint32_t& height);
 
 private:
+    // Decode, the rows and bits held in charge (when given) before they are
+    // made; a refusal is logged naming file.
+    static bool PDecode(const uint8_t* data, size_t size, BitSet& bits, uint32_t& width, uint32_t& height,
+                        aMemoryCharge* charge, const std::wstring* file);
+
     std::shared_ptr<const BitSet> m_bits;
     uint32_t m_width = 0;
     uint32_t m_height = 0;

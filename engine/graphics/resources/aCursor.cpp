@@ -155,6 +155,20 @@ aCursor& aCursor::operator=(const aCursor& other) = default;
 
 aCursor::~aCursor() = default;
 
+uint64_t aCursor::HandleHolder::GetHeldBytes()
+{
+    const std::lock_guard<std::mutex> lock(m_lock);
+    uint64_t held = m_pixels.steps.size() * sizeof(aCursorDecoder::Step);
+    for (const aCursorDecoder::Frame& frame : m_pixels.frames)
+        held += sizeof(frame) + frame.rgba.size();
+    return held;
+}
+
+uint64_t aCursor::GetHeldBytes() const
+{
+    return m_holder != nullptr ? m_holder->GetHeldBytes() : 0;
+}
+
 const wchar_t* aCursor::GetExtensions() const
 {
     return L"cur|ani";

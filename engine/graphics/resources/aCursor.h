@@ -47,6 +47,7 @@ public:
         Handle GetAlternate();
         bool Animate(float seconds);
         bool IsAnimated() const { return m_pixels.IsAnimated(); }
+        uint64_t GetHeldBytes();
 
     private:
         // The lock is held by the caller.
@@ -75,6 +76,7 @@ public:
     ~aCursor() override;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Always true.
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,

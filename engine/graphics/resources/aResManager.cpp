@@ -22,6 +22,7 @@
 #include <cwchar>
 #include <iterator>
 #include <new>
+#include <unordered_set>
 #include <utility>
 
 namespace vorn
@@ -185,6 +186,24 @@ size_t aResManager::GetGroupEntryCount(const std::string& group)
         for (const auto& [type, names] : it->second)
             count += names.size();
     return count;
+}
+
+uint64_t aResManager::GetGroupHeldBytes(const std::string& group)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_groups.find(group);
+    uint64_t held = 0;
+    // A picture's bytes once, however many of its sprites the group holds.
+    std::unordered_set<const void*> owners;
+    if (it != m_groups.end())
+        for (const auto& [type, names] : it->second)
+            for (const auto& [name, resource] : names)
+            {
+                const void* const owner = resource->GetHeldBytesOwner();
+                if (owner == nullptr || owners.insert(owner).second)
+                    held += resource->GetHeldBytes();
+            }
+    return held;
 }
 
 void aResManager::DeleteGroup(const std::string& group)

@@ -213,6 +213,9 @@ public:
     size_t GetQueuedCount();
     // The resources the group holds, of every type.
     size_t GetGroupEntryCount(const std::string& group);
+    // The bytes the group's resources hold (aResource::GetHeldBytes), which
+    // deleting the group frees.
+    uint64_t GetGroupHeldBytes(const std::string& group);
     // The files of the queued tasks of a resource type that their load reads.
     std::vector<aFileSystem::aPath> GetQueuedFiles(const std::string& type);
     // The bytes the queued files' loads make besides reading them (sounds

@@ -74,6 +74,12 @@ public:
     // its frames), as its header states them, known before the load starts so
     // that a caller can pay for them first. 0 for none (the base).
     virtual uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const;
+    // The bytes the object holds of what it read or made, as freeing it will
+    // walk them; what a group's deletion is charged by. Every type answers.
+    virtual uint64_t GetHeldBytes() const = 0;
+    // Whose bytes GetHeldBytes answers for when several objects share them (a
+    // picture and its sprites): counted once a key. Null for bytes of its own.
+    virtual const void* GetHeldBytesOwner() const { return nullptr; }
 };
 
 } // namespace vorn

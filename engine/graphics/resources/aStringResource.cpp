@@ -80,6 +80,11 @@ aStringResource::aStringResource(const aStringResource& other) : aResource(other
     m_charge.TryGrow(other.m_charge.GetBytes());
 }
 
+uint64_t aStringResource::GetHeldBytes() const
+{
+    return PTextBytes(m_text.size());
+}
+
 const wchar_t* aStringResource::GetExtensions() const
 {
     return L"txt|strings";

@@ -26,6 +26,7 @@ public:
     aStringResource& operator=(const aStringResource&) = delete;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // "txt": true with the lines joined by CR LF. "strings": registers every
     // entry with the manager and answers false, so that the file's own object is

@@ -204,6 +204,12 @@ void aParticleSystem::ResetSettings()
 
 // ---- Resource
 
+uint64_t aParticleSystem::GetHeldBytes() const
+{
+    return uint64_t{m_liveCount} * sizeof(Particle) + m_lines.size() * sizeof(ParticleCollisionLine) +
+           m_zones.size() * sizeof(ParticleForceZone);
+}
+
 const wchar_t* aParticleSystem::GetExtensions() const
 {
     return L"psys";

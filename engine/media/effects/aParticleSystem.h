@@ -207,6 +207,7 @@ public:
     ~aParticleSystem() override;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the particle texture first.
     bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback,

@@ -9,10 +9,11 @@ namespace vorn
 using aFileSystem::aOptionsFile;
 using aFileSystem::aPath;
 
-aParticlesGroup::aParticlesGroup(const aParticlesGroup& other) : aResource(other)
+aParticlesGroup::aParticlesGroup(const aParticlesGroup& other) : aResource(other), m_file(other.m_file)
 {
-    // A copy holds what its systems hold, as far as the account has room.
-    m_charge.TryGrow(other.m_charge.GetBytes());
+    if (!m_charge.Grow(other.m_charge.GetBytes(), m_file, L"a copy of a particle group's systems",
+                       L"vorn::aParticlesGroup::aParticlesGroup()."))
+        return;
     m_entries.reserve(other.m_entries.size());
     for (const ParticleGroupEntry& entry : other.m_entries)
     {
@@ -20,6 +21,14 @@ aParticlesGroup::aParticlesGroup(const aParticlesGroup& other) : aResource(other
         system->Stop();
         m_entries.push_back(ParticleGroupEntry{std::move(system), entry.offset});
     }
+}
+
+uint64_t aParticlesGroup::GetHeldBytes() const
+{
+    uint64_t held = m_charge.GetBytes();
+    for (const ParticleGroupEntry& entry : m_entries)
+        held += entry.system != nullptr ? entry.system->GetHeldBytes() : 0;
+    return held;
 }
 
 const wchar_t* aParticlesGroup::GetExtensions() const
@@ -62,11 +71,11 @@ bool aParticlesGroup::ReadGroup(const aOptionsFile& ini, const std::string& grou
 {
     m_entries.clear();
     m_charge.Clear();
+    m_file = StringToWString(ini.GetFileName());
     // A section of a few bytes makes a system that outlives the file, hundreds
     // of times its size: all are held before any is made.
     aMemoryCharge charge;
-    if (!charge.Grow(static_cast<uint64_t>(ini.GetSections().size()) * kSystemBytes,
-                     StringToWString(ini.GetFileName()), L"a particle group's systems",
+    if (!charge.Grow(static_cast<uint64_t>(ini.GetSections().size()) * kSystemBytes, m_file, L"a particle group's systems",
                      L"vorn::aParticlesGroup::ReadGroup()."))
         return false;
     m_entries.reserve(ini.GetSections().size());

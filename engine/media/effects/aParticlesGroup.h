@@ -29,11 +29,14 @@ class aParticlesGroup : public aResource
 
 public:
     aParticlesGroup() = default;
+    // A copy the memory account has no room for is made empty, as a group past
+    // the account is read, with a line naming the file.
     aParticlesGroup(const aParticlesGroup& other);
     aParticlesGroup& operator=(const aParticlesGroup& other) = delete;
     ~aParticlesGroup() override = default;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the textures of every section first.
     bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback,
@@ -66,6 +69,7 @@ public:
 private:
     std::vector<ParticleGroupEntry> m_entries;
     aMemoryCharge m_charge; // what the systems hold
+    std::wstring m_file;    // named when a copy is refused
 };
 
 } // namespace vorn

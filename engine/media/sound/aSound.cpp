@@ -2,13 +2,12 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/audio/Decoder.h"
 
 #include <algorithm>
-#include <chrono>
-#include <deque>
 #include <mutex>
 
 namespace vorn
@@ -29,51 +28,6 @@ MainGroupMap& PMainGroups()
 {
     static MainGroupMap groups;
     return groups;
-}
-
-// A sound decoded whole is sized (its file read, its header opened) before its
-// load is charged, and the load follows soon after on a loader thread: the
-// bytes read to size it are kept for that load, and its size for a repeated
-// charge, so the file is read once. A few files, at most 32 MiB together (held
-// against the memory account as every file read); the oldest go first, and
-// none is used past a few seconds or once the file's stated size differs.
-struct SizedSound
-{
-    std::wstring path;
-    aFileSystem::aMemFile bytes;
-    uint64_t decoded = 0;
-    std::chrono::steady_clock::time_point when;
-};
-constexpr std::chrono::seconds kMaxSizedAge{10};
-constexpr size_t kMaxSizedSounds = 16;
-constexpr uint64_t kMaxSizedBytes = uint64_t{32} << 20;
-
-struct SizedSounds
-{
-    std::mutex mutex;
-    std::deque<SizedSound> kept;
-};
-
-SizedSounds& PSized()
-{
-    static SizedSounds sized;
-    return sized;
-}
-
-// Under the lock: the kept sizing of the file, stale ones dropped first.
-std::deque<SizedSound>::iterator PFindSized(std::deque<SizedSound>& kept, const aFileSystem::aPath& file)
-{
-    const auto now = std::chrono::steady_clock::now();
-    while (!kept.empty() && now - kept.front().when > kMaxSizedAge)
-        kept.pop_front();
-    const std::wstring path = file.GetText();
-    const auto found =
-        std::find_if(kept.begin(), kept.end(), [&path](const SizedSound& one) { return one.path == path; });
-    uint32_t size = 0;
-    if (found == kept.end() || (aFileSystem::GetFileSizeByPath(file, size) && size == found->bytes.GetSize()))
-        return found;
-    kept.erase(found);
-    return kept.end();
 }
 
 } // namespace
@@ -455,18 +409,8 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
         return false;
     if (IsLoaded())
         Unload();
-    {
-        SizedSounds& sized = PSized();
-        const std::lock_guard<std::mutex> lock(sized.mutex);
-        const auto found = PFindSized(sized.kept, file);
-        m_file.Close();
-        if (found != sized.kept.end())
-        {
-            m_file = found->bytes;
-            sized.kept.erase(found);
-        }
-    }
-    if (m_file.IsEmpty() && !m_file.Load(file))
+    // Takes the bytes read to size it, when that was in this frame.
+    if (!m_file.Load(file))
         return false;
     if (properties != nullptr)
     {
@@ -521,6 +465,12 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
     return true;
 }
 
+uint64_t aSound::GetHeldBytes() const
+{
+    // A sample's decoded frames, or a stream's file.
+    return (m_sample != nullptr ? m_sample->Charge().GetBytes() : 0) + m_file.GetSize();
+}
+
 uint64_t aSound::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const
 {
     // As Load decides: streamed unless the folder's properties say otherwise.
@@ -531,41 +481,23 @@ uint64_t aSound::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceP
                 streamed = StrToInt(property.second) != 0;
     if (streamed)
         return 0;
-    SizedSounds& sized = PSized();
-    {
-        const std::lock_guard<std::mutex> lock(sized.mutex);
-        const auto found = PFindSized(sized.kept, file);
-        if (found != sized.kept.end())
-            return found->decoded;
-    }
+    // Sized already in this frame: the bytes read then are kept for the load.
+    uint64_t decoded = 0;
+    if (aFileSystem::FindKeptNote(file, decoded))
+        return decoded;
     // The decoders learn the length from the header and the last page or the
     // frames' headers, never by decoding: work of the file's bytes.
-    aFileSystem::aMemFile bytes;
+    aFileSystem::WholeFileBuffer bytes;
+    uint32_t size = 0;
     std::unique_ptr<platform::audio::IDecoder> decoder;
-    if (!bytes.Load(file) || platform::audio::OpenDecoder(bytes.GetData(), bytes.GetSize(), &decoder) !=
-                                 platform::audio::kOk ||
-        decoder == nullptr)
+    if (!aFileSystem::LoadWholeFile(file, bytes, size, L"vorn::aSound::GetDecodedBytes().") || size == 0 ||
+        platform::audio::OpenDecoder(bytes.get(), size, &decoder) != platform::audio::kOk || decoder == nullptr)
         return 0;
     const uint64_t frames = std::min<uint64_t>(decoder->GetLength(), platform::audio::kMaxDecodedSoundBytes);
-    const uint64_t decoded =
+    decoded =
         std::min<uint64_t>(frames * decoder->GetChannels() * sizeof(float), platform::audio::kMaxDecodedSoundBytes);
     decoder.reset();
-    if (bytes.GetSize() <= kMaxSizedBytes)
-    {
-        const std::lock_guard<std::mutex> lock(sized.mutex);
-        if (PFindSized(sized.kept, file) == sized.kept.end())
-        {
-            sized.kept.push_back(SizedSound{file.GetText(), bytes, decoded, std::chrono::steady_clock::now()});
-            uint64_t held = 0;
-            for (const SizedSound& one : sized.kept)
-                held += one.bytes.GetSize();
-            while (sized.kept.size() > kMaxSizedSounds || held > kMaxSizedBytes)
-            {
-                held -= sized.kept.front().bytes.GetSize();
-                sized.kept.pop_front();
-            }
-        }
-    }
+    aFileSystem::KeepReadFile(file, std::move(bytes), size, decoded);
     return decoded;
 }
 

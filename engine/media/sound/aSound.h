@@ -150,6 +150,7 @@ public:
     ~aSound() override;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // context: the main group name (const char*), or null.
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,

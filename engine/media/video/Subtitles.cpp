@@ -139,6 +139,7 @@ bool Subtitles::Load(const aFileSystem::aPath& file, const std::string&, const R
 bool Subtitles::ReadLines(const std::deque<std::wstring>& lines, const std::wstring& file)
 {
     Clear();
+    m_file = file;
     aResManager* const manager = aResManager::GetInstance();
     // A line "#id" of a few bytes copies a text of up to the text cap: what the
     // entries hold is charged as they are made, and past the memory account
@@ -188,11 +189,14 @@ bool Subtitles::ReadLines(const std::deque<std::wstring>& lines, const std::wstr
     return true;
 }
 
-Subtitles::Subtitles(const Subtitles& other)
-    : aResource(other), m_entries(other.m_entries), m_time(other.m_time), m_index(other.m_index)
+uint64_t Subtitles::GetHeldBytes() const
 {
-    // A copy holds what its entries hold, as far as the account has room.
-    m_charge.TryGrow(other.m_charge.GetBytes());
+    return m_charge.GetBytes();
+}
+
+Subtitles::Subtitles(const Subtitles& other) : aResource(other)
+{
+    *this = other;
 }
 
 Subtitles& Subtitles::operator=(const Subtitles& other)
@@ -200,11 +204,16 @@ Subtitles& Subtitles::operator=(const Subtitles& other)
     if (this == &other)
         return *this;
     aResource::operator=(other);
+    m_file = other.m_file;
+    m_entries.clear();
+    m_time = 0.0f;
+    m_index = 0;
+    m_charge.Clear();
+    if (!m_charge.Grow(other.m_charge.GetBytes(), m_file, L"a copy of subtitles", L"vorn::Subtitles::operator=()."))
+        return *this;
     m_entries = other.m_entries;
     m_time = other.m_time;
     m_index = other.m_index;
-    m_charge.Clear();
-    m_charge.TryGrow(other.m_charge.GetBytes());
     return *this;
 }
 

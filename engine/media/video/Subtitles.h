@@ -27,11 +27,14 @@ public:
     };
 
     Subtitles() = default;
+    // A copy the memory account has no room for is made empty, as subtitles
+    // past the account are read, with a line naming the file.
     Subtitles(const Subtitles& other);
     Subtitles& operator=(const Subtitles& other);
     ~Subtitles() override = default;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // False only when the file cannot be read.
     bool Load(const aFileSystem::aPath& file, const std::string& group, const ResourceProperties* properties,
@@ -66,6 +69,7 @@ private:
     float m_time = 0.0f;
     int m_index = 0;
     aMemoryCharge m_charge; // what the entries hold
+    std::wstring m_file;    // named when a copy is refused
 };
 
 } // namespace vorn

@@ -65,6 +65,12 @@ aTheoraVideo::~aTheoraVideo()
     Stop();
 }
 
+uint64_t aTheoraVideo::GetHeldBytes() const
+{
+    return m_sound.GetHeldBytes() + m_frame.GetHeldBytes() + m_mask.GetHeldBytes() + m_subtitles.GetHeldBytes() +
+           m_offsets.size() * sizeof(aVector2);
+}
+
 const wchar_t* aTheoraVideo::GetExtensions() const
 {
     return L"ogv";

@@ -37,6 +37,7 @@ public:
     ~aTheoraVideo() override;
 
     const wchar_t* GetExtensions() const override;
+    uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // Queues the companions first (silently when missing) and waits for them.
     bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback, const std::string& group,

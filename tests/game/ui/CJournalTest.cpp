@@ -393,6 +393,37 @@ TEST_F(JournalTest, ASavedPageTheMemoryAccountRefusesKeepsItsEntry)
     EXPECT_TRUE(log.Contains("journal page of"));
 }
 
+// The texts a page lays out are held in the memory account with it: what the
+// pages hold never passes the account, a refusal names the journal's file, and
+// a cleared journal gives it all back.
+TEST_F(JournalTest, ThePagesTextsAreHeldInTheMemoryAccount)
+{
+    std::string text;
+    while (text.size() < (256u << 10))
+        text += "AB AB AB\r\n";
+    files.dir.Write("Chap/Journal/Text/Long.txt", text);
+    Bind();
+    Record("long.ini", "[text]\nTextID=Long\nFont=fix\n");
+    const uint64_t used = vorn::aMemoryAccount::GetUsed();
+    const uint64_t total = vorn::aMemoryAccount::GetTotal();
+    const uint64_t room = 8u << 20;
+    vorn::aMemoryAccount::SetTotal(used + room);
+    for (int i = 0; i < 20; ++i)
+        journal->Add("long");
+    vorn::aMemoryAccount::SetTotal(total);
+    uint64_t held = 0;
+    for (int32_t page = 0; page < journal->GetPageCount(); ++page)
+        for (const auto& content : journal->GetPage(page)->GetContents())
+            held += content->GetHeldBytes();
+    EXPECT_GE(held, text.size() * sizeof(wchar_t)) << "an honest page is built";
+    EXPECT_LE(held, room);
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - used, held);
+    EXPECT_TRUE(log.Contains("bytes refused"));
+    EXPECT_TRUE(log.Contains("testdir:Chap/Journal/"));
+    journal->Clear();
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), used);
+}
+
 // An add reads its record file and lays out its page inside the call: a frame
 // with too little left is stopped before the file is read.
 TEST_F(JournalTest, AnAddIsChargedForItsRecordBeforeItIsRead)

@@ -1,3 +1,4 @@
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
@@ -229,6 +230,41 @@ TEST_F(JournalPagesTest, TheLayoutFileIsReadOnceAndAMissingOneIsTriedAgain)
     EXPECT_EQ(Kinds(Build("[image]\nImage=gate\n")), "image:70");
     files.dir.Write("Journal/Images/layout.list", "gate {Size=1 2}\r\n");
     EXPECT_EQ(Kinds(Build("[image]\nImage=gate\n")), "image:70");
+}
+
+// What the layouts hold is in the memory account: a list past it is refused
+// with its file named and not read again by every picture, an honest one is
+// held until cleared.
+TEST_F(JournalPagesTest, TheLayoutFileIsHeldInTheMemoryAccount)
+{
+    Picture("gate", 200, 100);
+    std::string big;
+    for (int i = 0; big.size() < (3u << 20); ++i)
+        big += "p" + std::to_string(i) + " {Size=60 70; Offset=1 2; Color=red}\r\n";
+    files.dir.Write("Journal/Images/layout.list", big + "gate {Size=60 70}\r\n");
+    const uint64_t used = vorn::aMemoryAccount::GetUsed();
+    const uint64_t total = vorn::aMemoryAccount::GetTotal();
+    // Room for the file's bytes and lines, not for the layouts made of them.
+    vorn::aMemoryAccount::SetTotal(used + 3 * big.size());
+    EXPECT_EQ(Kinds(Build("[image]\nImage=gate\n")), "image:100");
+    EXPECT_EQ(CountLines("LayoutFile::Load \"testdir:Journal/Images/layout.list\": layouts of"), 1u);
+    EXPECT_TRUE(LayoutFile::Shared().IsRefused());
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), used);
+    Build("[image]\nImage=gate\n");
+    EXPECT_EQ(CountLines("layouts of"), 1u) << "a refused list is not read again";
+    vorn::aMemoryAccount::SetTotal(total);
+    // Once the memory is there again (the large room left), the same journal
+    // gets its layouts back without anything clearing them.
+    EXPECT_EQ(Kinds(Build("[image]\nImage=gate\n")), "image:70");
+    EXPECT_FALSE(LayoutFile::Shared().IsRefused());
+
+    LayoutFile::Shared().Clear();
+    files.dir.Write("Journal/Images/layout.list", "gate {Size=60 70}\r\n");
+    EXPECT_EQ(Kinds(Build("[image]\nImage=gate\n")), "image:70");
+    EXPECT_GT(vorn::aMemoryAccount::GetUsed(), used);
+    EXPECT_LT(vorn::aMemoryAccount::GetUsed(), used + 4096) << "an honest list holds its own bytes only";
+    LayoutFile::Shared().Clear();
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), used);
 }
 
 TEST_F(JournalPagesTest, TaskLinesCountTheirPaddingTwiceAndTickInOrder)

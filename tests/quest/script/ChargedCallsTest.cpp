@@ -688,10 +688,10 @@ TEST_F(ChargedCallsTest, AFolderQueueStoppedByTheBudgetKeepsNoListing)
     manager.CancelGroupTasks("g");
 }
 
-// Fails: a group is charged by its entries only, while freeing what they hold
-// costs about 0.2 ms a MiB: four texts of 64 MiB are freed past a frame that
-// had 2 ms left.
-TEST_F(ChargedCallsTest, DISABLED_DeletingAGroupIsChargedByTheBytesItFrees)
+// Freeing what a group's resources hold costs about 0.2 ms a MiB: four texts
+// of 64 MiB were freed past a frame that had 2 ms left while the group was
+// charged by its entries only.
+TEST_F(ChargedCallsTest, DeletingAGroupIsChargedByTheBytesItFrees)
 {
     for (int i = 0; i < 4; ++i)
         manager.AddResource("k" + std::to_string(i), "big",

@@ -128,6 +128,25 @@ TEST_F(SpriteTest, SheetRegistersOneSpritePerLineAndLogsItsBadLines)
     EXPECT_EQ(errors, expected);
 }
 
+// A sheet's sprites show parts of one picture: a group holding the picture and
+// many of its sprites holds the picture's bytes once, so deleting it is not
+// charged for a copy a sprite.
+TEST_F(SpriteTest, ASheetsSpritesHoldTheirPictureOnce)
+{
+    WritePicture("res/items.png");
+    std::string sheet;
+    for (int i = 0; i < 50; ++i)
+        sheet += "s" + std::to_string(i) + " {Rect=0 0 2 2}\r\n";
+    files.dir.Write("res/items.sprites", sheet);
+    ASSERT_TRUE(manager.AddDirToTask<Sprite>(Folder(L"res"), "g", nullptr, nullptr, true, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    const aImage* const image = manager.GetImage("items", "g", false);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(GetSprite("s49"), nullptr);
+    ASSERT_GT(image->GetHeldBytes(), 0u);
+    EXPECT_EQ(manager.GetGroupHeldBytes("g"), image->GetHeldBytes());
+}
+
 TEST_F(SpriteTest, QueueingRules)
 {
     WritePicture("res/a.png");

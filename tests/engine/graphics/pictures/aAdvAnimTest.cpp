@@ -338,6 +338,15 @@ TEST_F(AdvAnimTest, FramesPastTheMemoryTotalLeaveTheAnimationEmptyNamingTheFile)
         held.LoadFromOptions(file, lookup);
         EXPECT_EQ(held.GetBlocks().size(), 8u);
         EXPECT_GE(aMemoryAccount::GetUsed() - before, frames) << "the frames are held while the animation lives";
+        // A copy past the account is refused as the file is: empty, and told.
+        const test::MemoryTotal full(frames / 4);
+        const uint64_t used = aMemoryAccount::GetUsed();
+        aAdvAnim refused(held);
+        EXPECT_TRUE(refused.GetBlocks().empty());
+        EXPECT_TRUE(refused.GetPlayList().empty());
+        EXPECT_EQ(refused.GetTotalFrames(), 0u);
+        EXPECT_EQ(aMemoryAccount::GetUsed(), used);
+        EXPECT_TRUE(log.Contains(L"aAdvAnim::operator=(). \"testdir:many.anim\": a copy"));
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
     {

@@ -4,6 +4,7 @@
 #include "tests/engine/graphics/pictures/MaskFiles.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,38 @@ TEST_F(MaskTest, ClonesShareBitsUntilOneIsLoadedAgain)
     EXPECT_FALSE(LoadBytes(*copy, "not a png"));
     EXPECT_EQ(copy->GetWidth(), 0u);
     EXPECT_EQ(Rows(original), (std::vector<std::string>{"111"}));
+}
+
+// A few kilobytes of file make megabytes of bits: they are held in the memory
+// account before they are made, refused past it with the file named, and given
+// back when the last clone sharing them goes.
+TEST_F(MaskTest, BitsAreHeldInTheMemoryAccount)
+{
+    constexpr uint32_t kSide = 4096;
+    const std::string bytes = test::MakeBlankMaskPng(kSide, kSide);
+    ASSERT_LT(bytes.size(), 64u << 10);
+    const uint64_t bits = uint64_t{kSide} * kSide / 8;
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const test::MemoryTotal total(bits / 2);
+        aMask refused;
+        EXPECT_FALSE(LoadBytes(refused, bytes));
+        EXPECT_EQ(refused.GetWidth(), 0u);
+        EXPECT_TRUE(log.Contains(L"vorn::aMask::Load(). \"testdir:m.mask\": a mask's bits of"));
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    }
+    std::unique_ptr<aMask> copy;
+    {
+        const test::MemoryTotal total(4 * bits);
+        aMask held;
+        ASSERT_TRUE(LoadBytes(held, bytes));
+        EXPECT_EQ(aMemoryAccount::GetUsed() - before, bits) << "the bits, not the rows they were made from";
+        EXPECT_EQ(held.GetHeldBytes(), bits);
+        copy.reset(dynamic_cast<aMask*>(aResource::Clone(&held)));
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed() - before, bits) << "shared by the clone";
+    copy.reset();
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 } // namespace

@@ -138,6 +138,7 @@ class TestRes : public aResource
 
 public:
     const wchar_t* GetExtensions() const override { return L"tres|tdat"; }
+    uint64_t GetHeldBytes() const override { return 0; }
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override
     {
         return extension == L"tres" ? 1 : aResource::GetAvgCreationSpeed(extension);

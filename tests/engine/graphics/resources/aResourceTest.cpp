@@ -19,6 +19,7 @@ class Impostor : public aResource
 
 public:
     const wchar_t* GetExtensions() const override { return L"imp"; }
+    uint64_t GetHeldBytes() const override { return 0; }
     bool Load(const aFileSystem::aPath&, const std::string&, const ResourceProperties*, void*) override
     {
         return true;

@@ -194,6 +194,13 @@ TEST_F(ParticlesGroupTest, SystemsPastTheMemoryTotalAreRefusedNamingTheFile)
         EXPECT_GE(aMemoryAccount::GetUsed() - before, systems) << "held while the group lives";
         const aParticlesGroup copy(held);
         EXPECT_GE(aMemoryAccount::GetUsed() - before, 2 * systems) << "and by each copy";
+        // A copy past the account is refused as the file is: empty, and told.
+        const MemoryTotal full(systems / 2);
+        const uint64_t used = aMemoryAccount::GetUsed();
+        const aParticlesGroup refused(held);
+        EXPECT_EQ(refused.GetEntryCount(), 0u);
+        EXPECT_EQ(aMemoryAccount::GetUsed(), used);
+        EXPECT_TRUE(log.Contains(L"aParticlesGroup::aParticlesGroup(). \"testdir:fx/many.psys_group\": a copy"));
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }

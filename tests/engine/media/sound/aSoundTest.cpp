@@ -1,5 +1,6 @@
 #include "engine/media/sound/aSound.h"
 
+#include "engine/core/fs/WholeFileCap.h"
 #include "tests/engine/media/sound/SoundFixture.h"
 #include "tests/support/MemoryTotal.h"
 
@@ -302,6 +303,28 @@ TEST_F(aSoundTest, ALoadAfterItsSizingReadsTheFileOnce)
     EXPECT_EQ(aSound().GetDecodedBytes(resized, &sample), uint64_t{kOutputRate / 4} * sizeof(float));
     Write("resized.wav", longer);
     EXPECT_EQ(aSound().GetDecodedBytes(resized, &sample), uint64_t{kOutputRate / 2} * sizeof(float));
+
+    // Kept with the texts read to count their lines, and forgotten with them
+    // at the next frame's start: a file rewritten at its size since is read
+    // as it now is, never served stale.
+    Write("sized.wav", wav);
+    EXPECT_EQ(aSound().GetDecodedBytes(path, &sample), uint64_t{kOutputRate / 4} * sizeof(float));
+    Write("sized.wav", std::vector<uint8_t>(wav.size(), 0x5a));
+    aFileSystem::ForgetKeptFiles();
+    log.Clear();
+    EXPECT_EQ(aSound().GetDecodedBytes(path, &sample), 0u);
+    EXPECT_FALSE(aSound().Load(path, "", &sample, nullptr));
+
+    // Bytes kept by a read that learnt nothing of a sound (a group naming the
+    // file as a text too) never size it as nothing.
+    Write("sized.wav", wav);
+    aFileSystem::ForgetKeptFiles();
+    aFileSystem::WholeFileBuffer bytes;
+    uint32_t size = 0;
+    ASSERT_TRUE(aFileSystem::LoadWholeFile(path, bytes, size, L"test"));
+    aFileSystem::KeepReadFile(path, std::move(bytes), size);
+    EXPECT_EQ(aSound().GetDecodedBytes(path, &sample), uint64_t{kOutputRate / 4} * sizeof(float));
+    aFileSystem::ForgetKeptFiles();
 }
 
 // A stream keeps its whole file, a sample its decoded frames: both count

@@ -244,6 +244,16 @@ TEST_F(SubtitlesTest, TextsPastTheMemoryTotalAreRefusedNamingTheFile)
         EXPECT_GE(aMemoryAccount::GetUsed() - before, texts) << "held while the subtitles live";
         const Subtitles copy(held);
         EXPECT_GE(aMemoryAccount::GetUsed() - before, 2 * texts) << "and by each copy";
+        // A copy past the account is refused as the file is: empty, and told.
+        const test::MemoryTotal full(texts / 4);
+        const uint64_t used = aMemoryAccount::GetUsed();
+        const Subtitles refused(held);
+        EXPECT_TRUE(refused.GetEntries().empty());
+        Subtitles assigned;
+        assigned = held;
+        EXPECT_TRUE(assigned.GetEntries().empty());
+        EXPECT_EQ(aMemoryAccount::GetUsed(), used);
+        EXPECT_TRUE(log.Contains(L"Subtitles::operator=(). \"testdir:long.srt\": a copy"));
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
