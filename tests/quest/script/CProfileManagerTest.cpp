@@ -377,6 +377,29 @@ TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
     EXPECT_EQ(damaged.GetName(), "Bob");
 }
 
+// Fails: a damaged profile file strands the intact save beside it: the profile
+// cannot be chosen, nor made again under its name, and Delete, the one thing
+// left to do with it, removes the save too. A save that cannot be read is
+// kept aside and the game goes on; the player's settings file should be too.
+TEST_F(ProfileTest, DISABLED_ADamagedProfileFileStillLeadsToTheSaveBesideIt)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Bob", true));
+    files.dir.Write("user/Profiles/Bob/Bob_main.save", "the player's game");
+    for (const char* const damage : {"damaged", ""})
+    {
+        SCOPED_TRACE(std::string("profile file: \"") + damage + "\"");
+        files.dir.Write("user/Profiles/Bob/Bob.profile", damage);
+        // The next start.
+        Init();
+        EXPECT_EQ(manager.GetState(), PMS_LastLoaded) << "the last player is not let in";
+        EXPECT_TRUE(manager.SelectProfile("Bob", true) || manager.CreateProfile("Bob", true))
+            << "neither chosen nor made again";
+        EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Bob");
+        EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob_main.save"), "the player's game");
+    }
+}
+
 // A small file of many short entries is a large map: the entries count against
 // the memory account as they are read, and a profile past it is not loaded.
 TEST_F(ProfileTest, AProfileOfManyEntriesIsReadWithinTheMemoryAccount)
