@@ -123,6 +123,7 @@ bool CUserProfile::Load(const std::string& name)
 {
     // The player's own files: also when a script asked for them.
     const vorn::aFileSystem::aEngineFiles engineFiles;
+    m_damaged = false;
     if (name.empty())
         return false;
     m_name = name;
@@ -146,6 +147,11 @@ bool CUserProfile::Load(const std::string& name)
         archive.Abort();
         m_values.clear();
         m_charge.Clear();
+        // An empty file is what a write cut short leaves; a file that could not
+        // be opened or had no memory left may read at the next try.
+        uint32_t size = 0;
+        m_damaged = error.GetCode() != aSerializeException::OpenFailed ||
+                    (vorn::aFileSystem::GetFileSizeByPath(file, size) && size == 0);
         vorn::LogLineW(L"qe::CUserProfile::Load(). Error load profile " +
                        vorn::QuoteStringW(PlayerNameToPath(name)) + L", " + error.GetMessage());
         return false;

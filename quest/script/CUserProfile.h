@@ -37,6 +37,9 @@ public:
 
     // Reads the profile file of that name; the changed flag is kept.
     bool Load(const std::string& name);
+    // The last Load found a file it could not read as a profile (damaged or
+    // empty), as against one it could not open or had no memory for.
+    bool WasDamaged() const { return m_damaged; }
     // Writes the file when changed. A failed write leaves the profile changed, so a later save retries.
     bool Save();
     // Why the last Save could not write the file.
@@ -58,6 +61,7 @@ private:
     ValueMap m_values;
     vorn::aMemoryCharge m_charge; // what m_values read from the file takes
     bool m_changed = true;
+    bool m_damaged = false;
     vorn::aFileSystem::FileError m_lastSaveFileError = vorn::aFileSystem::FileError::NoError;
 };
 

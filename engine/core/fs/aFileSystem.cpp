@@ -91,6 +91,23 @@ bool RenameFile(const aPath& source, const aPath& target)
     return PFirst([&](const aFileSysPlugin& p) { return p.RenameFile(source, target); });
 }
 
+bool KeepAside(const aPath& path, aPath& kept)
+{
+    constexpr int kMaxKept = 1000;
+    const std::wstring text = path.GetText(true);
+    for (int number = 1; number <= kMaxKept; ++number)
+    {
+        const aPath candidate(number == 1 ? text + L".bad" : text + L"." + std::to_wstring(number) + L".bad");
+        if (FileExists(candidate) || FolderExists(candidate))
+            continue;
+        if (!RenameFile(path, candidate))
+            return false;
+        kept = candidate;
+        return true;
+    }
+    return false;
+}
+
 bool FileExists(const aPath& path)
 {
     return PFirst([&](const aFileSysPlugin& p) { return p.FileExists(path); });

@@ -308,10 +308,9 @@ TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
     EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile"), before);
     EXPECT_TRUE(log.HasKept("qe::CProfileManager::SelectProfile(). Profile \"Bob\" not saved before the switch: "
                             "its file keeps its last saved settings!"));
-    // A refused switch (a damaged file) writes nothing and keeps the player.
+    // A refused switch (no such profile) writes nothing and keeps the player.
     ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", "40"));
-    files.dir.Write("user/Profiles/Bob/Bob.profile", "damaged");
-    EXPECT_FALSE(manager.SelectProfile("Bob", true));
+    EXPECT_FALSE(manager.SelectProfile("Nobody", true));
     EXPECT_TRUE(manager.GetCurrentProfile().IsChanged());
     ASSERT_TRUE(reread.Load("Ann"));
     EXPECT_EQ(reread.GetProperty("Volume"), "20");
@@ -358,7 +357,9 @@ TEST_F(ProfileTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
     EXPECT_FALSE(Exists("current_profile.txt"));
 }
 
-TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
+// A damaged file is the player's settings lost, not the player: it is kept
+// aside, the profile starts again from its defaults, and the player is told once.
+TEST_F(ProfileTest, ADamagedFileIsKeptAsideAndTheProfileStartsAgainFromItsDefaults)
 {
     Init();
     ASSERT_TRUE(manager.CreateProfile("Bob", false));
@@ -366,22 +367,31 @@ TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
     std::string bytes = files.dir.Read("user/Profiles/Bob/Bob.profile");
     bytes[0] ^= 0x55;
     files.dir.Write("user/Profiles/Bob/Bob.profile", bytes);
-    EXPECT_FALSE(manager.SelectProfile("Bob", true));
-    EXPECT_TRUE(log.Has("qe::CUserProfile::Load(). Error load profile \"Bob\", "));
-    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
-    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Ann\r\n");
 
     CUserProfile damaged;
     EXPECT_FALSE(damaged.Load("Bob"));
+    EXPECT_TRUE(damaged.WasDamaged());
     EXPECT_TRUE(damaged.GetValues().empty());
     EXPECT_EQ(damaged.GetName(), "Bob");
+
+    EXPECT_TRUE(manager.SelectProfile("Bob", true));
+    EXPECT_TRUE(log.Has("qe::CUserProfile::Load(). Error load profile \"Bob\", "));
+    EXPECT_TRUE(log.Has("The damaged profile file is kept as "));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Bob");
+    EXPECT_TRUE(manager.GetCurrentProfile().GetValues().empty());
+    EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile.bad"), bytes);
+    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Bob\r\n");
+    EXPECT_TRUE(manager.TakeSettingsResetNotice());
+    EXPECT_FALSE(manager.TakeSettingsResetNotice()) << "told once";
+    // The fresh profile is written at the next save, beside the kept file.
+    EXPECT_TRUE(manager.SaveCurrentProfile());
+    CUserProfile again;
+    EXPECT_TRUE(again.Load("Bob"));
 }
 
-// Fails: a damaged profile file strands the intact save beside it: the profile
-// cannot be chosen, nor made again under its name, and Delete, the one thing
-// left to do with it, removes the save too. A save that cannot be read is
-// kept aside and the game goes on; the player's settings file should be too.
-TEST_F(ProfileTest, DISABLED_ADamagedProfileFileStillLeadsToTheSaveBesideIt)
+// A damaged or empty profile file (what a cut write leaves) never strands the
+// save beside it: the profile is chosen at the next start, or made again.
+TEST_F(ProfileTest, ADamagedProfileFileStillLeadsToTheSaveBesideIt)
 {
     Init();
     ASSERT_TRUE(manager.CreateProfile("Bob", true));
@@ -428,6 +438,7 @@ TEST_F(ProfileTest, AProfileOfManyEntriesIsReadWithinTheMemoryAccount)
         const std::string kept = files.dir.Read("user/Profiles/Big/Big.profile");
         EXPECT_FALSE(manager.CreateProfile("Big", true));
         EXPECT_FALSE(manager.CreateProfile("big", true));
+        EXPECT_FALSE(manager.SelectProfile("Big", true)) << "no memory is not damage";
         EXPECT_TRUE(files.dir.Read("user/Profiles/Big/Big.profile") == kept);
         EXPECT_FALSE(manager.IsProfileSelected());
     }
