@@ -287,6 +287,22 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFileAndTheChange)
     EXPECT_EQ(reread.GetProperty("Volume"), "20");
 }
 
+// What scripts set in a profile is bounded, as their stores are, so that the
+// profile can always be written. Fails: property values have no bound: in the game
+// a room hook set ten properties of 12 MiB each (held outside the memory account),
+// and the close then told the player "Your profile could not be saved" (past the
+// 64 MiB a profile may take).
+TEST_F(ProfileTest, DISABLED_WhatScriptsSetAlwaysFitsTheProfilesCap)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    CUserProfile& ann = manager.GetCurrentProfile();
+    const std::string big(24u << 20, 'x');
+    for (const char* name : {"Volume", "Difficulty", "Scale"})
+        ann.SetProperty(name, big);
+    EXPECT_TRUE(ann.Save());
+}
+
 // A switch writes what the outgoing player changed; a write that fails leaves
 // the file as it was and the switch still happens.
 TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
