@@ -148,7 +148,7 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
                 vorn::aFileSystem::DeleteFile(PLastProfileFile());
         }
     }
-    m_current.CopyFrom(loaded);
+    m_current.TakeFrom(std::move(loaded));
     m_noneSelected = false;
     m_settingsReset = reset;
     return true;

@@ -288,19 +288,27 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFileAndTheChange)
 }
 
 // What scripts set in a profile is bounded, as their stores are, so that the
-// profile can always be written. Fails: property values have no bound: in the game
-// a room hook set ten properties of 12 MiB each (held outside the memory account),
-// and the close then told the player "Your profile could not be saved" (past the
-// 64 MiB a profile may take).
-TEST_F(ProfileTest, DISABLED_WhatScriptsSetAlwaysFitsTheProfilesCap)
+// profile can always be written: in the game a room hook set ten values of
+// 12 MiB each, and the close could not write the profile.
+TEST_F(ProfileTest, WhatScriptsSetAlwaysFitsTheProfilesCap)
 {
     Init();
     ASSERT_TRUE(manager.CreateProfile("Ann", true));
     CUserProfile& ann = manager.GetCurrentProfile();
     const std::string big(24u << 20, 'x');
     for (const char* name : {"Volume", "Difficulty", "Scale"})
-        ann.SetProperty(name, big);
+        EXPECT_FALSE(ann.SetProperty(name, big)) << name;
+    EXPECT_TRUE(log.Has("qe::CUserProfile::SetProperty(). Property \"Volume\" not set: "));
+    // Up to the bound values are taken, and changed in place past it.
+    const std::string part((CUserProfile::kMaxSetBytes >> 1) - 1024, 'y');
+    EXPECT_TRUE(ann.SetProperty("Volume", part));
+    EXPECT_FALSE(ann.SetProperty("Difficulty", part + part));
+    EXPECT_TRUE(ann.SetProperty("Volume", "20"));
+    EXPECT_TRUE(ann.SetProperty("Difficulty", part));
     EXPECT_TRUE(ann.Save());
+    CUserProfile reread;
+    ASSERT_TRUE(reread.Load("Ann"));
+    EXPECT_EQ(reread.GetProperty("Difficulty"), part);
 }
 
 // A switch writes what the outgoing player changed; a write that fails leaves
