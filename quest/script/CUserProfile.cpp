@@ -229,6 +229,8 @@ void CUserProfile::Reset(const std::string& name, const CUserProfile* const temp
     m_name = name;
     m_values.clear();
     m_heldBytes = 0;
+    // The old values' memory goes with them; copies are covered at the next growth.
+    m_charge.Clear();
     m_changed = true;
     if (templateProfile == nullptr || templateProfile->m_name.empty())
         return;

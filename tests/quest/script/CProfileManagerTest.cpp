@@ -1,5 +1,6 @@
 #include "quest/script/CProfileManager.h"
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeFile.h"
@@ -311,6 +312,20 @@ TEST_F(ProfileTest, WhatScriptsSetAlwaysFitsTheProfilesCap)
     EXPECT_EQ(reread.GetProperty("Difficulty"), part);
 }
 
+// What a profile's values held goes back to the memory account with them: a
+// deleted current player, or a profile set back to its defaults, holds nothing.
+TEST_F(ProfileTest, AProfileSetBackHoldsNoMemoryForItsOldValues)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", std::string(1u << 20, 'v')));
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed(), before + (1u << 20));
+    ASSERT_TRUE(manager.DeleteProfile("Ann"));
+    EXPECT_TRUE(manager.GetCurrentProfile().GetValues().empty());
+    EXPECT_LT(vorn::aMemoryAccount::GetUsed(), before + 4096);
+}
+
 // A switch writes what the outgoing player changed; a write that fails leaves
 // the file as it was and the switch still happens.
 TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
@@ -432,6 +447,32 @@ TEST_F(ProfileTest, ADamagedProfileFileStillLeadsToTheSaveBesideIt)
         EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Bob");
         EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob_main.save"), "the player's game");
     }
+}
+
+// Only a file read and found damaged is kept aside: one in a folder's place is
+// never moved, and a name typed in another case finds the player's own file.
+TEST_F(ProfileTest, OnlyADamagedFileIsKeptAsideWhateverTheNamesCase)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Bob", false));
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    fs::remove(Root() / "Bob/Bob.profile");
+    fs::create_directories(Root() / "Bob/Bob.profile/inside");
+    EXPECT_FALSE(manager.SelectProfile("Bob", true));
+    EXPECT_TRUE(fs::is_directory(Root() / "Bob/Bob.profile/inside"));
+    EXPECT_FALSE(Exists("Bob/Bob.profile.bad"));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_FALSE(manager.TakeSettingsResetNotice());
+
+    fs::remove_all(Root() / "Bob/Bob.profile");
+    files.dir.Write("user/Profiles/Bob/Bob.profile", "damaged");
+    EXPECT_TRUE(manager.SelectProfile("bob", true));
+    EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile.bad"), "damaged");
+    EXPECT_FALSE(Exists("Bob/Bob.profile"));
+    EXPECT_TRUE(manager.TakeSettingsResetNotice());
+    EXPECT_TRUE(manager.SaveCurrentProfile());
+    CUserProfile again;
+    EXPECT_TRUE(again.Load("Bob"));
 }
 
 // A small file of many short entries is a large map: the entries count against
