@@ -256,6 +256,8 @@ void CDialogProfiles::Choose()
     if (current || (inRange && m_profiles->SelectProfile(m_names[m_selected], true)))
     {
         PCloseAndApply();
+        if (m_profiles->TakeSettingsResetNotice())
+            PShowMessage("_Common:profile_settings_reset");
         return;
     }
     PShowMessage("_Common:bad_currentprofile");
@@ -413,6 +415,12 @@ bool CDialogProfiles::CheckDefaultProfile()
         return true;
     case qe::PMS_NoneChosen:
         Show();
+        return true;
+    case qe::PMS_LastLoaded:
+        if (!m_profiles->TakeSettingsResetNotice())
+            return false;
+        Show();
+        PShowMessage("_Common:profile_settings_reset");
         return true;
     default:
         return false;

@@ -119,8 +119,13 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
                             vorn::EqualNoCaseW(PlayerNameToPath(name), PlayerNameToPath(m_current.GetName()))))
         return true;
     CUserProfile loaded;
+    bool reset = false;
     if (!loaded.Load(name))
-        return false;
+    {
+        if (!PStartAgainFromDamaged(loaded, "qe::CProfileManager::SelectProfile"))
+            return false;
+        reset = true;
+    }
     // What the outgoing player changed and was not yet written (a setting
     // waiting for the exit save) would go with the switch. A failed write
     // leaves that player's file as it was.
@@ -143,9 +148,37 @@ bool CProfileManager::SelectProfile(const std::string& name, const bool remember
                 vorn::aFileSystem::DeleteFile(PLastProfileFile());
         }
     }
-    m_current.CopyFrom(loaded);
+    m_current.TakeFrom(std::move(loaded));
     m_noneSelected = false;
+    m_settingsReset = reset;
     return true;
+}
+
+bool CProfileManager::PStartAgainFromDamaged(CUserProfile& profile, const char* const function)
+{
+    if (!profile.WasDamaged())
+        return false;
+    const aPath file = profile.GetProfileFilePath();
+    aPath kept;
+    if (!vorn::aFileSystem::KeepAside(file, kept))
+    {
+        vorn::LogLineW(vorn::StringToWString(function) + L"(). The damaged profile file " +
+                       vorn::QuoteStringW(vorn::aFileSystem::GetRealName(file)) +
+                       L" cannot be kept aside: it is left as it is");
+        return false;
+    }
+    vorn::LogLineW(vorn::StringToWString(function) + L"(). The damaged profile file is kept as " +
+                   vorn::QuoteStringW(vorn::aFileSystem::GetRealName(kept)) +
+                   L"; the profile starts again from its default settings, its saved games kept");
+    profile.Reset(profile.GetName(), nullptr);
+    return true;
+}
+
+bool CProfileManager::TakeSettingsResetNotice()
+{
+    const bool notice = m_settingsReset;
+    m_settingsReset = false;
+    return notice;
 }
 
 bool CProfileManager::CreateProfile(const std::string& name, const bool select)
@@ -157,9 +190,12 @@ bool CProfileManager::CreateProfile(const std::string& name, const bool select)
         return false;
     CUserProfile created;
     created.Reset(name, &m_current);
-    // A file that could not be read now (damaged, or no memory left for it) is
-    // still the player's: a new profile would replace it.
-    if (vorn::aFileSystem::FileExists(created.GetProfileFilePath()))
+    // A file that could not be read now (no memory left for it, or not opened)
+    // is still the player's: a new profile would replace it. A damaged one is
+    // kept aside, and the new profile finds the saved games beside it.
+    CUserProfile probe;
+    if (vorn::aFileSystem::FileExists(created.GetProfileFilePath()) &&
+        (probe.Load(name) || !PStartAgainFromDamaged(probe, "qe::CProfileManager::CreateProfile")))
     {
         vorn::LogLineW(L"qe::CProfileManager::CreateProfile(). Profile " +
                        vorn::QuoteStringW(vorn::aFileSystem::GetRealName(created.GetProfileFilePath())) +

@@ -56,6 +56,9 @@ public:
     void GetProfileList(std::vector<std::string>& out) const;
     // False when the selected profile could not be written.
     bool SaveCurrentProfile();
+    // True once after a profile whose file was damaged was chosen with its
+    // settings set back: the player is to be told.
+    bool TakeSettingsResetNotice();
 
     // The folder of a profile of that name, and whether the name may be one (logged when not).
     vorn::aFileSystem::aPath GetProfileFolder(const std::string& name) const;
@@ -66,11 +69,15 @@ public:
 
 private:
     vorn::aFileSystem::aPath PLastProfileFile() const;
+    // Keeps a damaged profile file aside and makes the profile a fresh one of
+    // its name, so its folder and saved games stay the player's.
+    bool PStartAgainFromDamaged(CUserProfile& profile, const char* function);
 
     vorn::aFileSystem::aPath m_folder;
     std::map<std::string, ProfileProperty> m_properties;
     CUserProfile m_current;
     bool m_noneSelected = true;
+    bool m_settingsReset = false;
     ProfileManagerState m_state = PMS_NotInitialised;
 };
 

@@ -73,6 +73,17 @@ std::string CUserProfile::GetProperty(const std::string& name) const
     return std::string();
 }
 
+namespace
+{
+
+// An entry counted as the file's read counts it.
+uint64_t PEntryBytes(const std::string& key, const std::string& value)
+{
+    return key.size() + value.size() + vorn::aSerialize::kMapEntryMemoryBytes;
+}
+
+} // namespace
+
 bool CUserProfile::SetProperty(const std::string& name, const std::string& text)
 {
     const CProfileManager* const manager = CProfileManager::GetInstance();
@@ -84,7 +95,23 @@ bool CUserProfile::SetProperty(const std::string& name, const std::string& text)
     auto stored = m_values.find(name);
     if (stored != m_values.end() && stored->second == text)
         return true;
+    // Counted as a read counts it; a profile read larger than the bound may
+    // still change a value in place, but never grow.
+    const uint64_t held = m_heldBytes;
+    const uint64_t after = stored != m_values.end() ? held - stored->second.size() + text.size()
+                                                    : held + PEntryBytes(name, text);
+    if (after > kMaxSetBytes && after > held)
+    {
+        vorn::LogLine("qe::CUserProfile::SetProperty(). Property " + vorn::QuoteString(name) + " not set: " +
+                      std::to_string(text.size()) + " bytes would take the profile past its " +
+                      std::to_string(kMaxSetBytes >> 20) + " MiB!");
+        return false;
+    }
+    if (after > held && !m_charge.Cover(after, vorn::aFileSystem::GetRealName(GetProfileFilePath()),
+                                        L"a profile's values", L"qe::CUserProfile::SetProperty()."))
+        return false;
     m_values[name] = text;
+    m_heldBytes = after;
     m_changed = true;
     return true;
 }
@@ -123,6 +150,7 @@ bool CUserProfile::Load(const std::string& name)
 {
     // The player's own files: also when a script asked for them.
     const vorn::aFileSystem::aEngineFiles engineFiles;
+    m_damaged = false;
     if (name.empty())
         return false;
     m_name = name;
@@ -140,12 +168,21 @@ bool CUserProfile::Load(const std::string& name)
         vorn::aSerialize::SerializeStringMap(archive, m_values, vorn::aSerialize::StringMapReplace, m_charge,
                                              vorn::aFileSystem::GetRealName(file));
         archive.Close();
+        m_heldBytes = 0;
+        for (const auto& [key, value] : m_values)
+            m_heldBytes += PEntryBytes(key, value);
     }
     catch (const aSerializeException& error)
     {
         archive.Abort();
         m_values.clear();
+        m_heldBytes = 0;
         m_charge.Clear();
+        // An empty file is what a write cut short leaves; a file that could not
+        // be opened or had no memory left may read at the next try.
+        uint32_t size = 0;
+        m_damaged = error.GetCode() != aSerializeException::OpenFailed ||
+                    (vorn::aFileSystem::GetFileSizeByPath(file, size) && size == 0);
         vorn::LogLineW(L"qe::CUserProfile::Load(). Error load profile " +
                        vorn::QuoteStringW(PlayerNameToPath(name)) + L", " + error.GetMessage());
         return false;
@@ -191,6 +228,9 @@ void CUserProfile::Reset(const std::string& name, const CUserProfile* const temp
 {
     m_name = name;
     m_values.clear();
+    m_heldBytes = 0;
+    // The old values' memory goes with them; copies are covered at the next growth.
+    m_charge.Clear();
     m_changed = true;
     if (templateProfile == nullptr || templateProfile->m_name.empty())
         return;
@@ -201,14 +241,19 @@ void CUserProfile::Reset(const std::string& name, const CUserProfile* const temp
     {
         const ProfileProperty* const property = manager->FindProperty(key);
         if (property != nullptr && property->copyFlag != 0)
+        {
             m_values[key] = value;
+            m_heldBytes += PEntryBytes(key, value);
+        }
     }
 }
 
-void CUserProfile::CopyFrom(const CUserProfile& other)
+void CUserProfile::TakeFrom(CUserProfile&& other)
 {
-    m_name = other.m_name;
-    m_values = other.m_values;
+    m_name = std::move(other.m_name);
+    m_values = std::move(other.m_values);
+    m_charge = std::move(other.m_charge);
+    m_heldBytes = other.m_heldBytes;
     m_changed = other.m_changed;
 }
 

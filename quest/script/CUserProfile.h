@@ -37,14 +37,20 @@ public:
 
     // Reads the profile file of that name; the changed flag is kept.
     bool Load(const std::string& name);
+    // What the values a script sets may take in all, with their names, so that
+    // the profile can always be written and read back.
+    static constexpr uint64_t kMaxSetBytes = uint64_t{4} << 20;
+    // The last Load found a file it could not read as a profile (damaged or
+    // empty), as against one it could not open or had no memory for.
+    bool WasDamaged() const { return m_damaged; }
     // Writes the file when changed. A failed write leaves the profile changed, so a later save retries.
     bool Save();
     // Why the last Save could not write the file.
     vorn::aFileSystem::FileError GetLastSaveFileError() const { return m_lastSaveFileError; }
     // A new profile of that name holding the template's values of the properties registered to be copied.
     void Reset(const std::string& name, const CUserProfile* templateProfile);
-    // Takes over name, values and changed flag.
-    void CopyFrom(const CUserProfile& other);
+    // Takes over name, values, changed flag and what the values hold of the memory account.
+    void TakeFrom(CUserProfile&& other);
 
     vorn::aFileSystem::aPath GetProfilePath() const;
     vorn::aFileSystem::aPath GetProfileFilePath() const;
@@ -57,7 +63,9 @@ private:
     std::string m_name;
     ValueMap m_values;
     vorn::aMemoryCharge m_charge; // what m_values read from the file takes
+    uint64_t m_heldBytes = 0;     // m_values counted as the file's read counts them
     bool m_changed = true;
+    bool m_damaged = false;
     vorn::aFileSystem::FileError m_lastSaveFileError = vorn::aFileSystem::FileError::NoError;
 };
 

@@ -345,16 +345,9 @@ bool CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path
         return true;
     }
     // Each unreadable save under its own name: a second one never replaces the first.
-    constexpr int kMaxKept = 1000;
-    const std::wstring text = path.GetText(true);
-    for (int number = 1; number <= kMaxKept; ++number)
+    vorn::aFileSystem::aPath kept;
+    if (vorn::aFileSystem::KeepAside(path, kept))
     {
-        const vorn::aFileSystem::aPath kept(number == 1 ? text + L".bad"
-                                                        : text + L"." + std::to_wstring(number) + L".bad");
-        if (vorn::aFileSystem::FileExists(kept) || vorn::aFileSystem::FolderExists(kept))
-            continue;
-        if (!vorn::aFileSystem::RenameFile(path, kept))
-            break;
         m_unreadableSave.clear();
         vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save is kept as " +
                        vorn::aFileSystem::GetRealName(kept));

@@ -91,6 +91,29 @@ bool RenameFile(const aPath& source, const aPath& target)
     return PFirst([&](const aFileSysPlugin& p) { return p.RenameFile(source, target); });
 }
 
+bool KeepAside(const aPath& path, aPath& kept)
+{
+    constexpr int kMaxKept = 1000;
+    std::wstring text = path.GetText(true);
+    // Named after the file as it is on disk, whatever the case it was asked by.
+    const std::wstring real = GetRealName(path);
+    const size_t leaf = text.find_last_of(L"/\\") + 1;
+    const size_t realLeaf = real.find_last_of(L"/\\") + 1;
+    if (EqualNoCaseW(text.substr(leaf), real.substr(realLeaf)))
+        text = text.substr(0, leaf) + real.substr(realLeaf);
+    for (int number = 1; number <= kMaxKept; ++number)
+    {
+        const aPath candidate(number == 1 ? text + L".bad" : text + L"." + std::to_wstring(number) + L".bad");
+        if (FileExists(candidate) || FolderExists(candidate))
+            continue;
+        if (!RenameFile(path, candidate))
+            return false;
+        kept = candidate;
+        return true;
+    }
+    return false;
+}
+
 bool FileExists(const aPath& path)
 {
     return PFirst([&](const aFileSysPlugin& p) { return p.FileExists(path); });

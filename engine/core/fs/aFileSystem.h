@@ -31,6 +31,11 @@ bool FlushFile(const FileHandle* handle);
 // Replaces target by source in one step; both lie in the same folder.
 bool RenameFile(const aPath& source, const aPath& target);
 
+// Renames a file that could not be read to "<name>.bad" ("<name>.2.bad", ...),
+// never over an earlier one, so its bytes stay for a later look; kept gets the
+// new path. False when the rename failed or no name was free.
+bool KeepAside(const aPath& path, aPath& kept);
+
 bool FileExists(const aPath& path);
 bool DeleteFile(const aPath& path);
 // Adds the folder's file names, lower-cased; extensions is a text such as

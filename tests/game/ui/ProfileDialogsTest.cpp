@@ -374,9 +374,11 @@ TEST_F(ProfileListTest, ChoosingTheDefaultNamesRowBeforeAnyProfileIsLoadedLoadsI
 
 TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
 {
-    Start({"Anna", "Bob"}, "Anna");
-    folder.Write("Bob/Bob.profile", "damaged");
+    // A folder with no profile file in it is listed but cannot be loaded.
+    Start({"Anna"}, "Anna");
+    std::filesystem::create_directories(folder.Path() / "Bob");
     list->Show();
+    ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna", "Bob"}));
     Press(1);
     Click(Part("DialogProfiles", "close"));
     EXPECT_TRUE(list->IsShown());
@@ -389,6 +391,39 @@ TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
     Click(Part("DialogProfiles", "close"));
     EXPECT_FALSE(list->IsShown());
     EXPECT_EQ(Current(), "Anna");
+}
+
+// A damaged file is the player's settings lost, not the player: chosen from the
+// list or at the start, the profile comes back with its defaults, and the
+// player is told once.
+TEST_F(ProfileListTest, AProfileWhoseFileIsDamagedIsChosenAndThePlayerIsToldItsSettingsAreReset)
+{
+    resources.AddResource("profile_settings_reset", "_Common",
+                          std::make_shared<vorn::aStringResource>(L"settings reset"));
+    Start({"Anna", "Bob"}, "Anna");
+    folder.Write("Bob/Bob.profile", "damaged");
+    list->Show();
+    Press(1);
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_EQ(Current(), "Bob");
+    EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
+    EXPECT_EQ(Caption(), L"settings reset");
+    ui->GetDialog("DialogOk")->Close();
+
+    // The same at the next start, for the last player.
+    folder.Write("Bob/Bob.profile", "");
+    InitProfiles();
+    ASSERT_EQ(profiles.GetState(), qe::PMS_LastLoaded);
+    EXPECT_TRUE(list->CheckDefaultProfile());
+    EXPECT_TRUE(list->IsShown());
+    EXPECT_EQ(Current(), "Bob");
+    EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
+    EXPECT_EQ(Caption(), L"settings reset");
+    ui->GetDialog("DialogOk")->Close();
+    Click(Part("DialogProfiles", "close"));
+    EXPECT_FALSE(list->IsShown());
+    EXPECT_FALSE(list->CheckDefaultProfile()) << "told once";
 }
 
 TEST_F(ProfileListTest, DeletingTheSelectedProfileLeavesNoSelection)

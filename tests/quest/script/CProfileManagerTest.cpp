@@ -1,5 +1,6 @@
 #include "quest/script/CProfileManager.h"
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeFile.h"
@@ -287,6 +288,44 @@ TEST_F(ProfileTest, FailedSaveKeepsTheOldFileAndTheChange)
     EXPECT_EQ(reread.GetProperty("Volume"), "20");
 }
 
+// What scripts set in a profile is bounded, as their stores are, so that the
+// profile can always be written: in the game a room hook set ten values of
+// 12 MiB each, and the close could not write the profile.
+TEST_F(ProfileTest, WhatScriptsSetAlwaysFitsTheProfilesCap)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    CUserProfile& ann = manager.GetCurrentProfile();
+    const std::string big(24u << 20, 'x');
+    for (const char* name : {"Volume", "Difficulty", "Scale"})
+        EXPECT_FALSE(ann.SetProperty(name, big)) << name;
+    EXPECT_TRUE(log.Has("qe::CUserProfile::SetProperty(). Property \"Volume\" not set: "));
+    // Up to the bound values are taken, and changed in place past it.
+    const std::string part((CUserProfile::kMaxSetBytes >> 1) - 1024, 'y');
+    EXPECT_TRUE(ann.SetProperty("Volume", part));
+    EXPECT_FALSE(ann.SetProperty("Difficulty", part + part));
+    EXPECT_TRUE(ann.SetProperty("Volume", "20"));
+    EXPECT_TRUE(ann.SetProperty("Difficulty", part));
+    EXPECT_TRUE(ann.Save());
+    CUserProfile reread;
+    ASSERT_TRUE(reread.Load("Ann"));
+    EXPECT_EQ(reread.GetProperty("Difficulty"), part);
+}
+
+// What a profile's values held goes back to the memory account with them: a
+// deleted current player, or a profile set back to its defaults, holds nothing.
+TEST_F(ProfileTest, AProfileSetBackHoldsNoMemoryForItsOldValues)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", std::string(1u << 20, 'v')));
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed(), before + (1u << 20));
+    ASSERT_TRUE(manager.DeleteProfile("Ann"));
+    EXPECT_TRUE(manager.GetCurrentProfile().GetValues().empty());
+    EXPECT_LT(vorn::aMemoryAccount::GetUsed(), before + 4096);
+}
+
 // A switch writes what the outgoing player changed; a write that fails leaves
 // the file as it was and the switch still happens.
 TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
@@ -308,10 +347,9 @@ TEST_F(ProfileTest, ASwitchWritesTheOutgoingPlayersChanges)
     EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile"), before);
     EXPECT_TRUE(log.HasKept("qe::CProfileManager::SelectProfile(). Profile \"Bob\" not saved before the switch: "
                             "its file keeps its last saved settings!"));
-    // A refused switch (a damaged file) writes nothing and keeps the player.
+    // A refused switch (no such profile) writes nothing and keeps the player.
     ASSERT_TRUE(manager.GetCurrentProfile().SetProperty("Volume", "40"));
-    files.dir.Write("user/Profiles/Bob/Bob.profile", "damaged");
-    EXPECT_FALSE(manager.SelectProfile("Bob", true));
+    EXPECT_FALSE(manager.SelectProfile("Nobody", true));
     EXPECT_TRUE(manager.GetCurrentProfile().IsChanged());
     ASSERT_TRUE(reread.Load("Ann"));
     EXPECT_EQ(reread.GetProperty("Volume"), "20");
@@ -358,7 +396,9 @@ TEST_F(ProfileTest, AChoiceThatCannotBeRememberedHoldsForThisRun)
     EXPECT_FALSE(Exists("current_profile.txt"));
 }
 
-TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
+// A damaged file is the player's settings lost, not the player: it is kept
+// aside, the profile starts again from its defaults, and the player is told once.
+TEST_F(ProfileTest, ADamagedFileIsKeptAsideAndTheProfileStartsAgainFromItsDefaults)
 {
     Init();
     ASSERT_TRUE(manager.CreateProfile("Bob", false));
@@ -366,15 +406,73 @@ TEST_F(ProfileTest, DamagedFileFailsSelectionAndKeepsTheCurrentProfile)
     std::string bytes = files.dir.Read("user/Profiles/Bob/Bob.profile");
     bytes[0] ^= 0x55;
     files.dir.Write("user/Profiles/Bob/Bob.profile", bytes);
-    EXPECT_FALSE(manager.SelectProfile("Bob", true));
-    EXPECT_TRUE(log.Has("qe::CUserProfile::Load(). Error load profile \"Bob\", "));
-    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
-    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Ann\r\n");
 
     CUserProfile damaged;
     EXPECT_FALSE(damaged.Load("Bob"));
+    EXPECT_TRUE(damaged.WasDamaged());
     EXPECT_TRUE(damaged.GetValues().empty());
     EXPECT_EQ(damaged.GetName(), "Bob");
+
+    EXPECT_TRUE(manager.SelectProfile("Bob", true));
+    EXPECT_TRUE(log.Has("qe::CUserProfile::Load(). Error load profile \"Bob\", "));
+    EXPECT_TRUE(log.Has("The damaged profile file is kept as "));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Bob");
+    EXPECT_TRUE(manager.GetCurrentProfile().GetValues().empty());
+    EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile.bad"), bytes);
+    EXPECT_EQ(files.dir.Read("user/Profiles/current_profile.txt"), "Bob\r\n");
+    EXPECT_TRUE(manager.TakeSettingsResetNotice());
+    EXPECT_FALSE(manager.TakeSettingsResetNotice()) << "told once";
+    // The fresh profile is written at the next save, beside the kept file.
+    EXPECT_TRUE(manager.SaveCurrentProfile());
+    CUserProfile again;
+    EXPECT_TRUE(again.Load("Bob"));
+}
+
+// A damaged or empty profile file (what a cut write leaves) never strands the
+// save beside it: the profile is chosen at the next start, or made again.
+TEST_F(ProfileTest, ADamagedProfileFileStillLeadsToTheSaveBesideIt)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Bob", true));
+    files.dir.Write("user/Profiles/Bob/Bob_main.save", "the player's game");
+    for (const char* const damage : {"damaged", ""})
+    {
+        SCOPED_TRACE(std::string("profile file: \"") + damage + "\"");
+        files.dir.Write("user/Profiles/Bob/Bob.profile", damage);
+        // The next start.
+        Init();
+        EXPECT_EQ(manager.GetState(), PMS_LastLoaded) << "the last player is not let in";
+        EXPECT_TRUE(manager.SelectProfile("Bob", true) || manager.CreateProfile("Bob", true))
+            << "neither chosen nor made again";
+        EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Bob");
+        EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob_main.save"), "the player's game");
+    }
+}
+
+// Only a file read and found damaged is kept aside: one in a folder's place is
+// never moved, and a name typed in another case finds the player's own file.
+TEST_F(ProfileTest, OnlyADamagedFileIsKeptAsideWhateverTheNamesCase)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Bob", false));
+    ASSERT_TRUE(manager.CreateProfile("Ann", true));
+    fs::remove(Root() / "Bob/Bob.profile");
+    fs::create_directories(Root() / "Bob/Bob.profile/inside");
+    EXPECT_FALSE(manager.SelectProfile("Bob", true));
+    EXPECT_TRUE(fs::is_directory(Root() / "Bob/Bob.profile/inside"));
+    EXPECT_FALSE(Exists("Bob/Bob.profile.bad"));
+    EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+    EXPECT_FALSE(manager.TakeSettingsResetNotice());
+
+    fs::remove_all(Root() / "Bob/Bob.profile");
+    files.dir.Write("user/Profiles/Bob/Bob.profile", "damaged");
+    EXPECT_TRUE(manager.SelectProfile("bob", true));
+    EXPECT_EQ(files.dir.Read("user/Profiles/Bob/Bob.profile.bad"), "damaged");
+    EXPECT_FALSE(Exists("Bob/Bob.profile"));
+    EXPECT_TRUE(manager.TakeSettingsResetNotice());
+    EXPECT_TRUE(manager.SaveCurrentProfile());
+    CUserProfile again;
+    EXPECT_TRUE(again.Load("Bob"));
 }
 
 // A small file of many short entries is a large map: the entries count against
@@ -405,6 +503,7 @@ TEST_F(ProfileTest, AProfileOfManyEntriesIsReadWithinTheMemoryAccount)
         const std::string kept = files.dir.Read("user/Profiles/Big/Big.profile");
         EXPECT_FALSE(manager.CreateProfile("Big", true));
         EXPECT_FALSE(manager.CreateProfile("big", true));
+        EXPECT_FALSE(manager.SelectProfile("Big", true)) << "no memory is not damage";
         EXPECT_TRUE(files.dir.Read("user/Profiles/Big/Big.profile") == kept);
         EXPECT_FALSE(manager.IsProfileSelected());
     }
