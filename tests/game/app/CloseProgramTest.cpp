@@ -77,6 +77,19 @@ const char* const kWorkInC =
         "    local t = os.clock() while os.clock() - t < 0.8 do local s = string.rep('ab', 1000000) end\n"
         "  end\n");
 
+// A count of frames kept twice, in the room's values and in the chapter's store;
+// the room's save works 1 s of its own, which a save in play lets through.
+const char* const kSlowRoomSave =
+    "n = 0\n"
+    "function OnSerialize(s)\n"
+    "  if s:IsSaving() and n > 0 then\n"
+    "    LogError('saving') local t = os.clock() while os.clock() - t < 1.0 do end\n"
+    "  end\n"
+    "  n = s:Serialize(n)\n"
+    "end\n" VORN_COURTYARD("n .. '/' .. tostring(cstore.k)", "  n = n + 1\n"
+                                                           "  cstore.k = n\n"
+                                                           "  if frames == 30 then LogError('counted') end\n");
+
 #undef VORN_COURTYARD
 
 struct CloseRow
@@ -107,6 +120,15 @@ const CloseRow kRows[] = {
     {"DuringWorkInC", kEngineScript, kWorkInC, false, "busy in C", 200, false, false},
     // A frame that cannot end within 5 s of the request: the game ends unsaved.
     {"WhenTheFrameCannotEndInTime", kEngineScript, kWorkInC, true, "busy in C", 100, false, true, 8.0},
+};
+
+// Rows that fail today.
+const CloseRow kFoundRows[] = {
+    // The close's save stops the room's 1 s OnSerialize at its 0.4 s: the room keeps
+    // its earlier state while the chapter's store is saved as the frame left it, so the
+    // continued game holds a state no frame ended with ("values 0/49").
+    {"ARoomSaveStoppedAtTheCloseIsNotSavedBehindTheStore", kEngineScript, kSlowRoomSave, false, "counted", 0,
+     false, false},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>
@@ -343,6 +365,9 @@ TEST_F(CloseDuringTheStart, ALogThatCannotBeOpenedStillLeavesTheNote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),
+                         [](const testing::TestParamInfo<CloseRow>& info)
+                         { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(DISABLED_Found, CloseProgramTest, testing::ValuesIn(kFoundRows),
                          [](const testing::TestParamInfo<CloseRow>& info)
                          { return std::string(info.param.name); });
 
