@@ -534,6 +534,15 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         // Counted as the room's load will count them.
         const CLuaSerializer::StringScope strings;
         written.SerializeChild(room);
+        // Kept as it was, its section would lag the rest of the save (the
+        // chapter's store moved on in the frame): such a save is not written.
+        if (room.IsScriptSaveStopped())
+        {
+            vorn::LogKeptLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) +
+                              " was stopped while it saved its values: the game is not saved, and the save "
+                              "before it is kept");
+            throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(room.GetName()));
+        }
         if (room.IsScriptSaveFailed())
             why = " was not saved whole, its script stopped";
         // Its objects and items count as its script's values do: a room whose

@@ -120,15 +120,9 @@ const CloseRow kRows[] = {
     {"DuringWorkInC", kEngineScript, kWorkInC, false, "busy in C", 200, false, false},
     // A frame that cannot end within 5 s of the request: the game ends unsaved.
     {"WhenTheFrameCannotEndInTime", kEngineScript, kWorkInC, true, "busy in C", 100, false, true, 8.0},
-};
-
-// Rows that fail today.
-const CloseRow kFoundRows[] = {
-    // The close's save stops the room's 1 s OnSerialize at its 0.4 s: the room keeps
-    // its earlier state while the chapter's store is saved as the frame left it, so the
-    // continued game holds a state no frame ended with ("values 0/49").
-    {"ARoomSaveStoppedAtTheCloseIsNotSavedBehindTheStore", kEngineScript, kSlowRoomSave, false, "counted", 0,
-     false, false},
+    // A room whose save works 1 s, as a save in play lets it: the close's save
+    // lets it too, so the room is not kept behind the chapter's store.
+    {"ARoomSaveThatPassesInPlayPassesAtTheClose", kEngineScript, kSlowRoomSave, false, "counted", 0, false, false},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>
@@ -365,9 +359,6 @@ TEST_F(CloseDuringTheStart, ALogThatCannotBeOpenedStillLeavesTheNote)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<CloseRow>& info)
-                         { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(DISABLED_Found, CloseProgramTest, testing::ValuesIn(kFoundRows),
                          [](const testing::TestParamInfo<CloseRow>& info)
                          { return std::string(info.param.name); });
 
