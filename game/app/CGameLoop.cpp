@@ -812,8 +812,10 @@ void CGameLoop::OnActivate(bool active)
 
 bool CGameLoop::OnClose()
 {
-    // The close came after the frame ended, which may have spent its account: the save has its own.
-    qe::LuaStartFrame(qe::kScriptSecondsAtClose);
+    // The close came after the frame ended, which may have spent its account: the
+    // save has its own, as much as a save in play gives its hooks, so that one
+    // that passes there is not stopped here (its own 10 s watch is far above it).
+    qe::LuaStartFrame(qe::kScriptSecondsPerFrame);
     const bool saved = m_preferences == nullptr || !m_preferences->GetAutoSave() || m_engine == nullptr ||
                        m_engine->SaveIfPlaying();
     // Saved or not, the close's save is over: what follows may wait for the player.

@@ -78,8 +78,6 @@ constexpr double kScriptSecondsPerFrame = 2.0;
 // frame may still cost this part of it between them, so that a costly hook does
 // not stop the cheap ones after it (a restore, a save).
 constexpr double kScriptFramePartAfterSpent = 1.0 / 8;
-// What the scripts may cost while the game saves at its close.
-constexpr double kScriptSecondsAtClose = 0.4;
 // A hook that met a budget by its own work in this many of the game's last
 // kScriptRetireFrames frames (about five seconds) is called no more, whether it
 // was called in each of those frames or now and then; costly calls further

@@ -428,7 +428,8 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
         std::shared_ptr<aSerializeUnit> section = PScriptNode();
         uint8_t version = 0;
         section->SerializeBytes(&version, 1);
-        const bool whole = m_script.Serialize(*section);
+        bool stopped = false;
+        const bool whole = CSavedSection::WriteScript(m_script, *section, stopped);
         section->Finish();
         if (whole)
         {
@@ -437,7 +438,13 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
             return;
         }
         PKeepSpare(std::move(section));
-        if (!m_keptScript)
+        // Its earlier section would lag the rooms and stores written in this
+        // frame: a save that mixes two frames is not written.
+        if (stopped)
+            vorn::LogKeptLine("qe::CChapterBase::Serialize(). Chapter " + vorn::QuoteString(m_name) +
+                              " was stopped while it saved its values: the game is not saved, and the save "
+                              "before it is kept");
+        if (!m_keptScript || stopped)
             // Written empty or cut short, the section could never be read again:
             // the file saved before stays as it is.
             throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));

@@ -1108,6 +1108,7 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
     if (!m_withoutScript)
     {
         m_scriptSaveFailed = false;
+        m_scriptSaveStopped = false;
         SerializeInUnnamedChild(unit,
                                 [this, reading](aSerializeUnit& child)
                                 {
@@ -1116,7 +1117,8 @@ void CRoomBase::PTransfer(aSerializeUnit& unit)
                                     if (reading)
                                         CSavedSection::ReadScript(m_script, child, m_name, m_scriptRead);
                                     else
-                                        m_scriptSaveFailed = !m_script.Serialize(child);
+                                        m_scriptSaveFailed =
+                                            !CSavedSection::WriteScript(m_script, child, m_scriptSaveStopped);
                                 });
     }
     unit.SerializeChild(*m_taskManager);

@@ -209,6 +209,8 @@ public:
     // The last write of the room stopped in its script's "OnSerialize": its
     // section lacks the values the script did not write.
     bool IsScriptSaveFailed() const { return m_scriptSaveFailed; }
+    // Its OnSerialize was stopped in the last write (see CSavedSection::WriteScript).
+    bool IsScriptSaveStopped() const { return m_scriptSaveStopped; }
     // Whether a save writes the room anew or keeps the section it was restored from.
     CSavedSection& GetSavedSection() { return m_savedSection; }
     // The player acted in the room: a click or a key it took.
@@ -292,6 +294,7 @@ private:
     int32_t m_state = ROOM_Created;
     CLuaScript m_script;
     bool m_scriptSaveFailed = false;
+    bool m_scriptSaveStopped = false;
     bool m_withoutScript = false;
     bool m_scriptRead = false;
     bool m_readStopped = false;

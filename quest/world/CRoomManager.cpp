@@ -398,7 +398,7 @@ bool CRoomManager::TryUnloadRoom(const std::string& name)
         const CLuaSerializer::SaveScope scope;
         CLuaSerializer::SaveScope::SetCharged(PStoreBytes() + m_savedRooms.GetTreeBytes() -
                                               m_savedRooms.GetChildTreeBytes(room->GetSectionName()));
-        PSaveRoomState(*room);
+        PSaveRoomState(*room, false);
     }
     CLuaSerializer::SaveScope::SetCharged(charged);
     m_savedRooms.Close();
@@ -500,7 +500,7 @@ std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare(const uint64_t 
     return dropped;
 }
 
-void CRoomManager::PSaveRoomState(CRoomBase& room)
+void CRoomManager::PSaveRoomState(CRoomBase& room, const bool inSave)
 {
     const CLogicItemManager* const items = room.GetItemManager();
     if (items != nullptr && !items->IsLoadedWhole())
@@ -534,6 +534,15 @@ void CRoomManager::PSaveRoomState(CRoomBase& room)
         // Counted as the room's load will count them.
         const CLuaSerializer::StringScope strings;
         written.SerializeChild(room);
+        // Kept as it was, its section would lag the rest of the save (the
+        // chapter's store moved on in the frame): such a save is not written.
+        if (inSave && room.IsScriptSaveStopped())
+        {
+            vorn::LogKeptLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) +
+                              " was stopped while it saved its values: the game is not saved, and the save "
+                              "before it is kept");
+            throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(room.GetName()));
+        }
         if (room.IsScriptSaveFailed())
             why = " was not saved whole, its script stopped";
         // Its objects and items count as its script's values do: a room whose
@@ -635,7 +644,7 @@ void CRoomManager::PWriteSection(aSerializeUnit& unit)
     {
         if (!onlyInUse || PIsInUse(room))
             reload.push_back(name);
-        PSaveRoomState(*room);
+        PSaveRoomState(*room, true);
     }
     m_savedRooms.Close();
     for (const std::shared_ptr<CTaskLoadRoom>& task : m_pendingLoads)

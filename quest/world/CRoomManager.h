@@ -130,8 +130,9 @@ private:
     // Writes the room's section into the saved room states; nothing else changes.
     // A room that did not load whole keeps the section it had (if any), as does
     // one whose state would pass the bound on saved values with the other rooms',
-    // or whose script stopped while it wrote.
-    void PSaveRoomState(CRoomBase& room);
+    // or whose script stopped while it wrote. In a save (inSave), a script
+    // stopped in this very write fails the save instead (throws).
+    void PSaveRoomState(CRoomBase& room, bool inSave);
     // What the stores and the chapter's values take in a save: they go into
     // every save beside the rooms' states.
     uint64_t PStoreBytes() const;

@@ -113,6 +113,16 @@ void CSavedSection::ReadScript(CLuaScript& script, aSerializeUnit& unit, const s
         throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(name));
 }
 
+bool CSavedSection::WriteScript(CLuaScript& script, aSerializeUnit& unit, bool& stopped)
+{
+    lua_State* const L = script.GetState();
+    // Asked before the call: a stop in it may be the one that retires the hook.
+    const bool off = L == nullptr || LuaStateEnded(L) || LuaHookRetired(L, "OnSerialize");
+    const bool whole = script.Serialize(unit);
+    stopped = !whole && !off && LuaLastCallStopped(L);
+    return whole;
+}
+
 bool CSavedSection::ScriptStopped(const CLuaScript& script)
 {
     return script.GetState() != nullptr && LuaLastCallStopped(script.GetState());

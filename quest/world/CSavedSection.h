@@ -62,6 +62,12 @@ public:
     // ran tells whether script code ran: when none did, the state is as it was.
     static void ReadScript(CLuaScript& script, vorn::aSerialize::aSerializeUnit& unit, const std::string& name,
                            bool& ran);
+    // The write of a script's values in a section; true when written whole.
+    // stopped tells whether its OnSerialize was stopped or refused in this write
+    // (a budget, its memory): its values then belong to a frame the rest of the
+    // save is not of, so the save must not be written. A state called no more
+    // before the write began is not stopped by it.
+    static bool WriteScript(CLuaScript& script, vorn::aSerialize::aSerializeUnit& unit, bool& stopped);
     // Whether the script's last call was stopped (its budget, its memory), not
     // ended by its own error.
     static bool ScriptStopped(const CLuaScript& script);

@@ -77,6 +77,19 @@ const char* const kWorkInC =
         "    local t = os.clock() while os.clock() - t < 0.8 do local s = string.rep('ab', 1000000) end\n"
         "  end\n");
 
+// A count of frames kept twice, in the room's values and in the chapter's store;
+// the room's save works 1 s of its own, which a save in play lets through.
+const char* const kSlowRoomSave =
+    "n = 0\n"
+    "function OnSerialize(s)\n"
+    "  if s:IsSaving() and n > 0 then\n"
+    "    LogError('saving') local t = os.clock() while os.clock() - t < 1.0 do end\n"
+    "  end\n"
+    "  n = s:Serialize(n)\n"
+    "end\n" VORN_COURTYARD("n .. '/' .. tostring(cstore.k)", "  n = n + 1\n"
+                                                           "  cstore.k = n\n"
+                                                           "  if frames == 30 then LogError('counted') end\n");
+
 #undef VORN_COURTYARD
 
 struct CloseRow
@@ -107,6 +120,9 @@ const CloseRow kRows[] = {
     {"DuringWorkInC", kEngineScript, kWorkInC, false, "busy in C", 200, false, false},
     // A frame that cannot end within 5 s of the request: the game ends unsaved.
     {"WhenTheFrameCannotEndInTime", kEngineScript, kWorkInC, true, "busy in C", 100, false, true, 8.0},
+    // A room whose save works 1 s, as a save in play lets it: the close's save
+    // lets it too, so the room is not kept behind the chapter's store.
+    {"ARoomSaveThatPassesInPlayPassesAtTheClose", kEngineScript, kSlowRoomSave, false, "counted", 0, false, false},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>

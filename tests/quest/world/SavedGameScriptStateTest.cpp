@@ -259,6 +259,66 @@ TEST_F(SavedGameScriptStateTest, AChapterNeverSavedWholeLeavesTheEarlierFileWhol
     EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
 }
 
+// A state whose OnSerialize is stopped in the save itself (the frame's bound
+// passed in it): kept as it was, its section would lag what the frame did to
+// the rest (the chapter's store): the save is not written, the earlier file
+// stays byte for byte and the log names the part; the next save that ends is
+// whole. A state switched off before the save keeps its section, as above.
+TEST_F(SavedGameScriptStateTest, AStateStoppedInTheSaveItselfLeavesTheEarlierFile)
+{
+    const char* const slow = "function OnSerialize(a) picks = a:Serialize(picks) "
+                             "if slow and a:IsSaving() then while true do end end end\n";
+    WriteHall(std::string("picks = 0\nslow = false\n") + slow);
+    QuestChapter::Extra() = "score = 0\nslow = false\n"
+                            "function OnSerialize(a) score = a:Serialize(score) "
+                            "if slow and a:IsSaving() then while true do end end end\n";
+    struct Case
+    {
+        const char* name;
+        bool chapter; // else the hall
+        const char* line;
+    };
+    const Case cases[] = {
+        {"chapter", true, "qe::CChapterBase::Serialize(). Chapter \"first\" was stopped while it saved its values"},
+        {"room", false, "qe::CRoomManager::SaveRoomState(). Room \"Hall\" was stopped while it saved its values"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("score = 5"), "");
+        ASSERT_EQ(RunLua(HallState(), "picks = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        const std::vector<uint8_t> earlier = FileBytes(engine->GetSaveFilePath());
+
+        // One frame moves both on; the save in it is stopped in one part.
+        ASSERT_EQ(ChapterLua("score = 9"), "");
+        ASSERT_EQ(RunLua(HallState(), "picks = 9"), "");
+        lua_State* const L = c.chapter ? Chapter().GetScript().GetState() : HallState();
+        ASSERT_EQ(RunLua(L, "slow = true"), "");
+        log.Clear();
+        LuaStartFrame(0.05);
+        EXPECT_FALSE(engine->SaveGameToProfile());
+        LuaEndFrames();
+        EXPECT_EQ(Lines(c.line), 1);
+        EXPECT_EQ(FileBytes(engine->GetSaveFilePath()), earlier);
+        EXPECT_TRUE(Notices().empty());
+
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+        EXPECT_EQ(RunLuaValue(HallState(), "picks"), "5");
+        // Played on, the part saves whole again.
+        ASSERT_EQ(ChapterLua("score = 7"), "");
+        ASSERT_EQ(RunLua(HallState(), "picks = 7"), "");
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score") + "/" + RunLuaValue(HallState(), "picks"),
+                  "7/7");
+    }
+}
+
 // The section kept before the last one, whose memory the next save reuses, is
 // held as the game's other data is: counted while the account has room, let
 // go where it has none, and the saves written either way.
