@@ -232,17 +232,96 @@ bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
 CVizObjectManager::CVizObjectManager() = default;
 CVizObjectManager::~CVizObjectManager() = default;
 
-bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)
+namespace
 {
-    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
-    const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
 
+// The room's "layouts.list" and "objects.ini" as they are now; refused tells a
+// file that is there but could not be read.
+struct RoomFiles
+{
     std::vector<std::string> lines;
     bool hasLayouts = false;
     aOptionsFile objects;
     bool hasObjects = false;
     bool hasForeground = false;
     bool refused = false;
+};
+
+void PReadRoomFiles(const aPath& folder, RoomFiles& files)
+{
+    const aPath layoutsPath(folder.Combine(L"layouts.list"));
+    vorn::aFileSystem::AnsiFile layouts;
+    const bool layoutsThere = vorn::aFileSystem::FileExists(layoutsPath);
+    if (layoutsThere && layouts.Load(layoutsPath, false))
+    {
+        files.hasLayouts = true;
+        files.lines.assign(layouts.GetLines().begin(), layouts.GetLines().end());
+    }
+    const aPath objectsPath(folder.Combine(L"objects.ini"));
+    const bool objectsThere = vorn::aFileSystem::FileExists(objectsPath);
+    files.hasObjects = objectsThere && files.objects.Load(objectsPath);
+    files.refused = (layoutsThere && !files.hasLayouts) || (objectsThere && !files.hasObjects);
+    files.hasForeground =
+        vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
+}
+
+// Bumped each time a room's objects are made from its files: the description
+// kept for restores is read again after it.
+uint64_t g_roomFilesRead = 0;
+
+// The one room description a restore asked for last. A save names the objects
+// of a few rooms, so one kept room spares reading the files per object.
+struct KeptRoomData
+{
+    std::string room;
+    std::wstring folder;
+    uint64_t read = 0;
+    std::shared_ptr<aOptionsFile> description;
+};
+
+KeptRoomData& PKeptRoomData()
+{
+    static KeptRoomData kept;
+    return kept;
+}
+
+} // namespace
+
+std::string RoomDataKey(const std::string& roomName, const std::string& section, const std::string& key,
+                        const std::string& fallback)
+{
+    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+    if (map == nullptr || section.empty() || !map->IsRoomExists(roomName))
+        return std::string();
+    const aPath folder = map->GetRoomResDir(roomName);
+    if (folder.IsEmpty())
+        return std::string();
+    KeptRoomData& kept = PKeptRoomData();
+    const std::wstring folderText = folder.GetText(true);
+    if (!kept.description || kept.room != roomName || kept.folder != folderText || kept.read != g_roomFilesRead)
+    {
+        RoomFiles files;
+        PReadRoomFiles(folder, files);
+        auto description = std::make_shared<aOptionsFile>();
+        BuildRoomDescription(files.hasLayouts ? &files.lines : nullptr, files.hasObjects ? &files.objects : nullptr,
+                             files.hasForeground, *description);
+        kept.room = roomName;
+        kept.folder = folderText;
+        kept.read = g_roomFilesRead;
+        kept.description = std::move(description);
+    }
+    if (!kept.description->SetSection(section))
+        return std::string();
+    return kept.description->GetKeyDefault(key, fallback);
+}
+
+bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)
+{
+    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+    const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
+
+    ++g_roomFilesRead;
+    RoomFiles files;
     m_folder.clear();
     if (!folder.IsEmpty())
     {
@@ -251,24 +330,11 @@ bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vect
         m_folder = vorn::WStringToString(shown);
         if (!m_folder.empty() && m_folder.back() != '/')
             m_folder += '/';
-        const aPath layoutsPath(folder.Combine(L"layouts.list"));
-        vorn::aFileSystem::AnsiFile layouts;
-        const bool layoutsThere = vorn::aFileSystem::FileExists(layoutsPath);
-        if (layoutsThere && layouts.Load(layoutsPath, false))
-        {
-            hasLayouts = true;
-            lines.assign(layouts.GetLines().begin(), layouts.GetLines().end());
-        }
-        const aPath objectsPath(folder.Combine(L"objects.ini"));
-        const bool objectsThere = vorn::aFileSystem::FileExists(objectsPath);
-        hasObjects = objectsThere && objects.Load(objectsPath);
-        refused = (layoutsThere && !hasLayouts) || (objectsThere && !hasObjects);
-        hasForeground =
-            vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
+        PReadRoomFiles(folder, files);
     }
-    return CreateObjects(roomName, hasLayouts ? &lines : nullptr, hasObjects ? &objects : nullptr, hasForeground,
-                         names) &&
-           !refused;
+    return CreateObjects(roomName, files.hasLayouts ? &files.lines : nullptr,
+                         files.hasObjects ? &files.objects : nullptr, files.hasForeground, names) &&
+           !files.refused;
 }
 
 bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::vector<std::string>* layoutLines,

@@ -1,15 +1,21 @@
 // An item the player carries, saved, and read back after a data update that
 // gave the item's picture another file name.
+#include "engine/graphics/resources/aCursor.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
+#include "quest/objects/CVizObjMask.h"
+#include "quest/objects/CVizObjSprite.h"
+#include "quest/objects/CVizObjText.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "tests/quest/objects/VizFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qe::test
@@ -36,6 +42,12 @@ protected:
         return item;
     }
 
+    // A 4 x 4 mask, every bit set.
+    static std::string Mask()
+    {
+        return vorn::test::MakeRawPng(4, 4, std::vector<std::vector<uint8_t>>(4, std::vector<uint8_t>{0xF0}));
+    }
+
     // Whether the icon draws anything.
     bool Drawn(const CVizObjectPtr& icon)
     {
@@ -43,10 +55,9 @@ protected:
     }
 };
 
-// Fails: the carried item keeps the picture's old file name, and after the
-// update renamed it the item is read back with no picture: an empty slot in
-// the inventory, told only in the log, though the room's item draws the new one.
-TEST_F(InventoryAfterUpdateTest, DISABLED_ACarriedItemKeepsAPictureWhenTheUpdateRenamedItsFile)
+// The carried item keeps the picture's file name; after the update renamed it
+// the item must not come back as an empty slot while the room's item draws the new one.
+TEST_F(InventoryAfterUpdateTest, ACarriedItemKeepsAPictureWhenTheUpdateRenamedItsFile)
 {
     // The picture's file name after the update: the same (a check of the fixture), or another.
     for (const char* const picture : {"ring", "ring_v2"})
@@ -70,6 +81,184 @@ TEST_F(InventoryAfterUpdateTest, DISABLED_ACarriedItemKeepsAPictureWhenTheUpdate
         EXPECT_EQ(read.GetName(), "ring");
         EXPECT_TRUE(Drawn(read.GetIcon())) << "the carried item shows no picture";
         resources.DeleteGroup(kRoom);
+    }
+}
+
+// Each kind of object whose save names a file: read back in place (a room
+// object made again from the updated data) or made afresh (a clone a script
+// made, named after its source), after the update renamed the file, kept it,
+// or dropped the object.
+TEST_F(InventoryAfterUpdateTest, SavedFileNamesFallBackToWhatTheDataNamesNow)
+{
+    const std::string font = vorn::test::kFixtureFont;
+    const auto png = [](uint32_t w, uint32_t h) { return vorn::test::MakePng(w, h, std::vector<uint32_t>(w * h, ~0u)); };
+    // What a row reads back: the object, or for an item row the room's item.
+    struct Restored
+    {
+        CVizObjectPtr object;
+        const CLogicItem* item = nullptr;
+    };
+    using Name = std::function<std::string(const Restored&)>;
+    using Shown = std::function<bool(const Restored&)>;
+    const Name imageName = [](const Restored& r)
+    { return dynamic_cast<const CVizObjSprite&>(*r.object).GetImageName(); };
+    const Name maskName = [](const Restored& r) { return dynamic_cast<const CVizObjMask&>(*r.object).GetMaskName(); };
+    const Name fontName = [](const Restored& r) { return dynamic_cast<const CVizObjText&>(*r.object).GetFontName(); };
+    const Name cursorName = [](const Restored& r) { return r.item->GetCursorForNormal(); };
+    const Shown drawn = [this](const Restored& r)
+    { return !Recorded([&] { r.object->Render(1.0f); }, {HeadlessOp::SpriteDraw}).empty(); };
+    const Shown hasMask = [](const Restored& r)
+    { return dynamic_cast<const CVizObjMask&>(*r.object).GetMask().GetWidth() != 0; };
+    const Shown hasFont = [](const Restored& r)
+    { return dynamic_cast<const CVizObjText&>(*r.object).GetFont() != nullptr; };
+    const Shown hasCursor = [this](const Restored& r)
+    { return resources.GetTyped<vorn::aCursor>(r.item->GetCursorForNormal(), "", false) != nullptr; };
+
+    using Files = std::vector<std::pair<std::string, std::string>>;
+    struct Row
+    {
+        const char* what;
+        bool inPlace;
+        const char* name;
+        // objects.ini and layouts.list before and after the update, and the files each time.
+        std::string objectsBefore;
+        Files filesBefore;
+        std::string objectsAfter;
+        std::string layoutsAfter;
+        Files filesAfter;
+        Name fileName;
+        Shown shown;
+        std::string expected;
+        bool expectShown;
+        // For an item row: the item's keys and the cursors there before and after the update.
+        std::string itemBefore = std::string();
+        std::vector<std::string> cursorsBefore = {};
+        std::string itemAfter = std::string();
+        std::vector<std::string> cursorsAfter = {};
+    };
+    const Row rows[] = {
+        {"room sprite", true, "ring", "[ring]\nClass=sprite\n", {{"Images/ring.png", png(8, 8)}},
+         "[ring]\nClass=sprite\nImage=ring_v2\n", "", {{"Images/ring_v2.png", png(8, 8)}}, imageName, drawn,
+         "ring_v2", true},
+        {"cloned sprite", false, "ring", "[ring]\nClass=sprite\n", {{"Images/ring.png", png(8, 8)}},
+         "[ring]\nClass=sprite\nImage=ring_v2\n", "", {{"Images/ring_v2.png", png(8, 8)}}, imageName, drawn,
+         "ring_v2", true},
+        {"cloned sprite of a layouts line", false, "ring", "[ring]\nClass=sprite\n",
+         {{"Images/ring.png", png(8, 8)}}, "", "ring {Position=1 1; Image=ring_v2}\n",
+         {{"Images/ring_v2.png", png(8, 8)}}, imageName, drawn, "ring_v2", true},
+        {"cloned tiled sprite", false, "floor", "[floor]\nClass=tiled_sprite\nSize=16 16\n",
+         {{"Images/floor.png", png(4, 4)}}, "[floor]\nClass=tiled_sprite\nSize=16 16\nImage=floor_v2\n", "",
+         {{"Images/floor_v2.png", png(4, 4)}}, imageName, drawn, "floor_v2", true},
+        {"room mask", true, "m_hole", "[m_hole]\nClass=mask\n", {{"Images/m_hole.mask", Mask()}},
+         "[m_hole]\nClass=mask\nImage=m_hole_v2\n", "", {{"Images/m_hole_v2.mask", Mask()}}, maskName, hasMask,
+         "m_hole_v2", true},
+        {"cloned mask", false, "m_hole", "[m_hole]\nClass=mask\n", {{"Images/m_hole.mask", Mask()}},
+         "[m_hole]\nClass=mask\nImage=m_hole_v2\n", "", {{"Images/m_hole_v2.mask", Mask()}}, maskName, hasMask,
+         "m_hole_v2", true},
+        {"room text's font", true, "label", "[label]\nClass=text\nFont=fix\n",
+         {{"Fonts/fix.font", font}, {"Fonts/fix.png", png(32, 16)}}, "[label]\nClass=text\nFont=fix_v2\n", "",
+         {{"Fonts/fix_v2.font", font}, {"Fonts/fix_v2.png", png(32, 16)}}, fontName, hasFont, "fix_v2", true},
+        {"cloned text's font", false, "label", "[label]\nClass=text\nFont=fix\n",
+         {{"Fonts/fix.font", font}, {"Fonts/fix.png", png(32, 16)}}, "[label]\nClass=text\nFont=fix_v2\n", "",
+         {{"Fonts/fix_v2.font", font}, {"Fonts/fix_v2.png", png(32, 16)}}, fontName, hasFont, "fix_v2", true},
+        // The saved picture is still there: the save wins, as a name a script chose must.
+        {"saved picture kept", false, "ring", "[ring]\nClass=sprite\n", {{"Images/ring.png", png(8, 8)}},
+         "[ring]\nClass=sprite\nImage=ring_v2\n", "",
+         {{"Images/ring.png", png(8, 8)}, {"Images/ring_v2.png", png(8, 8)}}, imageName, drawn, "ring", true},
+        {"item's cursor", true, "ring", "[ring]\nClass=sprite\n", {{"Images/ring.png", png(8, 8)}},
+         "[ring]\nClass=sprite\n", "", {{"Images/ring.png", png(8, 8)}}, cursorName, hasCursor, "pointer", true,
+         "CursorForNormal=hand\n", {"hand"}, "CursorForNormal=pointer\n", {"pointer"}},
+        {"item's cursor kept", true, "ring", "[ring]\nClass=sprite\n", {{"Images/ring.png", png(8, 8)}},
+         "[ring]\nClass=sprite\n", "", {{"Images/ring.png", png(8, 8)}}, cursorName, hasCursor, "hand", true,
+         "CursorForNormal=hand\n", {"hand"}, "CursorForNormal=pointer\n", {"hand", "pointer"}},
+        // Neither the picture nor the object is left: the saved name stays, without a picture.
+        {"object dropped", false, "ring", "[ring]\nClass=sprite\n", {{"Images/ring.png", png(8, 8)}},
+         "[other]\nClass=sprite\n", "", {{"Images/other.png", png(8, 8)}}, imageName, drawn, "ring", false},
+    };
+    const std::filesystem::path room = files.dir.Path() / RoomFile("");
+    // The room's item over the object, as the room's items.ini describes it.
+    const auto item = [](CVizObjectManager& viz, const std::string& name, const std::string& keys)
+    {
+        aOptionsFile ini;
+        ini.Parse("[" + name + "]\n" + keys);
+        ini.SetSection(name);
+        auto made = std::make_unique<CLogicItem>();
+        made->Load(name, kRoom, viz.GetObjectA(name, false), ini, &viz);
+        return made;
+    };
+    const auto cursors = [this](const std::vector<std::string>& names)
+    {
+        resources.DeleteGroup("");
+        for (const std::string& name : names)
+            resources.AddResource(name, "", std::make_shared<vorn::aCursor>());
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const bool itemRow = !row.itemBefore.empty();
+        std::filesystem::remove_all(room);
+        Write("objects.ini", row.objectsBefore);
+        for (const auto& file : row.filesBefore)
+            Write(file.first, file.second);
+        cursors(row.cursorsBefore);
+        LoadRoom();
+        CVizObjectManager before;
+        std::vector<std::string> names;
+        before.CreateRoomObjects(kRoom, names);
+        Restored saved;
+        std::unique_ptr<CLogicItem> savedItem;
+        if (itemRow)
+            saved.item = (savedItem = item(before, row.name, row.itemBefore)).get();
+        else
+            saved.object = row.inPlace ? before.GetObjectA(row.name, false)
+                                       : before.CloneObject(before.GetObjectA(row.name, false), "copy");
+        ASSERT_TRUE(saved.object || saved.item);
+        ASSERT_TRUE(row.shown(saved)) << "the fixture shows the object";
+        const auto unit = Written(
+            [&](aSerializeUnit& u)
+            {
+                if (itemRow)
+                    savedItem->Serialize(u, 0);
+                else if (row.inPlace)
+                    before.Serialize(u, 0);
+                else
+                    SerializeVizObjectPtr(u, saved.object);
+            });
+
+        // The next start, on the updated data.
+        resources.DeleteGroup(kRoom);
+        std::filesystem::remove_all(room);
+        if (!row.objectsAfter.empty())
+            Write("objects.ini", row.objectsAfter);
+        if (!row.layoutsAfter.empty())
+            Write("layouts.list", row.layoutsAfter);
+        for (const auto& file : row.filesAfter)
+            Write(file.first, file.second);
+        cursors(row.cursorsAfter);
+        LoadRoom();
+        CVizObjectManager after;
+        names.clear();
+        after.CreateRoomObjects(kRoom, names);
+        Restored read;
+        std::unique_ptr<CLogicItem> readItem;
+        if (itemRow)
+        {
+            read.item = (readItem = item(after, row.name, row.itemAfter)).get();
+            readItem->Serialize(*unit, 0);
+        }
+        else if (row.inPlace)
+        {
+            after.Serialize(*unit, 0);
+            read.object = after.GetObjectA(row.name, false);
+        }
+        else
+            SerializeVizObjectPtr(*unit, read.object);
+        unit->Finish();
+        ASSERT_TRUE(read.object || read.item);
+        EXPECT_EQ(row.fileName(read), row.expected);
+        EXPECT_EQ(row.shown(read), row.expectShown);
+        resources.DeleteGroup(kRoom);
+        resources.DeleteGroup("");
     }
 }
 
