@@ -265,23 +265,18 @@ void PReadRoomFiles(const aPath& folder, RoomFiles& files)
         vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
 }
 
-// Bumped each time a room's objects are made from its files: the description
-// kept for restores is read again after it.
-uint64_t g_roomFilesRead = 0;
-
-// The one room description a restore asked for last. A save names the objects
-// of a few rooms, so one kept room spares reading the files per object.
+// The room descriptions restores asked for since a room's objects were last
+// made from its files: a save names the objects of a few rooms, so each room's
+// files are read once, not once per object.
 struct KeptRoomData
 {
-    std::string room;
     std::wstring folder;
-    uint64_t read = 0;
     std::shared_ptr<aOptionsFile> description;
 };
 
-KeptRoomData& PKeptRoomData()
+std::map<std::string, KeptRoomData>& PKeptRoomData()
 {
-    static KeptRoomData kept;
+    static std::map<std::string, KeptRoomData> kept;
     return kept;
 }
 
@@ -296,18 +291,16 @@ std::string RoomDataKey(const std::string& roomName, const std::string& section,
     const aPath folder = map->GetRoomResDir(roomName);
     if (folder.IsEmpty())
         return std::string();
-    KeptRoomData& kept = PKeptRoomData();
+    KeptRoomData& kept = PKeptRoomData()[roomName];
     const std::wstring folderText = folder.GetText(true);
-    if (!kept.description || kept.room != roomName || kept.folder != folderText || kept.read != g_roomFilesRead)
+    if (!kept.description || kept.folder != folderText)
     {
         RoomFiles files;
         PReadRoomFiles(folder, files);
         auto description = std::make_shared<aOptionsFile>();
         BuildRoomDescription(files.hasLayouts ? &files.lines : nullptr, files.hasObjects ? &files.objects : nullptr,
                              files.hasForeground, *description);
-        kept.room = roomName;
         kept.folder = folderText;
-        kept.read = g_roomFilesRead;
         kept.description = std::move(description);
     }
     if (!kept.description->SetSection(section))
@@ -320,7 +313,9 @@ bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vect
     CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
     const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
 
-    ++g_roomFilesRead;
+    // The files may have changed since a restore read them (and a room's
+    // objects are made only at its loading): what was kept goes.
+    PKeptRoomData().clear();
     RoomFiles files;
     m_folder.clear();
     if (!folder.IsEmpty())
