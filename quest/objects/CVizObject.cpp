@@ -130,10 +130,17 @@ bool CVizObject::PFallBackToData(std::string& name, const std::string& loaded, c
     };
     if (tryName(loaded))
         return true;
-    // A clone is described by the section of the object it was first made from.
+    // An object read in place was just made from the data as it is now: asking
+    // the data again would only read the room's files again. A clone is
+    // described by the section of the object it was first made from.
+    if (!loaded.empty())
+    {
+        name = saved;
+        return false;
+    }
     const std::string& section = m_sourceName.empty() ? m_name : m_sourceName;
     const std::string named = RoomDataKey(m_roomName, section, key, byName ? section : std::string());
-    if (named != loaded && tryName(named))
+    if (tryName(named))
         return true;
     name = saved;
     return false;

@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
@@ -265,19 +266,54 @@ void PReadRoomFiles(const aPath& folder, RoomFiles& files)
         vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
 }
 
-// The room descriptions restores asked for since a room's objects were last
-// made from its files: a save names the objects of a few rooms, so each room's
-// files are read once, not once per object.
+// What restores asked of a room's data since a room's objects were last made
+// from its files: a save names the objects of a few rooms, so each room's
+// files are read once, not once per object. Only the keys a restore falls back
+// to are kept, charged to the memory account; a room whose keep is refused
+// answers nothing (the saved names stay) and is not read again.
+const char* const kKeptKeys[] = {"Image", "Font"};
+// What a kept string costs besides its letters: the map's node or the vector's slot.
+constexpr uint64_t kKeptEntryBytes = 64;
+
 struct KeptRoomData
 {
     std::wstring folder;
-    std::shared_ptr<aOptionsFile> description;
+    bool read = false;
+    // By section, as the data names them (in any case), the kept keys it holds.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>, vorn::LessNoCaseCompare> sections;
+    vorn::aMemoryCharge charge;
 };
 
 std::map<std::string, KeptRoomData>& PKeptRoomData()
 {
     static std::map<std::string, KeptRoomData> kept;
     return kept;
+}
+
+void PKeepRoomData(const aPath& folder, KeptRoomData& kept)
+{
+    RoomFiles files;
+    PReadRoomFiles(folder, files);
+    aOptionsFile description;
+    BuildRoomDescription(files.hasLayouts ? &files.lines : nullptr, files.hasObjects ? &files.objects : nullptr,
+                         files.hasForeground, description);
+    uint64_t bytes = 0;
+    decltype(kept.sections) sections;
+    for (const aOptionsFile::Section& section : description.GetSections())
+    {
+        auto& keys = sections[section.GetName()];
+        bytes += kKeptEntryBytes + section.GetName().size();
+        for (const char* const wanted : kKeptKeys)
+            if (const aOptionsFile::Key* const key = section.Find(wanted))
+            {
+                keys.emplace_back(wanted, key->value);
+                bytes += kKeptEntryBytes + key->value.size();
+            }
+    }
+    kept.read = true;
+    if (kept.charge.Grow(bytes, folder.GetText(true), L"what a restore keeps of the room's data",
+                         L"qe::CVizObject::Serialize()."))
+        kept.sections = std::move(sections);
 }
 
 } // namespace
@@ -293,19 +329,20 @@ std::string RoomDataKey(const std::string& roomName, const std::string& section,
         return std::string();
     KeptRoomData& kept = PKeptRoomData()[roomName];
     const std::wstring folderText = folder.GetText(true);
-    if (!kept.description || kept.folder != folderText)
+    if (!kept.read || kept.folder != folderText)
     {
-        RoomFiles files;
-        PReadRoomFiles(folder, files);
-        auto description = std::make_shared<aOptionsFile>();
-        BuildRoomDescription(files.hasLayouts ? &files.lines : nullptr, files.hasObjects ? &files.objects : nullptr,
-                             files.hasForeground, *description);
+        kept.sections.clear();
+        kept.charge.Clear();
         kept.folder = folderText;
-        kept.description = std::move(description);
+        PKeepRoomData(folder, kept);
     }
-    if (!kept.description->SetSection(section))
+    const auto found = kept.sections.find(section);
+    if (found == kept.sections.end())
         return std::string();
-    return kept.description->GetKeyDefault(key, fallback);
+    for (const auto& named : found->second)
+        if (named.first == key)
+            return named.second;
+    return fallback;
 }
 
 bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)

@@ -1,5 +1,6 @@
 // An item the player carries, saved, and read back after a data update that
 // gave the item's picture another file name.
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/resources/aCursor.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CLogicItem.h"
@@ -8,6 +9,7 @@
 #include "quest/objects/CVizObjText.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "tests/quest/objects/VizFixture.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,69 @@ TEST_F(InventoryAfterUpdateTest, SavedFileNamesFallBackToWhatTheDataNamesNow)
         EXPECT_EQ(row.shown(read), row.expectShown);
         resources.DeleteGroup(kRoom);
         resources.DeleteGroup("");
+    }
+}
+
+// What a restore keeps of a room's data to fall back to is held against the
+// memory account until a room's objects are next made; a keep the account
+// refuses leaves the saved name, with a line naming the room. Objects read in
+// place were just made from the data and keep nothing.
+TEST_F(InventoryAfterUpdateTest, WhatARestoreKeepsOfTheRoomDataIsCharged)
+{
+    const auto png = vorn::test::MakePng(8, 8, std::vector<uint32_t>(64, ~0u));
+    // A text without a picture, as most are, beside the sprite a script cloned.
+    const std::string before = "[ring]\nClass=sprite\n[label]\nClass=text\n";
+    const std::string after = "[ring]\nClass=sprite\nImage=ring_v2\n[label]\nClass=text\n";
+    for (const bool refused : {false, true})
+    {
+        SCOPED_TRACE(refused ? "refused" : "kept");
+        std::filesystem::remove_all(files.dir.Path() / RoomFile(""));
+        Write("objects.ini", before);
+        Write("Images/ring.png", png);
+        LoadRoom();
+        CVizObjectManager saving;
+        std::vector<std::string> names;
+        saving.CreateRoomObjects(kRoom, names);
+        // The room's own objects, saved before the clone joins them.
+        const auto room = Written([&](aSerializeUnit& u) { saving.Serialize(u, 0); });
+        CVizObjectPtr copy = saving.CloneObject(saving.GetObjectA("ring", false), "copy");
+        const auto clone = Written([&](aSerializeUnit& u) { SerializeVizObjectPtr(u, copy); });
+
+        resources.DeleteGroup(kRoom);
+        std::filesystem::remove_all(files.dir.Path() / RoomFile(""));
+        Write("objects.ini", after);
+        Write("Images/ring_v2.png", png);
+        LoadRoom();
+        CVizObjectManager reading;
+        names.clear();
+        reading.CreateRoomObjects(kRoom, names);
+        const uint64_t made = vorn::aMemoryAccount::GetUsed();
+        reading.Serialize(*room, 0);
+        room->Finish();
+        EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), made) << "the room's own objects kept its data";
+
+        // The picture the fallback binds is loaded first, so that only the keep is left to charge.
+        ASSERT_NE(resources.GetSprite("ring_v2", kRoom, false), nullptr);
+        const uint64_t total = vorn::aMemoryAccount::GetTotal();
+        if (refused)
+            vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::GetUsed());
+        vorn::test::LogCapture log;
+        CVizObjectPtr read;
+        SerializeVizObjectPtr(*clone, read);
+        clone->Finish();
+        vorn::aMemoryAccount::SetTotal(total);
+        ASSERT_TRUE(read);
+        const uint64_t kept = vorn::aMemoryAccount::GetUsed();
+        EXPECT_EQ(dynamic_cast<const CVizObjSprite&>(*read).GetImageName(), refused ? "ring" : "ring_v2");
+        EXPECT_EQ(log.Contains(" bytes refused"), refused);
+        EXPECT_EQ(kept > made, !refused) << "what is kept of the room's data is not charged";
+
+        // A room made again lets what was kept go.
+        CVizObjectManager next;
+        names.clear();
+        next.CreateRoomObjects(kRoom, names);
+        EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), made);
+        resources.DeleteGroup(kRoom);
     }
 }
 
