@@ -277,16 +277,15 @@ constexpr uint64_t kKeptEntryBytes = 64;
 
 struct KeptRoomData
 {
-    std::wstring folder;
     bool read = false;
     // By section, as the data names them (in any case), the kept keys it holds.
     std::map<std::string, std::vector<std::pair<std::string, std::string>>, vorn::LessNoCaseCompare> sections;
     vorn::aMemoryCharge charge;
 };
 
-std::map<std::string, KeptRoomData>& PKeptRoomData()
+std::map<std::wstring, KeptRoomData>& PKeptRoomData()
 {
-    static std::map<std::string, KeptRoomData> kept;
+    static std::map<std::wstring, KeptRoomData> kept;
     return kept;
 }
 
@@ -327,15 +326,10 @@ std::string RoomDataKey(const std::string& roomName, const std::string& section,
     const aPath folder = map->GetRoomResDir(roomName);
     if (folder.IsEmpty())
         return std::string();
-    KeptRoomData& kept = PKeptRoomData()[roomName];
-    const std::wstring folderText = folder.GetText(true);
-    if (!kept.read || kept.folder != folderText)
-    {
-        kept.sections.clear();
-        kept.charge.Clear();
-        kept.folder = folderText;
+    // By the folder: a save may spell a room's name in any case.
+    KeptRoomData& kept = PKeptRoomData()[folder.GetText(true)];
+    if (!kept.read)
         PKeepRoomData(folder, kept);
-    }
     const auto found = kept.sections.find(section);
     if (found == kept.sections.end())
         return std::string();

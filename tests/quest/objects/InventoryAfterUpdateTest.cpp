@@ -327,5 +327,47 @@ TEST_F(InventoryAfterUpdateTest, WhatARestoreKeepsOfTheRoomDataIsCharged)
     }
 }
 
+// A save may spell a room's name in any case, as the game finds rooms: each
+// spelling must not read and keep the room's data once more.
+TEST_F(InventoryAfterUpdateTest, ARoomsDataIsKeptOnceWhateverTheCaseOfItsName)
+{
+    const auto png = vorn::test::MakePng(8, 8, std::vector<uint32_t>(64, ~0u));
+    Write("objects.ini", "[ring]\nClass=sprite\n");
+    Write("Images/ring.png", png);
+    LoadRoom();
+    std::vector<std::unique_ptr<aSerializeUnit>> clones;
+    for (const char* const room : {"Hall", "HALL", "hall"})
+    {
+        CVizObjectManager saving;
+        std::vector<std::string> names;
+        saving.CreateRoomObjects(room, names);
+        CVizObjectPtr copy = saving.CloneObject(saving.GetObjectA("ring", false), "copy");
+        ASSERT_TRUE(copy);
+        clones.emplace_back(Written([&](aSerializeUnit& u) { SerializeVizObjectPtr(u, copy); }));
+    }
+
+    resources.DeleteGroup(kRoom);
+    std::filesystem::remove_all(files.dir.Path() / RoomFile(""));
+    Write("objects.ini", "[ring]\nClass=sprite\nImage=ring_v2\n");
+    Write("Images/ring_v2.png", png);
+    LoadRoom();
+    CVizObjectManager reading;
+    std::vector<std::string> names;
+    reading.CreateRoomObjects(kRoom, names);
+    // What the files say after the first read shows whether they were read again.
+    std::vector<CVizObjectPtr> read(clones.size());
+    for (size_t i = 0; i < clones.size(); ++i)
+    {
+        SerializeVizObjectPtr(*clones[i], read[i]);
+        clones[i]->Finish();
+        ASSERT_TRUE(read[i]);
+        EXPECT_EQ(dynamic_cast<const CVizObjSprite&>(*read[i]).GetImageName(), "ring_v2")
+            << "the room's data was read again for " << i;
+        Write("objects.ini", "[ring]\nClass=sprite\nImage=ring_v3\n");
+        Write("Images/ring_v3.png", png);
+    }
+    resources.DeleteGroup(kRoom);
+}
+
 } // namespace
 } // namespace qe::test
