@@ -5,6 +5,8 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
+#include "engine/graphics/resources/aCursor.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CVizObjectManager.h"
 #include "quest/world/CQeCursor.h"
@@ -31,6 +33,22 @@ namespace
 
 // The name suffix of each state picture after the normal one, by key.
 const char* const kStateSuffixes[] = {"_hover", "_pushed", "_disabled", "_cursor", "_icon"};
+
+// A restored cursor name whose cursor an update took away gives way to the one
+// the item's data names now, when that one is there; a name a script chose and
+// that is still there stays.
+void PKeepCursorOfData(std::string& saved, const std::string& loaded, const std::string& item)
+{
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    if (manager == nullptr || saved.empty() || saved == loaded || loaded.empty() ||
+        manager->GetTyped<vorn::aCursor>(saved, std::string(), false) != nullptr ||
+        manager->GetTyped<vorn::aCursor>(loaded, std::string(), false) == nullptr)
+        return;
+    vorn::LogLine("qe::CLogicItem::Serialize(). Item " + vorn::QuoteString(item) + ": the saved cursor " +
+                  vorn::QuoteString(saved) + " is not there, " + vorn::QuoteString(loaded) +
+                  " is shown as the item's data names it now.");
+    saved = loaded;
+}
 
 } // namespace
 
@@ -132,8 +150,15 @@ void CLogicItem::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     SerializeInteger(unit, m_enabled);
     SerializeInteger(unit, m_state);
     SerializeInteger(unit, m_slavesControl);
+    const std::string loadedNormal = m_cursorForNormal;
+    const std::string loadedDisabled = m_cursorForDisabled;
     SerializeString(unit, m_cursorForNormal);
     SerializeString(unit, m_cursorForDisabled);
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+    {
+        PKeepCursorOfData(m_cursorForNormal, loadedNormal, m_name);
+        PKeepCursorOfData(m_cursorForDisabled, loadedDisabled, m_name);
+    }
     if (!m_effects)
         m_effects = std::make_unique<CItemEffectManager>(this);
     SerializeInUnnamedChild(unit, [this](aSerializeUnit& part) { m_effects->Serialize(part); });

@@ -25,19 +25,26 @@ bool CVizObjMask::PLoadMask()
     return true;
 }
 
-void CVizObjMask::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
+bool CVizObjMask::PBindMask()
 {
-    PSerializeBaseChild(unit);
-    vorn::aSerialize::SerializeString(unit, m_maskName);
-    if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
-        return;
     QueueMissingResource<vorn::aMask>(*this, m_maskName, L"Images",
                                       [this](vorn::aResManager& manager, const vorn::aFileSystem::aPath& folder)
                                       {
                                           manager.AddOneResourceToTask<vorn::aMask>(folder, m_maskName, m_roomName,
                                                                                     nullptr, nullptr, true, true);
                                       });
-    PLoadMask();
+    return PLoadMask();
+}
+
+void CVizObjMask::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)
+{
+    PSerializeBaseChild(unit);
+    const std::string loaded = m_maskName;
+    vorn::aSerialize::SerializeString(unit, m_maskName);
+    if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
+        return;
+    if (!PBindMask())
+        PFallBackToData(m_maskName, loaded, "Image", true, "mask", [this] { return PBindMask(); });
 }
 
 bool CVizObjMask::HitTest(const vorn::Point& point) const

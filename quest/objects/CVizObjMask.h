@@ -26,6 +26,8 @@ protected:
 
 private:
     bool PLoadMask();
+    // Loads the mask into the room's group when it is missing, then binds it.
+    bool PBindMask();
 
     std::string m_maskName;
     vorn::aMask m_mask;

@@ -27,22 +27,29 @@ bool CVizObjSprite::PLoadImage()
     return true;
 }
 
-void CVizObjSprite::PSerializeSprite(vorn::aSerialize::aSerializeUnit& unit)
+bool CVizObjSprite::PBindImage(const bool mustHave)
 {
-    PSerializeBaseChild(unit);
-    vorn::aSerialize::SerializeString(unit, m_imageName);
-    if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
-        return;
-    // As on loading, only a plain sprite must have its picture: the kinds built
-    // on it (text) go without one quietly.
-    const bool mustHave = GetTypeName() == ClassTypeName();
     QueueMissingResource<vorn::Sprite>(*this, m_imageName, L"Images",
                                        [this, mustHave](vorn::aResManager&, const vorn::aFileSystem::aPath& folder)
                                        {
                                            vorn::FindAndAddSpriteToTask(folder, m_imageName, m_roomName, nullptr,
                                                                         nullptr, true, mustHave);
                                        });
-    PLoadImage();
+    return PLoadImage();
+}
+
+void CVizObjSprite::PSerializeSprite(vorn::aSerialize::aSerializeUnit& unit)
+{
+    PSerializeBaseChild(unit);
+    const std::string loaded = m_imageName;
+    vorn::aSerialize::SerializeString(unit, m_imageName);
+    if (unit.GetMode() != vorn::aSerialize::aSerializeUnit::ModeRead)
+        return;
+    // As on loading, only a plain sprite must have its picture: the kinds built
+    // on it (text) go without one quietly.
+    const bool mustHave = GetTypeName() == ClassTypeName();
+    if (!PBindImage(mustHave))
+        PFallBackToData(m_imageName, loaded, "Image", true, "picture", [this] { return PBindImage(false); });
 }
 
 void CVizObjSprite::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*version*/)

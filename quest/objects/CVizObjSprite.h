@@ -28,7 +28,10 @@ protected:
                float angle) override;
     // Binds the image of the room's group; only a plain sprite logs a missing one.
     bool PLoadImage();
-    // The saved sprite part: base child, then the image name (bound again when read).
+    // Loads the image into the room's group when it is missing, then binds it.
+    bool PBindImage(bool mustHave);
+    // The saved sprite part: base child, then the image name (bound again when
+    // read; a picture the data no longer holds falls back to what it names now).
     void PSerializeSprite(vorn::aSerialize::aSerializeUnit& unit);
     bool PHasPicture() const { return m_sprite.GetImage().HasTexture(); }
     // The one-pixel cross around the point over the picture's pixels.

@@ -190,6 +190,7 @@ void CVizObjText::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*ve
 {
     using namespace vorn::aSerialize;
     SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { PSerializeSprite(child); });
+    const std::string loadedFont = m_fontName;
     std::string fontName = m_fontName;
     SerializeString(unit, fontName);
     SerializeString(unit, m_stringId);
@@ -210,6 +211,14 @@ void CVizObjText::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t /*ve
 
     PSetBox(followWidth, followHeight);
     SetFont(fontName);
+    if (!fontName.empty() && m_block.GetStyle().font == nullptr &&
+        !PFallBackToData(fontName, loadedFont, "Font", false, "font",
+                         [this, &fontName]
+                         {
+                             SetFont(fontName);
+                             return m_block.GetStyle().font != nullptr;
+                         }))
+        SetFont(fontName);
     if (custom)
         SetText(text);
     else

@@ -7,6 +7,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/aImage.h"
+#include "quest/objects/CVizObjectManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
 #include <algorithm>
@@ -109,6 +110,40 @@ void CVizObject::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 void CVizObject::PSerializeBaseChild(aSerializeUnit& unit)
 {
     SerializeInUnnamedChild(unit, [this](aSerializeUnit& child) { CVizObject::Serialize(child, 0); });
+}
+
+bool CVizObject::PFallBackToData(std::string& name, const std::string& loaded, const std::string& key,
+                                 const bool byName, const char* const what, const std::function<bool()>& bind)
+{
+    const std::string saved = name;
+    const auto tryName = [&](const std::string& other)
+    {
+        if (other.empty() || other == saved)
+            return false;
+        name = other;
+        if (!bind())
+            return false;
+        vorn::LogLine("qe::CVizObject::Serialize(). Object " + vorn::QuoteString(m_name) + " of room " +
+                      vorn::QuoteString(m_roomName) + ": the saved " + what + " " + vorn::QuoteString(saved) +
+                      " is not there, " + vorn::QuoteString(other) + " is shown as the room's data names it now.");
+        return true;
+    };
+    if (tryName(loaded))
+        return true;
+    // An object read in place was just made from the data as it is now: asking
+    // the data again would only read the room's files again. A clone is
+    // described by the section of the object it was first made from.
+    if (!loaded.empty())
+    {
+        name = saved;
+        return false;
+    }
+    const std::string& section = m_sourceName.empty() ? m_name : m_sourceName;
+    const std::string named = RoomDataKey(m_roomName, section, key, byName ? section : std::string());
+    if (tryName(named))
+        return true;
+    name = saved;
+    return false;
 }
 
 CVizObject* CVizObject::Clone(const std::string& newName) const

@@ -8,6 +8,7 @@
 #include "engine/core/serialize/aSerializeEntity.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -149,6 +150,14 @@ protected:
     bool PMayHit(const vorn::RectF& rect, const vorn::Point& point, int32_t margin) const;
     // The base fields inside an unnamed child unit with its version byte.
     void PSerializeBaseChild(vorn::aSerialize::aSerializeUnit& unit);
+    // For a restored file name that bind could not find (an update renamed or
+    // removed the file): name becomes the one the object was loaded with, else
+    // the one the room's data names now for key (the object's own name when the
+    // data leaves the key out and byName), whichever bind finds; the saved name
+    // stays when neither does.
+    // A name a script chose and that is still there never comes here.
+    bool PFallBackToData(std::string& name, const std::string& loaded, const std::string& key, bool byName,
+                         const char* what, const std::function<bool()>& bind);
 
     // What the mouse reads of every item of a room comes first, on as few
     // cache lines as may be: the names are read only when loading and saving.

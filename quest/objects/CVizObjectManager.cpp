@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
@@ -232,17 +233,121 @@ bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
 CVizObjectManager::CVizObjectManager() = default;
 CVizObjectManager::~CVizObjectManager() = default;
 
-bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)
+namespace
 {
-    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
-    const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
 
+// The room's "layouts.list" and "objects.ini" as they are now; refused tells a
+// file that is there but could not be read.
+struct RoomFiles
+{
     std::vector<std::string> lines;
     bool hasLayouts = false;
     aOptionsFile objects;
     bool hasObjects = false;
     bool hasForeground = false;
     bool refused = false;
+};
+
+void PReadRoomFiles(const aPath& folder, RoomFiles& files)
+{
+    const aPath layoutsPath(folder.Combine(L"layouts.list"));
+    vorn::aFileSystem::AnsiFile layouts;
+    const bool layoutsThere = vorn::aFileSystem::FileExists(layoutsPath);
+    if (layoutsThere && layouts.Load(layoutsPath, false))
+    {
+        files.hasLayouts = true;
+        files.lines.assign(layouts.GetLines().begin(), layouts.GetLines().end());
+    }
+    const aPath objectsPath(folder.Combine(L"objects.ini"));
+    const bool objectsThere = vorn::aFileSystem::FileExists(objectsPath);
+    files.hasObjects = objectsThere && files.objects.Load(objectsPath);
+    files.refused = (layoutsThere && !files.hasLayouts) || (objectsThere && !files.hasObjects);
+    files.hasForeground =
+        vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
+}
+
+// What restores asked of a room's data since a room's objects were last made
+// from its files: a save names the objects of a few rooms, so each room's
+// files are read once, not once per object. Only the keys a restore falls back
+// to are kept, charged to the memory account; a room whose keep is refused
+// answers nothing (the saved names stay) and is not read again.
+const char* const kKeptKeys[] = {"Image", "Font"};
+// What a kept string costs besides its letters: the map's node or the vector's slot.
+constexpr uint64_t kKeptEntryBytes = 64;
+
+struct KeptRoomData
+{
+    bool read = false;
+    // By section, as the data names them (in any case), the kept keys it holds.
+    std::map<std::string, std::vector<std::pair<std::string, std::string>>, vorn::LessNoCaseCompare> sections;
+    vorn::aMemoryCharge charge;
+};
+
+std::map<std::wstring, KeptRoomData>& PKeptRoomData()
+{
+    static std::map<std::wstring, KeptRoomData> kept;
+    return kept;
+}
+
+void PKeepRoomData(const aPath& folder, KeptRoomData& kept)
+{
+    RoomFiles files;
+    PReadRoomFiles(folder, files);
+    aOptionsFile description;
+    BuildRoomDescription(files.hasLayouts ? &files.lines : nullptr, files.hasObjects ? &files.objects : nullptr,
+                         files.hasForeground, description);
+    uint64_t bytes = 0;
+    decltype(kept.sections) sections;
+    for (const aOptionsFile::Section& section : description.GetSections())
+    {
+        auto& keys = sections[section.GetName()];
+        bytes += kKeptEntryBytes + section.GetName().size();
+        for (const char* const wanted : kKeptKeys)
+            if (const aOptionsFile::Key* const key = section.Find(wanted))
+            {
+                keys.emplace_back(wanted, key->value);
+                bytes += kKeptEntryBytes + key->value.size();
+            }
+    }
+    kept.read = true;
+    if (kept.charge.Grow(bytes, folder.GetText(true), L"what a restore keeps of the room's data",
+                         L"qe::CVizObject::Serialize()."))
+        kept.sections = std::move(sections);
+}
+
+} // namespace
+
+std::string RoomDataKey(const std::string& roomName, const std::string& section, const std::string& key,
+                        const std::string& fallback)
+{
+    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+    if (map == nullptr || section.empty() || !map->IsRoomExists(roomName))
+        return std::string();
+    const aPath folder = map->GetRoomResDir(roomName);
+    if (folder.IsEmpty())
+        return std::string();
+    // By the folder: a save may spell a room's name in any case.
+    KeptRoomData& kept = PKeptRoomData()[folder.GetText(true)];
+    if (!kept.read)
+        PKeepRoomData(folder, kept);
+    const auto found = kept.sections.find(section);
+    if (found == kept.sections.end())
+        return std::string();
+    for (const auto& named : found->second)
+        if (named.first == key)
+            return named.second;
+    return fallback;
+}
+
+bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vector<std::string>& names)
+{
+    CRoomResourcesMap* const map = CRoomResourcesMap::GetInstance();
+    const aPath folder = map != nullptr ? map->GetRoomResDir(roomName) : aPath();
+
+    // The files may have changed since a restore read them (and a room's
+    // objects are made only at its loading): what was kept goes.
+    PKeptRoomData().clear();
+    RoomFiles files;
     m_folder.clear();
     if (!folder.IsEmpty())
     {
@@ -251,24 +356,11 @@ bool CVizObjectManager::CreateRoomObjects(const std::string& roomName, std::vect
         m_folder = vorn::WStringToString(shown);
         if (!m_folder.empty() && m_folder.back() != '/')
             m_folder += '/';
-        const aPath layoutsPath(folder.Combine(L"layouts.list"));
-        vorn::aFileSystem::AnsiFile layouts;
-        const bool layoutsThere = vorn::aFileSystem::FileExists(layoutsPath);
-        if (layoutsThere && layouts.Load(layoutsPath, false))
-        {
-            hasLayouts = true;
-            lines.assign(layouts.GetLines().begin(), layouts.GetLines().end());
-        }
-        const aPath objectsPath(folder.Combine(L"objects.ini"));
-        const bool objectsThere = vorn::aFileSystem::FileExists(objectsPath);
-        hasObjects = objectsThere && objects.Load(objectsPath);
-        refused = (layoutsThere && !hasLayouts) || (objectsThere && !hasObjects);
-        hasForeground =
-            vorn::aFileSystem::FileExists(aPath(folder.Combine(L"ParticleGroups\\foreground_effects.psys_group")));
+        PReadRoomFiles(folder, files);
     }
-    return CreateObjects(roomName, hasLayouts ? &lines : nullptr, hasObjects ? &objects : nullptr, hasForeground,
-                         names) &&
-           !refused;
+    return CreateObjects(roomName, files.hasLayouts ? &files.lines : nullptr,
+                         files.hasObjects ? &files.objects : nullptr, files.hasForeground, names) &&
+           !files.refused;
 }
 
 bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::vector<std::string>* layoutLines,

@@ -89,4 +89,13 @@ bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const vor
                           bool hasForegroundEffects, vorn::aFileSystem::aOptionsFile& description,
                           const std::string& listName = std::string());
 
+// What the room's data names now for key in the section of that name (layouts.list
+// and objects.ini as CreateRoomObjects reads them), fallback when the section
+// leaves it out; empty when the room or the section is not there. For a restore
+// whose saved file name an update took away, so only "Image" and "Font" are
+// answered. Each room's files are read once; what is kept of them is charged to
+// the memory account until a room's objects are next made.
+std::string RoomDataKey(const std::string& roomName, const std::string& section, const std::string& key,
+                        const std::string& fallback);
+
 } // namespace qe
