@@ -8,6 +8,8 @@
 #include "engine/media/effects/aParticleSystem.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CTaskManager.h"
+#include "engine/core/aMemoryAccount.h"
+#include "tests/support/ThreadTime.h"
 
 #include <cmath>
 #include <limits>
@@ -889,4 +891,48 @@ TEST_F(PanelTest, ScriptsSeeTheCGamePanelClass)
               "0,2,3,GamePanel");
     EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
+}
+
+// A group's row is made in the time of its name, whatever count the group names.
+// Fails: the row looks up a text for every count below the group's, copying the name
+// for each, so one CTaskManager:AddGroup (a constant row of the call bounds) of a
+// 1 MiB name and 65,535 counts worked 8.6 s inside one call in the game.
+TEST_F(PanelTest, DISABLED_AGroupsRowIsMadeInTheTimeOfItsNameWhateverItsCount)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    const std::string name(16u << 10, 'x');
+    const auto timed = [&](const std::string& id, const int32_t total)
+    {
+        const double before = vorn::test::ThreadSeconds();
+        tasks.AddGroup(id, total);
+        EXPECT_NE(panel->GetTaskList().GetRowCount(), 0u);
+        return vorn::test::ThreadSeconds() - before;
+    };
+    const double one = timed(name + "a", 1);
+    const double many = timed(name + "b", 65535);
+    ASSERT_EQ(panel->GetTaskList().GetRowCount(), 2u);
+    EXPECT_LT(many, 20 * one + 0.05) << "one count " << one << " s, 65,535 counts " << many << " s";
+}
+
+// What a task's row holds for its text is in the memory account, or the row is
+// refused with a line. Fails: a task of a 4 MiB name (a script's, or a save's)
+// makes a row whose text alone takes 16 MiB (and its layout more), none of it in
+// the account; in the game three tasks of 8 MiB names took the resident size to 550 MB.
+TEST_F(PanelTest, DISABLED_ARowsTextIsHeldInTheMemoryAccount)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    room->GetTaskManager()->AddSingle(std::string(4u << 20, 'x'));
+    const bool shown = panel->GetTaskList().GetRowCount() != 0;
+    if (shown)
+        EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{16} << 20);
+    else
+        EXPECT_GT(LogCount("memory"), 0);
 }

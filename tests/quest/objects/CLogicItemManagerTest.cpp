@@ -1,4 +1,5 @@
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CVizObjectManager.h"
 
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -526,6 +527,19 @@ TEST_F(CLogicItemManagerTest, AFailedReadRemovesTheClonesItMade)
     manager.Serialize(*good, 0);
     ASSERT_TRUE(Get("coin_1"));
     EXPECT_TRUE(Get("coin_1")->GetVizObject(CLogicItem::STATE_Normal));
+}
+
+// Clones count toward the room's objects as its files' lines do. Fails: a script's
+// clones have no bound and none is in the memory account: in the game a room hook
+// that cloned its full-room picture 1,000 times a frame made frames of 6 s of
+// drawing at 1,000 clones and 25 s at 4,000, outside every script's bound.
+TEST_F(CLogicItemManagerTest, DISABLED_ClonesStopAtTheRoomsObjectBound)
+{
+    Create(manager, "");
+    CLogicItem* const coin = Get("coin");
+    for (size_t i = 0; i < kMaxRoomObjects + 10; ++i)
+        manager.CloneItemWithAutoName(coin, false, false);
+    EXPECT_LE(static_cast<size_t>(manager.GetItemCount()), kMaxRoomObjects);
 }
 
 } // namespace
