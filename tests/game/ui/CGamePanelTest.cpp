@@ -897,7 +897,7 @@ TEST_F(PanelTest, ScriptsSeeTheCGamePanelClass)
 // Fails: the row looks up a text for every count below the group's, copying the name
 // for each, so one CTaskManager:AddGroup (a constant row of the call bounds) of a
 // 1 MiB name and 65,535 counts worked 8.6 s inside one call in the game.
-TEST_F(PanelTest, DISABLED_AGroupsRowIsMadeInTheTimeOfItsNameWhateverItsCount)
+TEST_F(PanelTest, AGroupsRowIsMadeInTheTimeOfItsNameWhateverItsCount)
 {
     ASSERT_NE(LoadPanel(), nullptr);
     Start();
@@ -919,20 +919,41 @@ TEST_F(PanelTest, DISABLED_AGroupsRowIsMadeInTheTimeOfItsNameWhateverItsCount)
 }
 
 // What a task's row holds for its text is in the memory account, or the row is
-// refused with a line. Fails: a task of a 4 MiB name (a script's, or a save's)
-// makes a row whose text alone takes 16 MiB (and its layout more), none of it in
-// the account; in the game three tasks of 8 MiB names took the resident size to 550 MB.
-TEST_F(PanelTest, DISABLED_ARowsTextIsHeldInTheMemoryAccount)
+// refused with a line: in the game three tasks of 8 MiB names took the resident
+// size to 550 MB, none of it in the account. A script's name past a task's bound
+// is refused as it is given; a save's is read, so its row is charged.
+TEST_F(PanelTest, ARowsTextIsHeldInTheMemoryAccount)
 {
     ASSERT_NE(LoadPanel(), nullptr);
     Start();
     panel->SetRoom(SharedRoom());
     panel->ShowTask();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    EXPECT_FALSE(tasks.AddSingle(std::string(qe::CGameTask::kMostNameBytes + 1, 'x')));
+    EXPECT_EQ(LogCount("qe::CTaskManager::AddSingleWithTag(). Task"), 1);
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 0u);
+
+    qe::CGameTask saved(std::string(4u << 20, 'x'), "");
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    uint32_t one = 1;
+    unit.SerializeSize(one);
+    unit.SerializeChild(saved);
+    unit.Finish();
+    unit.Rewind();
     const uint64_t before = vorn::aMemoryAccount::GetUsed();
-    room->GetTaskManager()->AddSingle(std::string(4u << 20, 'x'));
-    const bool shown = panel->GetTaskList().GetRowCount() != 0;
-    if (shown)
-        EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{16} << 20);
-    else
-        EXPECT_GT(LogCount("memory"), 0);
+    tasks.Serialize(unit, 0);
+    panel->FillTaskList();
+    ASSERT_EQ(panel->GetTaskList().GetRowCount(), 1u);
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{16} << 20);
+
+    // Past the account the row is refused with the account's line, and the panel goes on.
+    tasks.ClearAll();
+    panel->FillTaskList();
+    vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::GetUsed() + (1u << 20));
+    unit.Rewind();
+    tasks.Serialize(unit, 0);
+    panel->FillTaskList();
+    vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::kDefaultTotal);
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 0u);
+    EXPECT_EQ(LogCount("CTaskItem::OnChangeTask()."), 1);
 }
