@@ -128,6 +128,16 @@ uint32_t VertexCountFor(PrimitiveType type, uint32_t primitiveCount)
 double ClippedTriangleArea(const Viewport& viewport, const float x0, const float y0, const float x1, const float y1,
                            const float x2, const float y2)
 {
+    const double minX = std::min({x0, x1, x2}), maxX = std::max({x0, x1, x2});
+    const double minY = std::min({y0, y1, y2}), maxY = std::max({y0, y1, y2});
+    const double viewLeft = viewport.x, viewTop = viewport.y;
+    const double viewRight = viewLeft + viewport.width, viewBottom = viewTop + viewport.height;
+    // Wholly off the viewport, or not a number anywhere: nothing drawn.
+    if (!(maxX > viewLeft && minX < viewRight && maxY > viewTop && minY < viewBottom))
+        return 0.0;
+    // Wholly inside, as most draws are: its own area, no clipping.
+    if (minX >= viewLeft && maxX <= viewRight && minY >= viewTop && maxY <= viewBottom)
+        return std::fabs((double(x1) - x0) * (double(y2) - y0) - (double(x2) - x0) * (double(y1) - y0)) * 0.5;
     // The triangle clipped to the viewport, one edge at a time: 7 corners at most,
     // room kept for rounding (each pass at most doubles them).
     struct Corner
