@@ -29,6 +29,7 @@ public:
     Result EndScene() override;
     Result Present() override;
     uint32_t GetCutDraws() const override { return m_cutDraws; }
+    void StartDrawAllowance() override { m_drawnPixels = 0.0; }
     bool UploadWaitingTextures(double) override { return true; }
     const PresentParameters& GetPresentParameters() const override { return m_params; }
 
