@@ -131,6 +131,16 @@ public:
     bool GetVSync() const { return m_vsync; }
     // The refresh rate of the desktop mode, read again after every reset.
     uint32_t GetRefreshRate() const { return m_desktopMode.refreshRate; }
+    // The draws the last scene left out past the pixels a scene may fill
+    // (platform::gfx::IDevice::kMaxScreensDrawn screens).
+    uint32_t GetCutDraws() const { return m_device != nullptr ? m_device->GetCutDraws() : 0; }
+    // The draws that follow in this scene start a fresh allowance of pixels: the
+    // layers over the room (GUI, cursor) are never cut by what the room filled.
+    void StartDrawAllowance()
+    {
+        if (m_device != nullptr)
+            m_device->StartDrawAllowance();
+    }
 
     // ---- Draw state
     void SetDrawMode(DrawMode mode, bool skipWhenUnchanged);

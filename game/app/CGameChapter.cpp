@@ -1,7 +1,9 @@
 #include "game/app/CGameChapter.h"
 
+#include "engine/core/IGraphics.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "game/app/CGameRoom.h"
 #include "game/app/CHintSystem.h"
@@ -195,6 +197,9 @@ void CGameChapter::Render()
     if (top == CS_LoadingRooms || top == CS_RoomsLoaded)
     {
         RenderRooms();
+        // The loading screen is drawn whatever the rooms behind it filled.
+        if (auto* const server = dynamic_cast<vorn::aGraphServer*>(vorn::IGraphics::GetInstance()))
+            server->StartDrawAllowance();
         if (qe::CDialogManager* const ui = qe::CDialogManager::GetInstance())
             ui->Render();
         return;

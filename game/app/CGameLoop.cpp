@@ -25,6 +25,8 @@
 #include "game/ui/CSplashBase.h"
 #include "game/ui/DialogWidgets.h"
 #include "game/ui/SplashSequence.h"
+#include "quest/world/CChapterBase.h"
+#include "quest/world/CRoomBase.h"
 #include "platform/fs/Files.h"
 #include "platform/input/InputSystem.h"
 #include "platform/input/KeyCodes.h"
@@ -795,7 +797,28 @@ bool CGameLoop::Render()
     else if (m_engine != nullptr)
         m_engine->Render();
     m_graphServer->endScene();
+    PTellCutDraws();
     return true;
+}
+
+void CGameLoop::PTellCutDraws()
+{
+    const uint32_t cut = m_graphServer->GetCutDraws();
+    if (cut == 0)
+        return;
+    std::string room;
+    if (m_engine != nullptr && m_engine->GetCurrentChapter() && m_engine->GetCurrentChapter()->GetCurrentRoom())
+        room = m_engine->GetCurrentChapter()->GetCurrentRoom()->GetName();
+    // Once for each room it bites in, not each frame.
+    if (m_cutDrawsTold && room == m_cutDrawsRoom)
+        return;
+    m_cutDrawsTold = true;
+    m_cutDrawsRoom = room;
+    vorn::LogLine("CGameLoop::Render(). " +
+                  (room.empty() ? std::string("The screen") : "Room " + vorn::QuoteString(room)) +
+                  " draws more than the " + std::to_string(vorn::platform::gfx::IDevice::kMaxScreensDrawn) +
+                  " screens of pixels a frame may fill: " + std::to_string(cut) +
+                  " draws past them are left out of the frame.");
 }
 
 void CGameLoop::OnActivate(bool active)

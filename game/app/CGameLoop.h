@@ -149,6 +149,8 @@ private:
     bool PStartEngine();
     // The start's last step: the pictures loaded so far sent, the first frame drawn.
     void PDrawFirstFrame();
+    // Logs, once for each room, that a frame's draws passed what a frame may fill.
+    void PTellCutDraws();
     // Milliseconds the start gives to sending pictures: enough for all that
     // the engine script loads at once.
     static constexpr double kStartUploadMs = 1000.0;
@@ -175,6 +177,9 @@ private:
     bool m_busyCloseToTell = false;
     // A damaged sound or video has been told (the game played on).
     bool m_playableDamageTold = false;
+    // The room the last cut draws were told for.
+    bool m_cutDrawsTold = false;
+    std::string m_cutDrawsRoom;
     SleepFunction m_sleep;
     // The limiter's running deadline on the clock, in ms; negative: none.
     double m_deadline = -1.0;

@@ -2,6 +2,7 @@
 
 #include "engine/core/IGraphics.h"
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aFontData.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -39,11 +40,26 @@ int32_t PCeil(float value)
     return up >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(up);
 }
 
-// The string of id in group; null when there is none.
-const aStringResource* PFindString(const std::string& id, const std::string& group)
+// Whether text is a count from 1 to most as std::to_string writes it.
+bool PCountBetween(const std::string& text, const int32_t most)
 {
-    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-    return resources != nullptr ? resources->GetString(id, group, false) : nullptr;
+    if (text.empty() || text.size() > 10 || text[0] == '0')
+        return false;
+    int64_t value = 0;
+    for (const char c : text)
+    {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return value <= most;
+}
+
+// What a row's text of so many letters holds while it is shown: the text, the
+// block's copy, and its lines laid out (at most one a letter).
+uint64_t PRowTextBytes(const size_t letters)
+{
+    return static_cast<uint64_t>(letters) * (2 * sizeof(wchar_t) + sizeof(vorn::aTextLine));
 }
 
 } // namespace
@@ -155,21 +171,40 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
     {
         const int32_t left =
             static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(task.GetCurrCounter());
-        // Each count may have its own wording: the row is as wide as the widest.
-        for (int32_t k = left; k >= 1; --k)
-            if (const aStringResource* const text =
-                    PFindString(task.GetName() + "_" + std::to_string(k), group))
-            {
-                vorn::aTextBlock probe(text->GetText());
-                probe.GetStyle() = m_block.GetStyle();
-                probe.Update(m_style);
-                m_fixedWidth = std::max(m_fixedWidth, PCeil(probe.GetTextWidth()));
-            }
+        // Each count may have its own wording: the row is as wide as the widest. The
+        // table is asked once for the name's wordings, so the work goes with what the
+        // table holds, not with the count times the name.
+        vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+        if (resources != nullptr && left >= 1)
+            for (const auto& [suffix, text] : resources->GetStringsStartingWith(task.GetName() + "_", group))
+                if (PCountBetween(suffix, left))
+                {
+                    vorn::aTextBlock probe(text->GetText());
+                    probe.GetStyle() = m_block.GetStyle();
+                    probe.Update(m_style);
+                    m_fixedWidth = std::max(m_fixedWidth, PCeil(probe.GetTextWidth()));
+                }
         id += "_" + std::to_string(left > 0 ? left : 1);
     }
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    // The text is charged before it is made: a name of megabytes (a script's, a
+    // save's) is refused with the account's line rather than held outside it.
+    const aStringResource* const found = resources != nullptr ? resources->GetString(id, group, false) : nullptr;
+    const uint64_t bytes =
+        PRowTextBytes(found != nullptr && !found->GetText().empty() ? found->GetText().size() : id.size() + 1);
+    m_refused = bytes > m_charge.GetBytes() &&
+                !m_charge.Grow(bytes - m_charge.GetBytes(), vorn::StringToWString(task.GetName().substr(0, 64)),
+                               L"a task's row", L"CTaskItem::OnChangeTask().");
+    if (m_refused)
+    {
+        m_text.clear();
+        m_block.SetText(m_text);
+        m_charge.Clear();
+        return;
+    }
     m_text = resources != nullptr ? resources->GetTextOrId(id, group, false) : L"@" + PWiden(id);
     m_block.SetText(m_text);
+    m_charge.Shrink(m_charge.GetBytes() - bytes);
     ApplyFont();
 
     if (task.GetName() == m_id)
@@ -233,6 +268,8 @@ std::shared_ptr<CTaskItem> CRoomTaskPanel::MakeRow(const qe::CGameTask& task)
     if (m_text == nullptr)
         return nullptr;
     auto row = std::make_shared<CTaskItem>(task, &m_box.GetTextStyle(), &m_settings);
+    if (row->IsRefused())
+        return nullptr;
     // The font applied as the box does to an item it is given (the row has the box's style
     // already), so that the row looks as one the box was handed.
     row->ApplyFont();

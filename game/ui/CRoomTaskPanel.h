@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/aEventReceiver.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/gui/aMCBox.h"
 #include "game/ui/CGameSettings.h"
 
@@ -63,6 +64,8 @@ public:
     int32_t GetFixedWidth() const { return m_fixedWidth; }
     void SetTextColor(uint32_t colour);
     const std::wstring& GetText() const { return m_text; }
+    // The memory account refused the row's text (logged): the row shows nothing.
+    bool IsRefused() const { return m_refused; }
     vorn::aParticleSystem* GetEffect() const { return m_effect.get(); }
 
 private:
@@ -71,6 +74,8 @@ private:
     int32_t m_state = TI_Open;
     std::unique_ptr<vorn::aParticleSystem> m_effect;
     std::wstring m_text;
+    vorn::aMemoryCharge m_charge; // what the text holds, laid out
+    bool m_refused = false;
 };
 
 // The rows of the current room's tasks inside the panel's "ItemsTask" static

@@ -110,6 +110,16 @@ public:
     // Drawing happens between BeginScene and EndScene; nested scenes fail.
     virtual Result BeginScene() = 0;
     virtual Result EndScene() = 0;
+    // The pixels one scene may fill, all its draws' areas together, as screens
+    // of the back buffer: what each pixel costs a software rasteriser makes a
+    // frame of many screen-sized draws seconds long. The draws past it are left
+    // out; GetCutDraws tells how many of the last (or current) scene's were.
+    static constexpr uint32_t kMaxScreensDrawn = 64;
+    virtual uint32_t GetCutDraws() const { return 0; }
+    // Gives the draws that follow in this scene a fresh kMaxScreensDrawn: the GUI
+    // and the cursor, drawn over the room, are not left out because the room
+    // filled its own. Called a fixed few times a frame, so the frame stays bounded.
+    virtual void StartDrawAllowance() {}
     // Shows the back buffer in the window, fitted as GetPresentRect says. The
     // back buffer keeps its contents until it is drawn on again.
     virtual Result Present() = 0;

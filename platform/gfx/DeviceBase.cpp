@@ -2,7 +2,9 @@
 
 #include "platform/gfx/PixelFormat.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <new>
 
 namespace vorn::platform::gfx
@@ -286,7 +288,51 @@ Result DeviceBase::BeginScene()
     if (m_inScene)
         return Result::InvalidCall;
     m_inScene = true;
+    m_drawnPixels = 0.0;
+    m_cutDraws = 0;
     return Result::Ok;
+}
+
+bool DeviceBase::PTakeArea(const double pixels)
+{
+    const double most = double(kMaxScreensDrawn) * double(m_params.backBufferWidth) * double(m_params.backBufferHeight);
+    if (m_drawnPixels + pixels > most)
+    {
+        if (m_cutDraws < UINT32_MAX)
+            ++m_cutDraws;
+        return false;
+    }
+    m_drawnPixels += pixels;
+    return true;
+}
+
+double DeviceBase::PTriangleArea(const float x0, const float y0, const float x1, const float y1, const float x2,
+                                 const float y2) const
+{
+    return ClippedTriangleArea(m_viewport, x0, y0, x1, y1, x2, y2);
+}
+
+template <class Vertex, class At>
+double DeviceBase::PTrianglesArea(const PrimitiveType type, const uint32_t primitiveCount, At vertexAt) const
+{
+    double area = 0.0;
+    for (uint32_t i = 0; i < primitiveCount; ++i)
+    {
+        uint32_t a = 0, b = 0, c = 0;
+        if (type == PrimitiveType::TriangleList)
+            a = 3 * i, b = a + 1, c = a + 2;
+        else if (type == PrimitiveType::TriangleStrip)
+            a = i, b = i + 1, c = i + 2;
+        else if (type == PrimitiveType::TriangleFan)
+            a = 0, b = i + 1, c = i + 2;
+        else
+            return 0.0; // points and lines: a few pixels each
+        const Vertex& p = vertexAt(a);
+        const Vertex& q = vertexAt(b);
+        const Vertex& r = vertexAt(c);
+        area += PTriangleArea(p.x, p.y, q.x, q.y, r.x, r.y);
+    }
+    return area;
 }
 
 Result DeviceBase::EndScene()
@@ -509,6 +555,9 @@ Result DeviceBase::DrawPrimitive(PrimitiveType type, uint32_t primitiveCount, co
     if (!m_inScene || !IsPrimitive(type) || primitiveCount == 0 || vertices == nullptr ||
         m_vertexFormat != VertexFormat::Color)
         return Result::InvalidCall;
+    if (!PTakeArea(PTrianglesArea<ColorVertex>(type, primitiveCount,
+                                               [vertices](uint32_t i) -> const ColorVertex& { return vertices[i]; })))
+        return Result::Ok;
     Flush();
     return OnDrawPrimitive(type, primitiveCount, vertices);
 }
@@ -548,6 +597,11 @@ Result DeviceBase::DrawIndexedPrimitive(PrimitiveType type, uint32_t minIndex, u
         if (indices[i] < minIndex || indices[i] - minIndex >= vertexCount)
             return Result::InvalidCall;
     }
+    const TexturedVertex* const stream = m_stream->Items();
+    if (!PTakeArea(PTrianglesArea<TexturedVertex>(type, primitiveCount, [stream, indices](uint32_t i) -> const TexturedVertex& {
+            return stream[indices[i]];
+        })))
+        return Result::Ok;
     Flush();
     return OnDrawIndexed(type, startIndex, indexCount);
 }
@@ -566,6 +620,10 @@ Result DeviceBase::DrawSprite(const SpriteDraw& draw)
     SpriteQuad quad;
     if (!ComputeSpriteQuad(draw, texture->GetWidth(), texture->GetHeight(), quad))
         return Result::Ok;
+    // Corners in strip order: two triangles.
+    if (!PTakeArea(PTriangleArea(quad.x[0], quad.y[0], quad.x[1], quad.y[1], quad.x[2], quad.y[2]) +
+                   PTriangleArea(quad.x[1], quad.y[1], quad.x[3], quad.y[3], quad.x[2], quad.y[2])))
+        return Result::Ok;
     return OnDrawSprite(texture, quad, draw.color);
 }
 
@@ -583,6 +641,11 @@ int32_t DeviceBase::DrawText(const wchar_t* text, int32_t length, const TextRect
     const int32_t height = SystemFont::Layout(text, length, rect, format, m_glyphs);
     if (m_glyphs.empty())
         return height;
+    double pixels = 0.0;
+    for (const GlyphQuad& glyph : m_glyphs)
+        pixels += double(glyph.width) * double(glyph.height);
+    if (!PTakeArea(pixels))
+        return 0;
     Flush();
     const bool clip = (format & TextNoClip) == 0;
     return Succeeded(OnDrawText(m_glyphs, clip ? &rect : nullptr, color)) ? height : 0;

@@ -28,6 +28,8 @@ public:
     Result BeginScene() override;
     Result EndScene() override;
     Result Present() override;
+    uint32_t GetCutDraws() const override { return m_cutDraws; }
+    void StartDrawAllowance() override { m_drawnPixels = 0.0; }
     bool UploadWaitingTextures(double) override { return true; }
     const PresentParameters& GetPresentParameters() const override { return m_params; }
 
@@ -117,6 +119,14 @@ private:
     void PTake(const PresentParameters& params);
     void PInitialStates();
     bool PTargetHasDepth() const;
+    // Adds a draw's pixels (an area at most the target's) to the scene's; false, counted
+    // as cut, when they would pass kMaxScreensDrawn.
+    bool PTakeArea(double pixels);
+    // The pixels a triangle fills within the viewport.
+    double PTriangleArea(float x0, float y0, float x1, float y1, float x2, float y2) const;
+    // The triangles' pixels, the vertices as a draw of type takes them.
+    template <class Vertex, class At>
+    double PTrianglesArea(PrimitiveType type, uint32_t primitiveCount, At vertexAt) const;
 
     const uint64_t m_serial;
     // Sprites and fonts reach the device through it; cleared when the device goes.
@@ -133,6 +143,8 @@ private:
     VertexFormat m_vertexFormat = VertexFormat::None;
     bool m_inScene = false;
     std::vector<GlyphQuad> m_glyphs;
+    double m_drawnPixels = 0.0; // this scene's, all draws together
+    uint32_t m_cutDraws = 0;
 };
 
 } // namespace vorn::platform::gfx

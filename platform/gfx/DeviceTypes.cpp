@@ -1,5 +1,6 @@
 #include "platform/gfx/DeviceTypes.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::platform::gfx
@@ -122,6 +123,71 @@ uint32_t VertexCountFor(PrimitiveType type, uint32_t primitiveCount)
         return primitiveCount + 2;
     }
     return 0;
+}
+
+double ClippedTriangleArea(const Viewport& viewport, const float x0, const float y0, const float x1, const float y1,
+                           const float x2, const float y2)
+{
+    const double minX = std::min({x0, x1, x2}), maxX = std::max({x0, x1, x2});
+    const double minY = std::min({y0, y1, y2}), maxY = std::max({y0, y1, y2});
+    const double viewLeft = viewport.x, viewTop = viewport.y;
+    const double viewRight = viewLeft + viewport.width, viewBottom = viewTop + viewport.height;
+    // Wholly off the viewport, or not a number anywhere: nothing drawn.
+    if (!(maxX > viewLeft && minX < viewRight && maxY > viewTop && minY < viewBottom))
+        return 0.0;
+    // Wholly inside, as most draws are: its own area, no clipping.
+    if (minX >= viewLeft && maxX <= viewRight && minY >= viewTop && maxY <= viewBottom)
+        return std::fabs((double(x1) - x0) * (double(y2) - y0) - (double(x2) - x0) * (double(y1) - y0)) * 0.5;
+    // The triangle clipped to the viewport, one edge at a time: 7 corners at most,
+    // room kept for rounding (each pass at most doubles them).
+    struct Corner
+    {
+        double x, y;
+    };
+    Corner in[48] = {{x0, y0}, {x1, y1}, {x2, y2}};
+    Corner out[48];
+    size_t count = 3;
+    const double left = viewport.x, top = viewport.y;
+    const double right = left + viewport.width, bottom = top + viewport.height;
+    for (int edge = 0; edge < 4 && count > 0; ++edge)
+    {
+        // Signed distance inside the edge; not a number is outside.
+        const auto inside = [edge, left, top, right, bottom](const Corner& c)
+        {
+            switch (edge)
+            {
+            case 0: return c.x - left;
+            case 1: return right - c.x;
+            case 2: return c.y - top;
+            default: return bottom - c.y;
+            }
+        };
+        size_t kept = 0;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const Corner& a = in[i];
+            const Corner& b = in[(i + 1) % count];
+            const double da = inside(a), db = inside(b);
+            if (da >= 0.0)
+                out[kept++] = a;
+            if ((da >= 0.0 && db < 0.0) || (da < 0.0 && db >= 0.0))
+            {
+                const double t = da / (da - db);
+                out[kept++] = Corner{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+            }
+        }
+        count = kept;
+        std::copy(out, out + count, in);
+    }
+    double twice = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const Corner& a = in[i];
+        const Corner& b = in[(i + 1) % count];
+        twice += a.x * b.y - b.x * a.y;
+    }
+    const double area = std::fabs(twice) * 0.5;
+    return area == area ? area : 0.0;
 }
 
 bool ComputeSpriteQuad(const SpriteDraw& draw, uint32_t textureWidth, uint32_t textureHeight, SpriteQuad& out)

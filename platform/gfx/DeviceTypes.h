@@ -439,6 +439,10 @@ struct SpriteQuad
     float v[4] = {0, 0, 0, 0};
 };
 
+// The pixels a triangle (pixel corners) covers inside the viewport: what a draw
+// of it fills, counted against what a scene may fill.
+double ClippedTriangleArea(const Viewport& viewport, float x0, float y0, float x1, float y1, float x2, float y2);
+
 // False when there is nothing to draw (no texture, an empty source).
 bool ComputeSpriteQuad(const SpriteDraw& draw, uint32_t textureWidth, uint32_t textureHeight, SpriteQuad& out);
 

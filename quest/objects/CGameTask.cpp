@@ -1,6 +1,7 @@
 #include "quest/objects/CGameTask.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -47,8 +48,21 @@ void CGameTask::MarkCompleted()
     SendEvent(TASK_Completed, nullptr);
 }
 
+bool CGameTask::AcceptsName(const std::string& name, const std::string& tag, const char* const function)
+{
+    if (name.size() <= kMostNameBytes && tag.size() <= kMostNameBytes)
+        return true;
+    vorn::LogLine(std::string(function) + "(). Task " + vorn::QuoteString(name.substr(0, 64)) + " refused: its " +
+                  (name.size() > kMostNameBytes ? "name of " + std::to_string(name.size())
+                                                : "tag of " + std::to_string(tag.size())) +
+                  " bytes is longer than the " + std::to_string(kMostNameBytes) + " a task's may be.");
+    return false;
+}
+
 void CGameTask::PReplace(const std::string& name, const std::string& tag, const uint16_t total)
 {
+    if (!AcceptsName(name, tag, "qe::CGameTask::Replace"))
+        return;
     m_name = name;
     m_tag = tag;
     m_total = total;

@@ -52,6 +52,11 @@ public:
     void ReplaceByGroup(const std::string& name, int32_t total);
     void ReplaceByGroupWithTag(const std::string& name, int32_t total, const std::string& tag);
 
+    // The longest name or tag a script may give a task: a row lays its name out
+    // and looks its wordings up, so a longer one is refused (logged by function).
+    static constexpr size_t kMostNameBytes = 64 * 1024;
+    static bool AcceptsName(const std::string& name, const std::string& tag, const char* function);
+
     // Name, tag, total and counter; reading replaces them and sends nothing.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;
 

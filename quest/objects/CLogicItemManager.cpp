@@ -426,6 +426,7 @@ CLogicItem* CLogicItemManager::PCloneItem(CLogicItem* const item, const std::str
     if (!open(item))
         return nullptr;
     CLogicItem* result = nullptr;
+    bool refused = false;
     while (!frames.empty())
     {
         Frame& frame = frames.back();
@@ -448,6 +449,18 @@ CLogicItem* CLogicItemManager::PCloneItem(CLogicItem* const item, const std::str
         if (entry != frame.item)
         {
             open(entry);
+            continue;
+        }
+        // A room holds no more items, nor pictures, than its files may make, however made.
+        if (m_items.size() >= kMaxRoomObjects ||
+            !m_vizManager.HasRoomFor(entry->GetVizObjects().size()))
+        {
+            if (!refused)
+                vorn::LogLine(PHead("CloneItem") + "error clone of item " + entry->GetName() +
+                              ", the room already holds the " + std::to_string(kMaxRoomObjects) +
+                              " objects a room may hold");
+            refused = true;
+            frame.failed = true;
             continue;
         }
         CLogicItemPtr made(CLogicItem::Create(entry->GetTypeName()));

@@ -120,11 +120,15 @@ bool CTaskManager::PAddNew(const char* const function, TaskPtr task)
 
 bool CTaskManager::AddSingleWithTag(const std::string& name, const std::string& tag)
 {
+    if (!CGameTask::AcceptsName(name, tag, "qe::CTaskManager::AddSingleWithTag"))
+        return false;
     return PAddNew("qe::CTaskManager::AddSingleWithTag", std::make_unique<CGameTask>(name, tag));
 }
 
 bool CTaskManager::AddGroupWithTag(const std::string& name, const int32_t total, const std::string& tag)
 {
+    if (!CGameTask::AcceptsName(name, tag, "qe::CTaskManager::AddGroupWithTag"))
+        return false;
     return PAddNew("qe::CTaskManager::AddGroupWithTag",
                    std::make_unique<CGameTask>(name, tag, static_cast<uint16_t>(total)));
 }

@@ -472,12 +472,17 @@ CVizObjectPtr CVizObjectManager::GetObjectA(const std::string& name, bool report
 
 CVizObjectPtr CVizObjectManager::CloneObject(const CVizObjectPtr& source, const std::string& newName)
 {
-    if (!source || m_objects.count(newName) != 0)
+    if (!source || m_objects.count(newName) != 0 || !HasRoomFor(1))
         return CVizObjectPtr();
     CVizObjectPtr copy(source->Clone(newName));
     if (copy)
         m_objects[newName] = copy;
     return copy;
+}
+
+bool CVizObjectManager::HasRoomFor(const size_t count) const
+{
+    return m_objects.size() <= kMaxRoomObjects + 1 && count <= kMaxRoomObjects + 1 - m_objects.size();
 }
 
 void CVizObjectManager::RemoveObject(const CVizObject& object)
@@ -514,6 +519,14 @@ void CVizObjectManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
                 vorn::LogLine("qe::CVizObjectManager::Serialize(). Object " + vorn::QuoteString(name) + " is " +
                               vorn::QuoteString(object->GetTypeName()) + ", saved as " + vorn::QuoteString(type) +
                               ", its saved data is skipped.");
+                unit.OpenChild(std::string(), 0);
+                continue;
+            }
+            if (!object && !HasRoomFor(1))
+            {
+                vorn::LogLine("qe::CVizObjectManager::Serialize(). Object " + vorn::QuoteString(name) +
+                              " is past the " + std::to_string(kMaxRoomObjects) +
+                              " objects a room may hold, its saved data is skipped.");
                 unit.OpenChild(std::string(), 0);
                 continue;
             }

@@ -43,8 +43,11 @@ public:
                        std::vector<std::string>& names);
 
     CVizObjectPtr GetObjectA(const std::string& name, bool report) const;
-    // Null for a null source, a taken name or a type that cannot be cloned.
+    // Null for a null source, a taken name, a type that cannot be cloned or a full room.
     CVizObjectPtr CloneObject(const CVizObjectPtr& source, const std::string& newName);
+    // Whether count more objects fit within what a room may hold (kMaxRoomObjects and
+    // the foreground particles), however they are made: files, clones or a save.
+    bool HasRoomFor(size_t count) const;
     // Forgets the object when it is the one held under its name.
     void RemoveObject(const CVizObject& object);
 

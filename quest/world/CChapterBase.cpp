@@ -665,12 +665,19 @@ void CChapterBase::Render()
     if (state != CS_Work && !(state >= CS_JumpRoom && state <= CS_ExitCloseup))
         return;
 
+    auto* const server = dynamic_cast<vorn::aGraphServer*>(vorn::IGraphics::GetInstance());
     if (!PDebugHides(vorn::platform::Key::F10))
         RenderRooms();
+    // A room that fills all a frame may draw must not hide the GUI or the carried
+    // item: the player would be left with no way on.
+    if (server != nullptr)
+        server->StartDrawAllowance();
     if (ui != nullptr && !PDebugHides(vorn::platform::Key::F11))
         ui->Render();
     if (PIsDebugMode())
         RenderDebugWindows();
+    if (server != nullptr)
+        server->StartDrawAllowance();
     if (CQeCursor* const cursor = CQeCursor::GetInstance())
         cursor->Draw();
 }

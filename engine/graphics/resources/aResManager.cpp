@@ -293,6 +293,37 @@ aStringResource* aResManager::GetString(const std::string& name, const std::stri
     return GetTyped<aStringResource>(name, group, log);
 }
 
+std::vector<std::pair<std::string, std::shared_ptr<const aStringResource>>>
+aResManager::GetStringsStartingWith(const std::string& prefix, const std::string& group)
+{
+    std::string lookupPrefix = prefix;
+    std::string lookupGroup = group;
+    const size_t colon = prefix.find(':');
+    if (colon != std::string::npos)
+    {
+        lookupGroup = prefix.substr(0, colon);
+        lookupPrefix = prefix.substr(colon + 1);
+    }
+    std::vector<std::pair<std::string, std::shared_ptr<const aStringResource>>> found;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    const auto groupIt = m_groups.find(lookupGroup);
+    if (groupIt == m_groups.end())
+        return found;
+    const auto typeIt = groupIt->second.find(aStringResource::ClassTypeName());
+    if (typeIt == groupIt->second.end())
+        return found;
+    // Names that begin with the prefix, case aside, sort together from its place on.
+    for (auto it = typeIt->second.lower_bound(lookupPrefix); it != typeIt->second.end(); ++it)
+    {
+        const std::string& name = it->first;
+        if (name.size() < lookupPrefix.size() || !EqualNoCase(name.substr(0, lookupPrefix.size()), lookupPrefix))
+            break;
+        if (auto text = std::dynamic_pointer_cast<const aStringResource>(it->second))
+            found.emplace_back(name.substr(lookupPrefix.size()), std::move(text));
+    }
+    return found;
+}
+
 const std::wstring& aResManager::GetStringText(const std::string& name, const std::string& group,
                                                const bool log)
 {

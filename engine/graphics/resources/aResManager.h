@@ -132,6 +132,12 @@ public:
     // Particles: defined by the media library.
     aParticleSystem* GetParticleSystem(const std::string& name, const std::string& group, bool log);
     aParticlesGroup* GetParticlesGroup(const std::string& name, const std::string& group, bool log);
+    // The "String" resources of group whose names begin with prefix (case aside; a
+    // "group:" before the prefix names the group, as for GetString), each with the
+    // rest of its name. One look-up and the matching names: not one look-up for each
+    // name a caller might make up.
+    std::vector<std::pair<std::string, std::shared_ptr<const aStringResource>>>
+    GetStringsStartingWith(const std::string& prefix, const std::string& group);
     // The text of a "String" resource; a shared empty text (valid for the whole run) when absent.
     const std::wstring& GetStringText(const std::string& name, const std::string& group, bool log);
     // The text shown for a string id: its non-empty text in group, else (when

@@ -358,6 +358,28 @@ TEST_F(CloseDuringTheStart, ALogThatCannotBeOpenedStillLeavesTheNote)
     ExpectToldAtTheNextStart();
 }
 
+// A room of many full-room objects, within the 4,096 its files may make, drawn
+// each frame: a close there saves. 4,000 rectangles as large as the room (data
+// alone, no script) made each frame about 10 s of processor time on Mesa's
+// llvmpipe (7-8 s on the clock), so every close in that room ended unsaved; the
+// frame now draws what a frame may fill and the log names the room once.
+TEST_F(CloseDuringTheStart, ARoomOfManyFullRoomObjectsStillSavesAtTheClose)
+{
+    std::string objects;
+    for (int i = 0; i < 4000; ++i)
+        objects += "[fill_" + std::to_string(i) +
+                   "]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nColor=10FFFFFF\nClickable=0\n";
+    test::WriteAll(home / "GameData" / "_locations" / "village" / "gate" / "objects.ini", objects);
+    EXPECT_EQ(run.PlayAndClose("values"), 0);
+    const std::string log = run.Log();
+    EXPECT_EQ(log.find("ends without saving"), std::string::npos) << log;
+    EXPECT_NE(test::ReadAll(run.Save()), before);
+    const std::string told = "screens of pixels a frame may fill";
+    const size_t first = log.find(told);
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(told, first + 1), std::string::npos) << "once for the room, not each frame";
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<CloseRow>& info)
                          { return std::string(info.param.name); });

@@ -8,6 +8,8 @@
 #include "engine/media/effects/aParticleSystem.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CTaskManager.h"
+#include "engine/core/aMemoryAccount.h"
+#include "tests/support/ThreadTime.h"
 
 #include <cmath>
 #include <limits>
@@ -889,4 +891,69 @@ TEST_F(PanelTest, ScriptsSeeTheCGamePanelClass)
               "0,2,3,GamePanel");
     EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
+}
+
+// A group's row is made in the time of its name, whatever count the group names.
+// Fails: the row looks up a text for every count below the group's, copying the name
+// for each, so one CTaskManager:AddGroup (a constant row of the call bounds) of a
+// 1 MiB name and 65,535 counts worked 8.6 s inside one call in the game.
+TEST_F(PanelTest, AGroupsRowIsMadeInTheTimeOfItsNameWhateverItsCount)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    const std::string name(16u << 10, 'x');
+    const auto timed = [&](const std::string& id, const int32_t total)
+    {
+        const double before = vorn::test::ThreadSeconds();
+        tasks.AddGroup(id, total);
+        EXPECT_NE(panel->GetTaskList().GetRowCount(), 0u);
+        return vorn::test::ThreadSeconds() - before;
+    };
+    const double one = timed(name + "a", 1);
+    const double many = timed(name + "b", 65535);
+    ASSERT_EQ(panel->GetTaskList().GetRowCount(), 2u);
+    EXPECT_LT(many, 20 * one + 0.05) << "one count " << one << " s, 65,535 counts " << many << " s";
+}
+
+// What a task's row holds for its text is in the memory account, or the row is
+// refused with a line: in the game three tasks of 8 MiB names took the resident
+// size to 550 MB, none of it in the account. A script's name past a task's bound
+// is refused as it is given; a save's is read, so its row is charged.
+TEST_F(PanelTest, ARowsTextIsHeldInTheMemoryAccount)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    EXPECT_FALSE(tasks.AddSingle(std::string(qe::CGameTask::kMostNameBytes + 1, 'x')));
+    EXPECT_EQ(LogCount("qe::CTaskManager::AddSingleWithTag(). Task"), 1);
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 0u);
+
+    qe::CGameTask saved(std::string(4u << 20, 'x'), "");
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    uint32_t one = 1;
+    unit.SerializeSize(one);
+    unit.SerializeChild(saved);
+    unit.Finish();
+    unit.Rewind();
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    tasks.Serialize(unit, 0);
+    panel->FillTaskList();
+    ASSERT_EQ(panel->GetTaskList().GetRowCount(), 1u);
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{16} << 20);
+
+    // Past the account the row is refused with the account's line, and the panel goes on.
+    tasks.ClearAll();
+    panel->FillTaskList();
+    vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::GetUsed() + (1u << 20));
+    unit.Rewind();
+    tasks.Serialize(unit, 0);
+    panel->FillTaskList();
+    vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::kDefaultTotal);
+    EXPECT_EQ(panel->GetTaskList().GetRowCount(), 0u);
+    EXPECT_EQ(LogCount("CTaskItem::OnChangeTask()."), 1);
 }

@@ -277,6 +277,71 @@ TEST_F(HeadlessDeviceTest, RecordsWhatShapesAndIndexedTrianglesDraw)
     EXPECT_EQ(device->DrawIndexedPrimitive(PrimitiveType::TriangleList, 1, 4, 0, 2), Result::InvalidCall);
 }
 
+// A scene fills at most kMaxScreensDrawn screens of pixels, each draw counted by
+// what it covers on the screen; the draws past that are left out and counted, and
+// the next scene starts afresh. A room of 4,000 full-room objects made frames of
+// 10 s on a software rasteriser.
+TEST_F(HeadlessDeviceTest, AScenesDrawsStopAtTheScreensItMayFill)
+{
+    const std::shared_ptr<ITexture> picture = Texture(64, 48);
+    std::shared_ptr<ISprite> sprite;
+    ASSERT_EQ(device->CreateSprite(sprite), Result::Ok);
+    const uint32_t screens = IDevice::kMaxScreensDrawn;
+    struct Case
+    {
+        const char* name;
+        float scale, x;
+        uint32_t fit; // draws that fit in one scene; 0: none is ever cut
+    };
+    const Case cases[] = {
+        {"the screen's size", 1.0f, 0.0f, screens},
+        {"larger than the screen: what is on it", 3.0f, -20.0f, screens},
+        {"half off the screen", 1.0f, 32.0f, 2 * screens},
+        {"a quarter of the screen", 0.5f, 0.0f, 4 * screens},
+        {"wholly off the screen", 1.0f, 64.0f, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SpriteDraw draw;
+        draw.texture = picture.get();
+        draw.scaleX = draw.scaleY = c.scale;
+        draw.x = c.x;
+        const uint32_t most = c.fit != 0 ? c.fit + 1 : 8 * screens;
+        ASSERT_EQ(device->BeginScene(), Result::Ok);
+        sprite->Begin();
+        uint32_t drawn = 0;
+        while (device->GetCutDraws() == 0 && drawn < most)
+        {
+            ASSERT_EQ(sprite->Draw(draw), Result::Ok);
+            ++drawn;
+        }
+        sprite->End();
+        device->EndScene();
+        EXPECT_EQ(drawn, most) << c.name;
+        EXPECT_EQ(device->GetCutDraws(), c.fit != 0 ? 1u : 0u) << c.name;
+    }
+
+    // Shapes and text count too; the next scene starts afresh.
+    device->BeginScene();
+    device->SetVertexFormat(VertexFormat::Color);
+    const ColorVertex quad[4] = {{0, 0, 0, 1, 0xFFFFFFFF}, {64, 0, 0, 1, 0xFFFFFFFF}, {0, 48, 0, 1, 0xFFFFFFFF},
+                                 {64, 48, 0, 1, 0xFFFFFFFF}};
+    for (uint32_t i = 0; i < screens; ++i)
+        ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 2, quad), Result::Ok);
+    EXPECT_EQ(device->GetCutDraws(), 0u);
+    std::shared_ptr<IFont> font;
+    ASSERT_EQ(device->CreateFont(FontDesc{}, font), Result::Ok);
+    font->DrawText(L"past it", -1, TextRect{0, 0, 64, 48}, 0, 0xFFFFFFFF);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 2, quad), Result::Ok);
+    EXPECT_EQ(device->GetCutDraws(), 2u);
+    device->EndScene();
+    device->BeginScene();
+    EXPECT_EQ(device->GetCutDraws(), 0u);
+    EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 2, quad), Result::Ok);
+    EXPECT_EQ(device->GetCutDraws(), 0u);
+    device->EndScene();
+}
+
 TEST_F(HeadlessDeviceTest, SpritesAndFontsOutliveTheirDeviceHarmlessly)
 {
     std::shared_ptr<ISprite> sprite;

@@ -1,4 +1,5 @@
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/objects/CVizObjectManager.h"
 
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -389,8 +390,9 @@ std::unique_ptr<aSerializeUnit> ChainSave(CLogicItemManager& fresh, const int n,
 TEST_F(CLogicItemManagerTest, AVeryLongChainOfSlavesLoadsAndIsWalkedWithoutRecursion)
 {
     // On a 64 KiB stack a walk that recurses once per link overflows well before the
-    // end of the chain, even with the smallest frames a build gives it.
-    constexpr int kChain = 4000;
+    // end of the chain, even with the smallest frames a build gives it. The chain and
+    // its clones stay within the objects a room may hold.
+    constexpr int kChain = 2000;
     constexpr size_t kStack = 64 * 1024;
     const std::string last = "coin_" + std::to_string(kChain);
     const std::string before = "coin_" + std::to_string(kChain - 1);
@@ -526,6 +528,24 @@ TEST_F(CLogicItemManagerTest, AFailedReadRemovesTheClonesItMade)
     manager.Serialize(*good, 0);
     ASSERT_TRUE(Get("coin_1"));
     EXPECT_TRUE(Get("coin_1")->GetVizObject(CLogicItem::STATE_Normal));
+}
+
+// Clones count toward the room's objects as its files' lines do: in the game a room
+// hook that cloned its full-room picture 1,000 times a frame made frames of 6 s of
+// drawing at 1,000 clones and 25 s at 4,000, outside every script's bound.
+TEST_F(CLogicItemManagerTest, ClonesStopAtTheRoomsObjectBound)
+{
+    Create(manager, "");
+    CLogicItem* const coin = Get("coin");
+    for (size_t i = 0; i < kMaxRoomObjects + 10; ++i)
+        manager.CloneItemWithAutoName(coin, false, false);
+    EXPECT_LE(static_cast<size_t>(manager.GetItemCount()), kMaxRoomObjects);
+    EXPECT_LE(manager.GetVizObjectManager().GetObjects().size(), kMaxRoomObjects + 1);
+    EXPECT_GT(static_cast<size_t>(manager.GetItemCount()), kMaxRoomObjects - 10);
+    // Past the bound a clone is refused whole, told once a call.
+    EXPECT_EQ(manager.CloneItem(Get("door"), "_x", true), nullptr);
+    EXPECT_FALSE(manager.IsItemExisting("door_x"));
+    EXPECT_TRUE(Logged("objects a room may hold"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "platform/gfx/Device.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/objects/CTaskManager.h"
 #include "quest/script/CDebugUIManager.h"
@@ -425,6 +426,19 @@ TEST_F(CChapterBaseTest, DrawsTheLayersOfEachState)
     EXPECT_EQ(DrawnLayers(), (std::vector<uint32_t>{kDialogsColor, kDebugColor}));
     Input(500, 500, false, {vorn::platform::Key::F11});
     EXPECT_EQ(DrawnLayers(), (std::vector<uint32_t>{kRoomsColor, kDebugColor}));
+
+    // A room that fills past what a frame may draw loses its own last draws, never
+    // the layers over it, frame after frame.
+    Input(500, 500);
+    chapter->floodScreens = static_cast<int32_t>(vorn::platform::gfx::IDevice::kMaxScreensDrawn) + 8;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        const std::vector<uint32_t> layers = DrawnLayers();
+        ASSERT_GE(layers.size(), 2u);
+        EXPECT_LT(std::count(layers.begin(), layers.end(), kRoomsColor), chapter->floodScreens + 1);
+        EXPECT_EQ(std::vector<uint32_t>(layers.end() - 2, layers.end()),
+                  (std::vector<uint32_t>{kDialogsColor, kDebugColor}));
+    }
 }
 
 TEST_F(CChapterBaseTest, RoomNamesAreCheckedAgainstTheRoomList)

@@ -249,6 +249,9 @@ public:
     }
     void RenderRooms() override
     {
+        // Screen-sized draws first: a room that fills all a frame may draw.
+        for (int32_t i = 0; i < floodScreens; ++i)
+            vorn::DrawRect(0, 0, 8192, 8192, true, vorn::aColor(kRoomsColor));
         vorn::DrawRect(0, 0, 4, 4, true, vorn::aColor(kRoomsColor));
         CChapterBase::RenderRooms();
     }
@@ -259,6 +262,7 @@ public:
     }
 
     bool dispatch = false;
+    int32_t floodScreens = 0;
 };
 
 // Draws the dialogs' layer when the dialog manager begins its drawing.
