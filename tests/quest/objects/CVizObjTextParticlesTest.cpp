@@ -1,3 +1,4 @@
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "engine/media/effects/aParticleSystem.h"
@@ -145,6 +146,26 @@ TEST_F(CVizObjTextTest, TextsComeBackByIdOrAsCustomText)
     EXPECT_FALSE(again.GetTextBlock().IsAutoHeight());
     EXPECT_EQ(again.GetTextBlock().GetBoxHeight(), 30.0f);
     EXPECT_FALSE(Logged("can not find")) << "restoring a text asks for a picture";
+}
+
+// What a text object lays out is held in the memory account, or the object is
+// refused with a line naming its file. Fails: the string table's text is charged
+// once, but each object showing it keeps and lays it out again outside the account:
+// in the game, 40 text objects of one 1 MB string in a room's "objects.ini" took the
+// resident size to 402 MB with a total of 128 MiB, and each frame drew for 7.8 s.
+TEST_F(CVizObjTextTest, DISABLED_ALaidOutTextIsHeldInTheMemoryAccount)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    LoadRoom();
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    std::vector<CVizObjectPtr> objects;
+    for (int i = 0; i < 4; ++i)
+        objects.push_back(Object("text", "t" + std::to_string(i), "Size=1024 768\nFont=fix\nStringID=BIG\n"));
+    ASSERT_EQ(Text(objects[0]).GetText().size(), words.size());
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{4} * 4 * words.size());
 }
 
 TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)
