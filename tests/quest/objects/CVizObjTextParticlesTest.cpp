@@ -8,6 +8,7 @@
 #include "quest/objects/CVizObjText.h"
 #include "quest/script/CQeSetup.h"
 #include "tests/quest/objects/VizFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <cmath>
 #include <string>
@@ -148,12 +149,9 @@ TEST_F(CVizObjTextTest, TextsComeBackByIdOrAsCustomText)
     EXPECT_FALSE(Logged("can not find")) << "restoring a text asks for a picture";
 }
 
-// What a text object lays out is held in the memory account, or the object is
-// refused with a line naming its file. Fails: the string table's text is charged
-// once, but each object showing it keeps and lays it out again outside the account:
-// in the game, 40 text objects of one 1 MB string in a room's "objects.ini" took the
-// resident size to 402 MB with a total of 128 MiB, and each frame drew for 7.8 s.
-TEST_F(CVizObjTextTest, DISABLED_ALaidOutTextIsHeldInTheMemoryAccount)
+// What a text object keeps and lays out is held in the memory account while the
+// object lives: 40 objects of one 1 MB string once took the game far past its total.
+TEST_F(CVizObjTextTest, ALaidOutTextIsHeldInTheMemoryAccount)
 {
     std::string words;
     while (words.size() < (1u << 20))
@@ -161,11 +159,48 @@ TEST_F(CVizObjTextTest, DISABLED_ALaidOutTextIsHeldInTheMemoryAccount)
     Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
     LoadRoom();
     const uint64_t before = vorn::aMemoryAccount::GetUsed();
-    std::vector<CVizObjectPtr> objects;
-    for (int i = 0; i < 4; ++i)
-        objects.push_back(Object("text", "t" + std::to_string(i), "Size=1024 768\nFont=fix\nStringID=BIG\n"));
-    ASSERT_EQ(Text(objects[0]).GetText().size(), words.size());
-    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{4} * 4 * words.size());
+    {
+        std::vector<CVizObjectPtr> objects;
+        for (int i = 0; i < 4; ++i)
+            objects.push_back(Object("text", "t" + std::to_string(i), "Size=1024 768\nFont=fix\nStringID=BIG\n"));
+        ASSERT_EQ(Text(objects[0]).GetText().size(), words.size());
+        EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{4} * 4 * words.size());
+        // The lines are held too: one object's charge covers its text and its lines.
+        const vorn::aTextBlock& block = Text(objects[0]).GetTextBlock();
+        EXPECT_GE(block.GetHeldBytes(),
+                  4 * words.size() + block.GetLineCount() * sizeof(vorn::aTextLine));
+        // A copy holds its own.
+        const CVizObjectPtr copy(objects[0]->Clone("t_copy"));
+        EXPECT_EQ(copy->GetText().size(), words.size());
+        EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{5} * 4 * words.size());
+    }
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
+// Past the account a text object is left empty and the room's objects file is
+// named; an honest text beside it still shows, and so does a copy of it.
+TEST_F(CVizObjTextTest, ATextPastTheAccountIsRefusedWithItsFileNamed)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    LoadRoom();
+    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+    log.Clear();
+    const CVizObjectPtr big = Object("text", "big", "Size=1024 768\nFont=fix\nStringID=BIG\n");
+    EXPECT_EQ(big->GetText(), L"");
+    EXPECT_EQ(Text(big).GetTextBlock().GetLineCount(), 0u);
+    EXPECT_EQ(Text(big).GetTextBlock().GetHeldBytes(), 0u);
+    EXPECT_TRUE(Logged("vorn::aTextBlock::SetText()."));
+    EXPECT_TRUE(Logged("objects.ini\": a text to lay out of "));
+    big->Render(1.0f);
+
+    const CVizObjectPtr small = Object("text", "small", "Font=fix\nStringID=GREETING\n");
+    EXPECT_EQ(small->GetText(), L"AB");
+    EXPECT_EQ(Text(small).GetTextBlock().GetLineCount(), 1u);
+    EXPECT_GT(small->GetNoZoomSize().x, 0.0f);
+    EXPECT_EQ(CVizObjectPtr(small->Clone("small_copy"))->GetText(), L"AB");
 }
 
 TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)
