@@ -169,6 +169,13 @@ TEST_F(CVizObjTextTest, ALaidOutTextIsHeldInTheMemoryAccount)
         const vorn::aTextBlock& block = Text(objects[0]).GetTextBlock();
         EXPECT_GE(block.GetHeldBytes(),
                   4 * words.size() + block.GetLineCount() * sizeof(vorn::aTextLine));
+        // Laid out once, a frame draws what reaches the screen, not the whole megabyte.
+        size_t glyphs = 0;
+        for (const HeadlessCall& call :
+             Recorded([&] { objects[0]->Render(1.0f); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive}))
+            glyphs += call.op == HeadlessOp::SpriteDraw ? 1 : call.texturedVertices.size() / 4;
+        EXPECT_GT(glyphs, 0u);
+        EXPECT_LT(glyphs, words.size() / 20);
         // A copy holds its own.
         const CVizObjectPtr copy(objects[0]->Clone("t_copy"));
         EXPECT_EQ(copy->GetText().size(), words.size());
