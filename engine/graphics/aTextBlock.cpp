@@ -1,10 +1,12 @@
 #include "engine/graphics/aTextBlock.h"
 
+#include "engine/core/IGraphics.h"
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/aFontData.h"
 #include "engine/graphics/pictures/aImage.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn
 {
@@ -23,19 +25,74 @@ aBaseFontData* PFontData(const aFont* const font)
     return font != nullptr ? font->GetData() : nullptr;
 }
 
+// What a kept text of length characters holds: its wide characters and the end.
+uint64_t PTextBytes(const size_t length)
+{
+    return length == 0 ? 0 : (static_cast<uint64_t>(length) + 1) * sizeof(wchar_t);
+}
+
+constexpr size_t kFirstLines = 16;
+
 } // namespace
 
 aTextBlock::aTextBlock(const std::wstring& text, const uint16_t boxWidth, const uint16_t boxHeight,
                        const bool clip)
-    : m_text(text), m_boxWidth(boxWidth), m_boxHeight(boxHeight), m_autoWidth(boxWidth == 0),
-      m_autoHeight(boxHeight == 0), m_clip(clip), m_dirty(!text.empty())
+    : m_boxWidth(boxWidth), m_boxHeight(boxHeight), m_autoWidth(boxWidth == 0), m_autoHeight(boxHeight == 0),
+      m_clip(clip)
 {
+    if (!text.empty())
+        SetText(text);
 }
 
-void aTextBlock::SetText(const std::wstring& text)
+aTextBlock::aTextBlock(const aTextBlock& other)
+    : m_text(other.m_text), m_textWidth(other.m_textWidth), m_textHeight(other.m_textHeight),
+      m_boxWidth(other.m_boxWidth), m_boxHeight(other.m_boxHeight), m_autoWidth(other.m_autoWidth),
+      m_autoHeight(other.m_autoHeight), m_clip(other.m_clip), m_horzPadding(other.m_horzPadding),
+      m_vertPadding(other.m_vertPadding), m_style(other.m_style), m_lines(other.m_lines),
+      m_visibleLines(other.m_visibleLines), m_font(other.m_font), m_scale(other.m_scale),
+      m_lineSpacing(other.m_lineSpacing), m_charSpacing(other.m_charSpacing), m_wordWrap(other.m_wordWrap),
+      m_dirty(other.m_dirty), m_source(other.m_source)
 {
-    m_text = text;
+    // A style whose parent is the other block's own record would follow that block.
+    if (m_style.parent == &other.m_style)
+        m_style.parent = nullptr;
+    const uint64_t bytes = PTextBytes(m_text.size()) + static_cast<uint64_t>(m_lines.capacity()) * sizeof(aTextLine);
+    if (bytes != 0 && !m_charge.Grow(bytes, m_source, L"a copy of a laid-out text", L"vorn::aTextBlock::aTextBlock()."))
+    {
+        PDrop();
+        PMeasure();
+    }
+}
+
+aTextBlock& aTextBlock::operator=(const aTextBlock& other)
+{
+    if (this != &other)
+    {
+        // The charge of the old text is given back before the copy asks for its own.
+        PDrop();
+        aTextBlock copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+void aTextBlock::PDrop()
+{
+    m_text = std::wstring();
+    m_lines = std::vector<aTextLine>();
+    m_charge.Clear();
+}
+
+bool aTextBlock::SetText(const std::wstring& text)
+{
     m_dirty = true;
+    if (text == m_text)
+        return true;
+    PDrop();
+    if (!m_charge.Grow(PTextBytes(text.size()), m_source, L"a text to lay out", L"vorn::aTextBlock::SetText()."))
+        return false;
+    m_text = text;
+    return true;
 }
 
 void aTextBlock::SetBoxSize(const uint16_t width, const uint16_t height, const bool clip)
@@ -126,6 +183,7 @@ void aTextBlock::PMeasure()
 
 void aTextBlock::PLayoutLines()
 {
+    // The lines keep their room (and its charge) from one layout to the next.
     m_lines.clear();
     aBaseFontData* const data = PFontData(m_font);
     if (m_text.empty() || data == nullptr)
@@ -192,6 +250,17 @@ void aTextBlock::PLayoutLines()
         float gap = 0.0f;
         if (wrap && end < length && !IsLineBreak(m_text[end]) && spaces != 0 && available - width != 0.0f)
             gap = (available - width) / static_cast<float>(spaces);
+        if (m_lines.size() == m_lines.capacity())
+        {
+            const size_t room = std::max(kFirstLines, 2 * m_lines.capacity());
+            if (!m_charge.Grow(static_cast<uint64_t>(room - m_lines.capacity()) * sizeof(aTextLine), m_source,
+                               L"the laid-out lines of a text", L"vorn::aTextBlock::Update()."))
+            {
+                PDrop();
+                return;
+            }
+            m_lines.reserve(room);
+        }
         m_lines.push_back(aTextLine{static_cast<int32_t>(start), static_cast<int32_t>(count), width, gap});
 
         size_t next = end;
@@ -264,11 +333,33 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
     const float lineAdvance = glyphScale.y * (m_lineSpacing + data->GetLineSpacing()) + lineHeight;
     aGlyphPen glyphs(*data, data->GetCharSpacing() + m_charSpacing);
 
-    float lineTop = firstTop;
-    for (const aTextLine& line : m_lines)
+    // An upright text draws only the lines and glyphs that reach the screen: a
+    // long text is laid out once, and a frame pays for what it shows.
+    const IGraphics* const graphics = IGraphics::GetInstance();
+    const bool cull = graphics != nullptr && !rotated && s.x > 0.0f && lineHeight > 0.0f && lineAdvance > 0.0f;
+    const float spacing = data->GetCharSpacing() + m_charSpacing;
+    float screenTop = 0.0f, screenBottom = 0.0f, screenRight = 0.0f;
+    if (cull)
     {
-        const float top = lineTop;
-        lineTop += lineAdvance;
+        const IGraphics::ScreenRect screen = graphics->GetScreenRect();
+        screenTop = static_cast<float>(screen.y);
+        screenBottom = static_cast<float>(screen.y) + static_cast<float>(screen.h);
+        screenRight = static_cast<float>(screen.x) + static_cast<float>(screen.w);
+    }
+    size_t first = 0;
+    if (cull && firstTop + lineHeight < screenTop)
+    {
+        const double skipped = std::floor((static_cast<double>(screenTop) - firstTop - lineHeight) / lineAdvance);
+        first = skipped >= static_cast<double>(m_lines.size()) ? m_lines.size()
+                                                                : static_cast<size_t>(std::max(0.0, skipped));
+    }
+
+    for (size_t index = first; index < m_lines.size(); ++index)
+    {
+        const aTextLine& line = m_lines[index];
+        const float top = firstTop + static_cast<float>(index) * lineAdvance;
+        if (cull && top > screenBottom)
+            break;
         if (m_clip)
         {
             if (top < topBound)
@@ -296,6 +387,9 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
             const float left = pen + step.lead * glyphScale.x;
             const float glyphWidth = glyphScale.x * static_cast<float>(glyph.width);
             if (m_clip && left + glyphWidth > rightBound)
+                break;
+            // The pen only moves right unless the spacing is negative.
+            if (cull && spacing >= 0.0f && left > screenRight)
                 break;
 
             const bool visible = !(m_clip && left < leftBound);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/graphics/resources/aResHold.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aVector2.h"
 #include "engine/graphics/aTextStyle.h"
 
@@ -27,15 +28,28 @@ struct aTextLine
 // broken at CR and LF, measured, and drawn glyph by glyph with alignment,
 // padding, clipping, scale and rotation. Its own style record is the first link
 // of the style chain; Update lays the text out again only when something that
-// shapes the lines changed.
+// shapes the lines changed. The kept text and its lines are held in the memory
+// account: a text the account cannot hold leaves the block empty, with one line
+// naming the source file.
 class aTextBlock
 {
 public:
     // A width or height of 0 follows the text.
     explicit aTextBlock(const std::wstring& text = std::wstring(), uint16_t boxWidth = 0,
                         uint16_t boxHeight = 0, bool clip = false);
+    // A copy holds its own charge; one the account refuses is empty.
+    aTextBlock(const aTextBlock& other);
+    aTextBlock& operator=(const aTextBlock& other);
+    aTextBlock(aTextBlock&&) = default;
+    aTextBlock& operator=(aTextBlock&&) = default;
 
-    void SetText(const std::wstring& text);
+    // The file named when the account refuses the text (a room's objects file, a GUI file).
+    void SetSource(const std::wstring& file) { m_source = file; }
+    const std::wstring& GetSource() const { return m_source; }
+    // False when the account refused the text: the block is then empty.
+    bool SetText(const std::wstring& text);
+    // Bytes the block holds against the memory account.
+    uint64_t GetHeldBytes() const { return m_charge.GetBytes(); }
     void SetBoxSize(uint16_t width, uint16_t height, bool clip);
     void SetPadding(uint16_t horizontal, uint16_t vertical);
 
@@ -73,6 +87,9 @@ public:
 private:
     void PLayoutLines();
     void PMeasure();
+    // Empties the block and gives its bytes back.
+    void PDrop();
+    bool PHoldCopy(const aTextBlock& other);
 
     std::wstring m_text;
     float m_textWidth = 0.0f;
@@ -93,6 +110,8 @@ private:
     float m_charSpacing = 0.0f;
     bool m_wordWrap = false;
     bool m_dirty = false;
+    std::wstring m_source;
+    aMemoryCharge m_charge;
 };
 
 } // namespace vorn

@@ -211,6 +211,7 @@ Server::SectionHandle Server::PWidgetSection(const TokenList& tokens)
     if (widget == nullptr)
         return SECTION_IGNORED;
     widget->GetCharge() = std::move(charge);
+    widget->SetSourceFile(m_readPath);
     ++m_widgetsThisRead;
 
     m_parents.push_back(m_currentWidget);

@@ -128,6 +128,7 @@ bool StaticText::OnVScroll(const EventArgs&)
 
 void StaticText::OnTextChanged(WidgetEventArgs& args)
 {
+    m_block.SetSource(GetSourceFile());
     m_block.SetText(GetText());
     m_layoutDirty = true;
     Widget::OnTextChanged(args);

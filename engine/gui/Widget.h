@@ -58,6 +58,9 @@ public:
     virtual void Initialize();
     // What a widget made from data holds against the memory account, given back as it goes.
     aMemoryCharge& GetCharge() { return m_charge; }
+    // The GUI file that made the widget, named when its texts are refused.
+    void SetSourceFile(const std::wstring& file) { m_sourceFile = file; }
+    const std::wstring& GetSourceFile() const { return m_sourceFile; }
     virtual void Update(float dt);
     virtual void Render();
     virtual void Draw() {}
@@ -255,6 +258,7 @@ private:
     std::vector<Widget*> m_children;
     std::vector<Widget*> m_renderOrder;
     aMemoryCharge m_charge;
+    std::wstring m_sourceFile;
     int32_t m_verticalAlign = VALIGN_TOP;
     int32_t m_horizontalAlign = HALIGN_LEFT;
     int32_t m_hotkeyKey = 0;

@@ -57,6 +57,9 @@ uint32_t TextChecksum(const std::wstring& text)
 void CVizObjText::Load(const std::string& name, const std::string& roomName, vorn::aFileSystem::aOptionsFile& ini)
 {
     CVizObjSprite::Load(name, roomName, ini);
+    // The memory account names this file when it cannot hold the text.
+    const vorn::aFileSystem::aPath folder = GetResFolder();
+    m_block.SetSource(folder.IsEmpty() ? std::wstring(L"objects.ini") : folder.Combine(L"objects.ini"));
     aTextStyle& style = m_block.GetStyle();
     m_block.SetPadding(static_cast<uint16_t>(ini.GetInt("HorzBorders", 0)),
                        static_cast<uint16_t>(ini.GetInt("VertBorders", 0)));

@@ -7,6 +7,8 @@
 #include "engine/gui/StaticImage.h"
 #include "engine/gui/StaticText.h"
 #include "tests/engine/gui/GuiScriptFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,28 @@ TEST_F(BasicWidgetsTest, AStaticTextDrawnBeforeAnyUpdateShowsItsText)
     EXPECT_EQ(SpriteDraws([&] { text->Draw(); }).size(), 2u);
     text->SetText(L"ABC");
     EXPECT_EQ(SpriteDraws([&] { text->Draw(); }).size(), 3u);
+}
+
+// A static text keeps its own wide copy and its lines: past the memory account
+// it shows nothing and the GUI file is named; a short text still shows after.
+TEST_F(BasicWidgetsTest, AStaticTextPastTheMemoryAccountShowsNothingAndNamesItsFile)
+{
+    AddFont();
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font fix\n"
+         "  statictext label\n  {\n    AreaRect 10 10 200 30\n  }\n}\n");
+    auto* const text = Find<StaticText>("label");
+    std::wstring words;
+    while (words.size() < (1u << 20))
+        words += L"AB BA ";
+    const test::MemoryTotal total(uint64_t{2} << 20);
+    test::LogCapture log;
+    text->SetText(words);
+    EXPECT_EQ(text->GetTextBlock().GetText(), L"");
+    EXPECT_EQ(text->GetTextBlock().GetHeldBytes(), 0u);
+    EXPECT_TRUE(log.Contains(L"test.gui\": a text to lay out of "));
+    EXPECT_TRUE(SpriteDraws([&] { text->Draw(); }).empty());
+    text->SetText(L"AB");
+    EXPECT_EQ(SpriteDraws([&] { text->Draw(); }).size(), 2u);
 }
 
 TEST_F(BasicWidgetsTest, StaticTextKeysAndABarThatHoldsTheText)

@@ -1,3 +1,4 @@
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "engine/media/effects/aParticleSystem.h"
@@ -7,6 +8,7 @@
 #include "quest/objects/CVizObjText.h"
 #include "quest/script/CQeSetup.h"
 #include "tests/quest/objects/VizFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <cmath>
 #include <string>
@@ -145,6 +147,67 @@ TEST_F(CVizObjTextTest, TextsComeBackByIdOrAsCustomText)
     EXPECT_FALSE(again.GetTextBlock().IsAutoHeight());
     EXPECT_EQ(again.GetTextBlock().GetBoxHeight(), 30.0f);
     EXPECT_FALSE(Logged("can not find")) << "restoring a text asks for a picture";
+}
+
+// What a text object keeps and lays out is held in the memory account while the
+// object lives: 40 objects of one 1 MB string once took the game far past its total.
+TEST_F(CVizObjTextTest, ALaidOutTextIsHeldInTheMemoryAccount)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    LoadRoom();
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    {
+        std::vector<CVizObjectPtr> objects;
+        for (int i = 0; i < 4; ++i)
+            objects.push_back(Object("text", "t" + std::to_string(i), "Size=1024 768\nFont=fix\nStringID=BIG\n"));
+        ASSERT_EQ(Text(objects[0]).GetText().size(), words.size());
+        EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{4} * 4 * words.size());
+        // The lines are held too: one object's charge covers its text and its lines.
+        const vorn::aTextBlock& block = Text(objects[0]).GetTextBlock();
+        EXPECT_GE(block.GetHeldBytes(),
+                  4 * words.size() + block.GetLineCount() * sizeof(vorn::aTextLine));
+        // Laid out once, a frame draws what reaches the screen, not the whole megabyte.
+        size_t glyphs = 0;
+        for (const HeadlessCall& call :
+             Recorded([&] { objects[0]->Render(1.0f); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive}))
+            glyphs += call.op == HeadlessOp::SpriteDraw ? 1 : call.texturedVertices.size() / 4;
+        EXPECT_GT(glyphs, 0u);
+        EXPECT_LT(glyphs, words.size() / 20);
+        // A copy holds its own.
+        const CVizObjectPtr copy(objects[0]->Clone("t_copy"));
+        EXPECT_EQ(copy->GetText().size(), words.size());
+        EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{5} * 4 * words.size());
+    }
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
+// Past the account a text object is left empty and the room's objects file is
+// named; an honest text beside it still shows, and so does a copy of it.
+TEST_F(CVizObjTextTest, ATextPastTheAccountIsRefusedWithItsFileNamed)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    LoadRoom();
+    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+    log.Clear();
+    const CVizObjectPtr big = Object("text", "big", "Size=1024 768\nFont=fix\nStringID=BIG\n");
+    EXPECT_EQ(big->GetText(), L"");
+    EXPECT_EQ(Text(big).GetTextBlock().GetLineCount(), 0u);
+    EXPECT_EQ(Text(big).GetTextBlock().GetHeldBytes(), 0u);
+    EXPECT_TRUE(Logged("vorn::aTextBlock::SetText()."));
+    EXPECT_TRUE(Logged("objects.ini\": a text to lay out of "));
+    big->Render(1.0f);
+
+    const CVizObjectPtr small = Object("text", "small", "Font=fix\nStringID=GREETING\n");
+    EXPECT_EQ(small->GetText(), L"AB");
+    EXPECT_EQ(Text(small).GetTextBlock().GetLineCount(), 1u);
+    EXPECT_GT(small->GetNoZoomSize().x, 0.0f);
+    EXPECT_EQ(CVizObjectPtr(small->Clone("small_copy"))->GetText(), L"AB");
 }
 
 TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)
