@@ -24,7 +24,6 @@ inline constexpr PuzzlePressNeed kPuzzlePresses[] = {
     {"Slingshot", "SLINGSHOT_CENTER|SLINGSHOT_STONE", true,
      "the pull starts with a press on the pouch or the stone"},
     {"TavernBoxMG", "BUTTON", false, "a click on the button turns the reels"},
-    {"TowerMazeMG", "BLOCK#", false, "the man is sent to a stone by pressing on it"},
     {"ChapelDoorMG", "C#", false, "the player turns the ring by pressing on it", "GEM#|GEM#_SHADOW"},
 };
 

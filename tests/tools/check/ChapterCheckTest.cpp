@@ -2002,8 +2002,6 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         {"tavern button under a clear picture", "TavernBoxMG", "BUTTON {Position=500 500}\nCLEAR {Position=480 480}\n",
          ""},
         {"tavern button under a hidden lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=480 480}\n", ""},
-        {"maze stone off the room", "TowerMazeMG", "BLOCK1 {Position=500 500}\nBLOCK2 {Position=-900 500}\n",
-         "layouts.list:2: \"BLOCK2\" takes no press: it lies outside the room"},
         {"chapel ring under its gem", "ChapelDoorMG", "C1 {Position=500 500}\nGEM1 {Position=480 480}\n", ""},
         {"chapel ring under a lid", "ChapelDoorMG", "C1 {Position=500 500}\nLID {Position=480 480}\n",
          "layouts.list:1: \"C1\" takes no press: it lies under \"LID\""},
@@ -2020,7 +2018,7 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         dir.Write(room + "layouts.list", row.layouts);
         if (std::string(row.what) == "tavern button under a hidden lid")
             dir.Write(room + "items.ini", "[LID]\nVisible=0\n");
-        for (const char* name : {"BUTTON", "LID", "BLOCK1", "BLOCK2", "C1", "GEM1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE"})
+        for (const char* name : {"BUTTON", "LID", "C1", "GEM1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE"})
             dir.Write(room + "Images/" + name + ".png",
                       std::string(name) == "LID" || std::string(name) == "GEM1" ? ColumnsMask(100, 100, 0, 100)
                                                                                  : ColumnsMask(40, 40, 0, 40));
