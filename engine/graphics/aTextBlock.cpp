@@ -338,10 +338,11 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
     const IGraphics* const graphics = IGraphics::GetInstance();
     const bool cull = graphics != nullptr && !rotated && s.x > 0.0f && lineHeight > 0.0f && lineAdvance > 0.0f;
     const float spacing = data->GetCharSpacing() + m_charSpacing;
-    float screenTop = 0.0f, screenBottom = 0.0f, screenRight = 0.0f;
+    float screenLeft = 0.0f, screenTop = 0.0f, screenBottom = 0.0f, screenRight = 0.0f;
     if (cull)
     {
         const IGraphics::ScreenRect screen = graphics->GetScreenRect();
+        screenLeft = static_cast<float>(screen.x);
         screenTop = static_cast<float>(screen.y);
         screenBottom = static_cast<float>(screen.y) + static_cast<float>(screen.h);
         screenRight = static_cast<float>(screen.x) + static_cast<float>(screen.w);
@@ -392,7 +393,9 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
             if (cull && spacing >= 0.0f && left > screenRight)
                 break;
 
-            const bool visible = !(m_clip && left < leftBound);
+            // A line set right or centred may start far left of the screen: what
+            // lies wholly left of it is walked, never drawn.
+            const bool visible = !(m_clip && left < leftBound) && !(cull && left + glyphWidth < screenLeft);
             if (visible && glyph.image != nullptr && glyph.width > 0 && glyph.height > 0)
             {
                 const Rect source(glyph.x, glyph.y, static_cast<uint16_t>(glyph.width),

@@ -210,6 +210,30 @@ TEST_F(CVizObjTextTest, ATextPastTheAccountIsRefusedWithItsFileNamed)
     EXPECT_EQ(CVizObjectPtr(small->Clone("small_copy"))->GetText(), L"AB");
 }
 
+// A one-line megabyte text set right or centred starts far left of the screen: a
+// frame still draws only the glyphs that reach it.
+TEST_F(CVizObjTextTest, AOneLineTextRightOrCentredDrawsOnlyWhatReachesTheScreen)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    LoadRoom();
+    for (const char* const format : {"right", "center"})
+    {
+        const CVizObjectPtr object = Object(
+            "text", std::string("line_") + format,
+            std::string("Size=1024 768\nFont=fix\nWordWrap=0\nHorzFormat=") + format + "\nStringID=BIG\n");
+        ASSERT_EQ(Text(object).GetTextBlock().GetLineCount(), 1u) << format;
+        size_t glyphs = 0;
+        for (const HeadlessCall& call :
+             Recorded([&] { object->Render(1.0f); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive}))
+            glyphs += call.op == HeadlessOp::SpriteDraw ? 1 : call.texturedVertices.size() / 4;
+        EXPECT_GT(glyphs, 0u) << format;
+        EXPECT_LT(glyphs, words.size() / 20) << format;
+    }
+}
+
 TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)
 {
     const CVizObjectPtr object = Object("text", "label", "TextColor=FF00FF00\nFont=fix\nStringID=GREETING\n");
