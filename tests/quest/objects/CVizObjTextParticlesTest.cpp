@@ -234,6 +234,37 @@ TEST_F(CVizObjTextTest, AOneLineTextRightOrCentredDrawsOnlyWhatReachesTheScreen)
     }
 }
 
+// A script that sets a refused text again each frame is refused quietly: the one
+// line stays, and the log still has room to name the next text refused.
+TEST_F(CVizObjTextTest, ATextRefusedAgainAndAgainIsLoggedOnce)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    LoadRoom();
+    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+    const std::wstring big(words.begin(), words.end());
+    const auto refusals = [&] {
+        size_t count = 0;
+        for (const std::wstring& line : log.Lines())
+            count += line.find(L"a text to lay out") != std::wstring::npos ? 1 : 0;
+        return count;
+    };
+    log.Clear();
+    const CVizObjectPtr object = Object("text", "counter", "Size=1024 768\nFont=fix\n");
+    for (int frame = 0; frame < 300; ++frame)
+        object->SetText(big);
+    EXPECT_EQ(object->GetText(), L"");
+    EXPECT_EQ(refusals(), 1u);
+    // A different text is named again, and an honest one still shows.
+    object->SetText(big + L"X");
+    EXPECT_EQ(refusals(), 2u);
+    object->SetText(L"AB");
+    EXPECT_EQ(object->GetText(), L"AB");
+    object->SetText(big);
+    EXPECT_EQ(refusals(), 3u);
+}
+
 TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)
 {
     const CVizObjectPtr object = Object("text", "label", "TextColor=FF00FF00\nFont=fix\nStringID=GREETING\n");
