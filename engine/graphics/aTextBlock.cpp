@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace vorn
 {
@@ -89,10 +90,23 @@ bool aTextBlock::SetText(const std::wstring& text)
     if (text == m_text)
         return true;
     PDrop();
-    if (!m_charge.Grow(PTextBytes(text.size()), m_source, L"a text to lay out", L"vorn::aTextBlock::SetText()."))
+    // A text refused before (a script setting it each frame) is refused quietly:
+    // its one line is in the log already.
+    const size_t hash = std::hash<std::wstring>()(text);
+    m_quiet = m_refused && hash == m_refusedHash;
+    if (!PGrow(PTextBytes(text.size()), L"a text to lay out", L"vorn::aTextBlock::SetText()."))
+    {
+        m_refused = true;
+        m_refusedHash = hash;
         return false;
+    }
     m_text = text;
     return true;
+}
+
+bool aTextBlock::PGrow(const uint64_t bytes, const wchar_t* const what, const wchar_t* const caller)
+{
+    return m_quiet ? m_charge.TryGrow(bytes) : m_charge.Grow(bytes, m_source, what, caller);
 }
 
 void aTextBlock::SetBoxSize(const uint16_t width, const uint16_t height, const bool clip)
@@ -253,9 +267,11 @@ void aTextBlock::PLayoutLines()
         if (m_lines.size() == m_lines.capacity())
         {
             const size_t room = std::max(kFirstLines, 2 * m_lines.capacity());
-            if (!m_charge.Grow(static_cast<uint64_t>(room - m_lines.capacity()) * sizeof(aTextLine), m_source,
-                               L"the laid-out lines of a text", L"vorn::aTextBlock::Update()."))
+            if (!PGrow(static_cast<uint64_t>(room - m_lines.capacity()) * sizeof(aTextLine),
+                       L"the laid-out lines of a text", L"vorn::aTextBlock::Update()."))
             {
+                m_refused = true;
+                m_refusedHash = std::hash<std::wstring>()(m_text);
                 PDrop();
                 return;
             }
@@ -338,10 +354,11 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
     const IGraphics* const graphics = IGraphics::GetInstance();
     const bool cull = graphics != nullptr && !rotated && s.x > 0.0f && lineHeight > 0.0f && lineAdvance > 0.0f;
     const float spacing = data->GetCharSpacing() + m_charSpacing;
-    float screenTop = 0.0f, screenBottom = 0.0f, screenRight = 0.0f;
+    float screenLeft = 0.0f, screenTop = 0.0f, screenBottom = 0.0f, screenRight = 0.0f;
     if (cull)
     {
         const IGraphics::ScreenRect screen = graphics->GetScreenRect();
+        screenLeft = static_cast<float>(screen.x);
         screenTop = static_cast<float>(screen.y);
         screenBottom = static_cast<float>(screen.y) + static_cast<float>(screen.h);
         screenRight = static_cast<float>(screen.x) + static_cast<float>(screen.w);
@@ -392,7 +409,9 @@ void aTextBlock::Draw(const aVector2& position, const aVector2* const scale, con
             if (cull && spacing >= 0.0f && left > screenRight)
                 break;
 
-            const bool visible = !(m_clip && left < leftBound);
+            // A line set right or centred may start far left of the screen: what
+            // lies wholly left of it is walked, never drawn.
+            const bool visible = !(m_clip && left < leftBound) && !(cull && left + glyphWidth < screenLeft);
             if (visible && glyph.image != nullptr && glyph.width > 0 && glyph.height > 0)
             {
                 const Rect source(glyph.x, glyph.y, static_cast<uint16_t>(glyph.width),

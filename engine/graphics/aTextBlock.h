@@ -89,6 +89,8 @@ private:
     void PMeasure();
     // Empties the block and gives its bytes back.
     void PDrop();
+    // Grow the charge, quietly for a text refused before.
+    bool PGrow(uint64_t bytes, const wchar_t* what, const wchar_t* caller);
     bool PHoldCopy(const aTextBlock& other);
 
     std::wstring m_text;
@@ -112,6 +114,10 @@ private:
     bool m_dirty = false;
     std::wstring m_source;
     aMemoryCharge m_charge;
+    // The last text refused, known by its hash, so asking again is not logged again.
+    size_t m_refusedHash = 0;
+    bool m_refused = false;
+    bool m_quiet = false;
 };
 
 } // namespace vorn

@@ -210,6 +210,61 @@ TEST_F(CVizObjTextTest, ATextPastTheAccountIsRefusedWithItsFileNamed)
     EXPECT_EQ(CVizObjectPtr(small->Clone("small_copy"))->GetText(), L"AB");
 }
 
+// A one-line megabyte text set right or centred starts far left of the screen: a
+// frame still draws only the glyphs that reach it.
+TEST_F(CVizObjTextTest, AOneLineTextRightOrCentredDrawsOnlyWhatReachesTheScreen)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    LoadRoom();
+    for (const char* const format : {"right", "center"})
+    {
+        const CVizObjectPtr object = Object(
+            "text", std::string("line_") + format,
+            std::string("Size=1024 768\nFont=fix\nWordWrap=0\nHorzFormat=") + format + "\nStringID=BIG\n");
+        ASSERT_EQ(Text(object).GetTextBlock().GetLineCount(), 1u) << format;
+        size_t glyphs = 0;
+        for (const HeadlessCall& call :
+             Recorded([&] { object->Render(1.0f); }, {HeadlessOp::SpriteDraw, HeadlessOp::DrawIndexedPrimitive}))
+            glyphs += call.op == HeadlessOp::SpriteDraw ? 1 : call.texturedVertices.size() / 4;
+        EXPECT_GT(glyphs, 0u) << format;
+        EXPECT_LT(glyphs, words.size() / 20) << format;
+    }
+}
+
+// A script that sets a refused text again each frame is refused quietly: the one
+// line stays, and the log still has room to name the next text refused.
+TEST_F(CVizObjTextTest, ATextRefusedAgainAndAgainIsLoggedOnce)
+{
+    std::string words;
+    while (words.size() < (1u << 20))
+        words += "AB BA ";
+    LoadRoom();
+    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+    const std::wstring big(words.begin(), words.end());
+    const auto refusals = [&] {
+        size_t count = 0;
+        for (const std::wstring& line : log.Lines())
+            count += line.find(L"a text to lay out") != std::wstring::npos ? 1 : 0;
+        return count;
+    };
+    log.Clear();
+    const CVizObjectPtr object = Object("text", "counter", "Size=1024 768\nFont=fix\n");
+    for (int frame = 0; frame < 300; ++frame)
+        object->SetText(big);
+    EXPECT_EQ(object->GetText(), L"");
+    EXPECT_EQ(refusals(), 1u);
+    // A different text is named again, and an honest one still shows.
+    object->SetText(big + L"X");
+    EXPECT_EQ(refusals(), 2u);
+    object->SetText(L"AB");
+    EXPECT_EQ(object->GetText(), L"AB");
+    object->SetText(big);
+    EXPECT_EQ(refusals(), 3u);
+}
+
 TEST_F(CVizObjTextTest, TheDrawColourTintsTheTextForOneDrawOnly)
 {
     const CVizObjectPtr object = Object("text", "label", "TextColor=FF00FF00\nFont=fix\nStringID=GREETING\n");
