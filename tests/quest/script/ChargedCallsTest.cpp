@@ -174,6 +174,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"CVideoPlayer:PlayVideo", "VideoPlayerTest.AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads"},
         {"CDialogManager:LoadAndCreateDialogs", "DialogTest.AFilesWindowsAndKeysAreChargedBeforeItIsRead"},
         {"CDialogManager:ShowDialogExt", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
+        {"CPersSpeakTop:Add", "CPersSpeakTopTest.ALinesTextIsChargedBeforeItIsSet"},
         {"CDialog:SetCaption", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
         {"CDialog:SetInfoText", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
         {"CIntroText:PlaySound", "IntroTextTest.AScriptsSoundIsChargedBeforeItLoads"},
