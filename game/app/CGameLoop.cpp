@@ -269,33 +269,12 @@ bool CGameLoop::PShowStartNotice(const std::wstring& text)
     // the first screen; a game that plays without one gets the system's box.
     const GameNotice shown = ShowGameNotice(m_engine->GetDialogManager(), text);
     if (shown == GameNotice::Shown)
-    {
-        m_startNoticeFrames = 0;
         return true;
-    }
     if (shown == GameNotice::Busy || m_engine->GetTopState() != qe::QES_Playing)
         return false;
     if (vorn::IMsgBox* const box = vorn::IMsgBox::GetInstance())
         box->Show(text, vorn::MSGBOX_WARNING);
     return true;
-}
-
-void CGameLoop::PCloseStartNotice()
-{
-    if (m_startNoticeFrames < 0)
-        return;
-    qe::CDialogBase* const notice = m_engine->GetDialogManager().GetDialog("DialogOk");
-    if (notice == nullptr || !notice->IsShown())
-    {
-        m_startNoticeFrames = -1;
-        return;
-    }
-    // Not the frame it came up in: a click made before it was seen is not its answer.
-    if (m_startNoticeFrames++ > 0 && m_inputServer != nullptr && ClickOrKeyMovesOn(*m_inputServer))
-    {
-        notice->Close();
-        m_startNoticeFrames = -1;
-    }
 }
 
 void CGameLoop::PReportBusyClose()
@@ -666,7 +645,6 @@ bool CGameLoop::Update(float dt)
             m_engine->Update(step);
             PClosePauseDialog();
             PReportUserFolder();
-            PCloseStartNotice();
             PReportBusyClose();
             PReportSaveNotices();
         }

@@ -131,9 +131,6 @@ private:
     void PReportBusyClose();
     // A notice at the start, once its window is there; false while it must wait.
     bool PShowStartNotice(const std::wstring& text);
-    // A start notice goes at a click or a key wherever it lands: a content
-    // maker's "DialogOk" may have no button, or no script that closes it.
-    void PCloseStartNotice();
     // Shows what the engine found about the player's save (oldest first).
     void PReportSaveNotices();
     // A failed save told in the words of the close: what happened, why (the
@@ -172,7 +169,6 @@ private:
     std::wstring m_archiveProblem;
     bool m_userFolderWritable = true;
     bool m_userFolderNoticeShown = false;
-    int m_startNoticeFrames = -1; // frames the start notice has shown; -1 when none
     // The last run was ended by a close while a frame was busy: not yet told.
     bool m_busyCloseToTell = false;
     // A damaged sound or video has been told (the game played on).

@@ -893,19 +893,8 @@ TEST_F(GameLoopTest, AUserFolderThatCannotBeWrittenIsToldAtStartAndTheGameStillP
 // window manager); once, and the note is gone.
 TEST_F(GameLoopTest, ABusyCloseIsToldOnceInTheGamesOwnWindowThatTakesKeysAndClicks)
 {
-    // Enter, a click on OK, a click beside it and Escape: a content maker's
-    // window may have no button, or no script that closes it.
-    struct Answer
+    for (const bool click : {false, true})
     {
-        bool click;
-        int32_t offset;
-        uint8_t key;
-    };
-    for (const Answer answer : {Answer{false, 0, Key::Return}, Answer{true, 0, 0}, Answer{true, -400, 0},
-                                Answer{false, 0, Key::Escape}})
-    {
-        const bool click = answer.click;
-        SCOPED_TRACE(testing::Message() << "offset " << answer.offset << " key " << int{answer.key});
         Create();
         const char byte = 0;
         ASSERT_TRUE(aFileSystem::SaveFile(aPath(kBusyCloseMarker), &byte, 1));
@@ -924,9 +913,9 @@ TEST_F(GameLoopTest, ABusyCloseIsToldOnceInTheGamesOwnWindowThatTakesKeysAndClic
         const GUI::Widget* const ok = notice->GetWindow()->FindChild("DialogOkButton", true);
         ASSERT_NE(ok, nullptr);
         const auto frame = PlacedFrames(*loop, devices);
-        const int32_t x = std::max(0, ok->GetScreenX() + ok->GetArea().w / 2 + answer.offset);
+        const int32_t x = ok->GetScreenX() + ok->GetArea().w / 2;
         const int32_t y = ok->GetScreenY() + ok->GetArea().h / 2;
-        frame(1.0f / 60, click, x, y, click ? std::vector<uint8_t>{} : std::vector<uint8_t>{answer.key});
+        frame(1.0f / 60, click, x, y, click ? std::vector<uint8_t>{} : std::vector<uint8_t>{Key::Return});
         frame(1.0f / 60, false, x, y, {});
         EXPECT_FALSE(notice->IsShown()) << click;
         for (int i = 0; i < 10; ++i)
