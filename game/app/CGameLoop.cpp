@@ -267,6 +267,10 @@ bool CGameLoop::PShowStartNotice(const std::wstring& text)
     // In the game's own window, which answers keys and clicks where the
     // system's box gets no focus (no window manager). Its window comes with
     // the first screen; a game that plays without one gets the system's box.
+    // Not before play: the start's own screens may close every window, the
+    // notice with them, when the texts come sooner than play does.
+    if (m_engine->GetTopState() != qe::QES_Playing)
+        return false;
     const GameNotice shown = ShowGameNotice(m_engine->GetDialogManager(), text);
     if (shown == GameNotice::Shown)
         return true;
