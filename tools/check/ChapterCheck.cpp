@@ -1460,29 +1460,6 @@ private:
         {"HutCabinetMG", "FIGURE_*"},
     };
 
-    static bool PMatchesItemPattern(const std::string& name, const std::string& pattern)
-    {
-        size_t at = 0;
-        for (size_t i = 0; i < pattern.size(); ++i)
-        {
-            if (pattern[i] == '*')
-                return at < name.size();
-            if (pattern[i] == '#')
-            {
-                const size_t from = at;
-                while (at < name.size() && std::isdigit(static_cast<unsigned char>(name[at])))
-                    ++at;
-                if (at == from)
-                    return false;
-                continue;
-            }
-            if (at >= name.size() || name[at] != pattern[i])
-                return false;
-            ++at;
-        }
-        return at == name.size();
-    }
-
     // A puzzle's item spelt in other letters ("button" for "BUTTON") is not found:
     // the game logs that no line makes it, and the puzzle stays inactive.
     template <class Source>
@@ -1510,7 +1487,7 @@ private:
                 const size_t open = pattern.find('*');
                 const size_t fixed = open == std::string::npos ? name.size() : open;
                 const std::string upper = ToUpper(name.substr(0, fixed)) + name.substr(std::min(fixed, name.size()));
-                if (PMatchesItemPattern(upper, pattern))
+                if (PuzzleItemNameMatches(upper, pattern))
                 {
                     wanted = upper;
                     break;

@@ -365,6 +365,16 @@ void PTrimKept(std::deque<PKeptFile>& kept)
     }
 }
 
+// Called with the cache's lock held; end() when the file is not kept.
+std::deque<PKeptFile>::iterator PFindKept(std::deque<PKeptFile>& kept, const aPath& path)
+{
+    if (kept.empty())
+        return kept.end();
+    PTrimKept(kept);
+    const std::wstring text = path.GetText();
+    return std::find_if(kept.begin(), kept.end(), [&text](const PKeptFile& one) { return one.path == text; });
+}
+
 } // namespace
 
 void KeepReadFile(const aPath& path, WholeFileBuffer data, const uint32_t size, const uint64_t note)
@@ -387,12 +397,7 @@ bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size)
     {
         PKeptFiles& files = PKept();
         const std::lock_guard<std::mutex> lock(files.mutex);
-        if (files.kept.empty())
-            return false;
-        PTrimKept(files.kept);
-        const std::wstring text = path.GetText();
-        const auto found = std::find_if(files.kept.begin(), files.kept.end(),
-                                        [&text](const PKeptFile& one) { return one.path == text; });
+        const auto found = PFindKept(files.kept, path);
         if (found == files.kept.end())
             return false;
         taken = std::move(*found);
@@ -414,12 +419,7 @@ bool FindKeptNote(const aPath& path, uint64_t& note)
     {
         PKeptFiles& files = PKept();
         const std::lock_guard<std::mutex> lock(files.mutex);
-        if (files.kept.empty())
-            return false;
-        PTrimKept(files.kept);
-        const std::wstring text = path.GetText();
-        const auto found = std::find_if(files.kept.begin(), files.kept.end(),
-                                        [&text](const PKeptFile& one) { return one.path == text; });
+        const auto found = PFindKept(files.kept, path);
         // Kept with no note (a text's lines counted): nothing is known of it.
         if (found == files.kept.end() || found->note == 0)
             return false;
