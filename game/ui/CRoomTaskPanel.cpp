@@ -163,6 +163,43 @@ void CTaskItem::Draw(const vorn::Point& origin)
     }
 }
 
+int32_t CTaskItem::MeasureWording(const std::wstring& text) const
+{
+    vorn::aTextBlock probe(text);
+    probe.GetStyle() = m_block.GetStyle();
+    probe.Update(m_style);
+    return PCeil(probe.GetTextWidth());
+}
+
+int32_t CTaskItem::PWidestUpTo(const qe::CGameTask& task, const int32_t left)
+{
+    const std::string& group = m_settings != nullptr ? m_settings->stringGroup : std::string();
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    if (resources == nullptr)
+        return -1;
+    // The wordings are laid out once for the row, in the style it first had (a
+    // later shrink only narrows text, and the row never narrows): a change of
+    // the count is then one look-up, however many wordings the table holds.
+    if (!m_widthsMade || m_widthsName != task.GetName() || m_widthsGroup != group ||
+        m_widthsMost != task.GetMaxCount())
+    {
+        m_widths.clear();
+        m_widthsMade = true;
+        m_widthsName = task.GetName();
+        m_widthsGroup = group;
+        m_widthsMost = task.GetMaxCount();
+        const int32_t most = static_cast<int32_t>(task.GetMaxCount());
+        for (const auto& [suffix, text] : resources->GetStringsStartingWith(task.GetName() + "_", group))
+            if (PCountBetween(suffix, most))
+                m_widths.emplace_back(static_cast<int32_t>(std::stol(suffix)), MeasureWording(text->GetText()));
+        std::sort(m_widths.begin(), m_widths.end());
+        for (size_t i = 1; i < m_widths.size(); ++i)
+            m_widths[i].second = std::max(m_widths[i].second, m_widths[i - 1].second);
+    }
+    const auto past = std::upper_bound(m_widths.begin(), m_widths.end(), std::make_pair(left, INT32_MAX));
+    return past == m_widths.begin() ? -1 : std::prev(past)->second;
+}
+
 void CTaskItem::OnChangeTask(const qe::CGameTask& task)
 {
     const std::string& group = m_settings != nullptr ? m_settings->stringGroup : std::string();
@@ -171,19 +208,10 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
     {
         const int32_t left =
             static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(task.GetCurrCounter());
-        // Each count may have its own wording: the row is as wide as the widest. The
-        // table is asked once for the name's wordings, so the work goes with what the
-        // table holds, not with the count times the name.
-        vorn::aResManager* const resources = vorn::aResManager::GetInstance();
-        if (resources != nullptr && left >= 1)
-            for (const auto& [suffix, text] : resources->GetStringsStartingWith(task.GetName() + "_", group))
-                if (PCountBetween(suffix, left))
-                {
-                    vorn::aTextBlock probe(text->GetText());
-                    probe.GetStyle() = m_block.GetStyle();
-                    probe.Update(m_style);
-                    m_fixedWidth = std::max(m_fixedWidth, PCeil(probe.GetTextWidth()));
-                }
+        // Each count may have its own wording: the row is as wide as the widest of
+        // the counts still to come.
+        if (left >= 1)
+            m_fixedWidth = std::max(m_fixedWidth, PWidestUpTo(task, left));
         id += "_" + std::to_string(left > 0 ? left : 1);
     }
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn
@@ -68,9 +69,23 @@ public:
     bool IsRefused() const { return m_refused; }
     vorn::aParticleSystem* GetEffect() const { return m_effect.get(); }
 
+protected:
+    // The width of one wording laid out in the row's style (a layout each call).
+    virtual int32_t MeasureWording(const std::wstring& text) const;
+
 private:
+    // The widest wording of a count from 1 to left; -1 for none.
+    int32_t PWidestUpTo(const qe::CGameTask& task, int32_t left);
+
     const TaskListSettings* m_settings = nullptr;
     int32_t m_fixedWidth = -1;
+    // The task's counts that have their own wording, ascending, each with the
+    // widest wording up to it; made once for the task's name, group and total.
+    std::vector<std::pair<int32_t, int32_t>> m_widths;
+    bool m_widthsMade = false;
+    std::string m_widthsName;
+    std::string m_widthsGroup;
+    uint32_t m_widthsMost = 0;
     int32_t m_state = TI_Open;
     std::unique_ptr<vorn::aParticleSystem> m_effect;
     std::wstring m_text;

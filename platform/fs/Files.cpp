@@ -627,7 +627,7 @@ bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out)
     return true;
 }
 
-uint64_t CountFolderEntries(const std::wstring& name)
+uint64_t CountFolderEntries(const std::wstring& name, const uint64_t most)
 {
     std::string native;
     if (!PNative(name, native))
@@ -639,8 +639,8 @@ uint64_t CountFolderEntries(const std::wstring& name)
     while (const dirent* entry = ::readdir(dir))
     {
         const char* const child = entry->d_name;
-        if (std::strcmp(child, ".") != 0 && std::strcmp(child, "..") != 0)
-            ++count;
+        if (std::strcmp(child, ".") != 0 && std::strcmp(child, "..") != 0 && ++count > most)
+            break;
     }
     ::closedir(dir);
     return count;

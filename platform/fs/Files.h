@@ -140,8 +140,10 @@ struct FolderEntry
 // Every entry except "." and ".."; false when the folder cannot be read.
 bool ListFolder(const std::wstring& name, std::vector<FolderEntry>& out);
 // How many entries ListFolder would give, counted without looking at any: a
-// small share of what listing them costs. 0 when the folder cannot be read.
-uint64_t CountFolderEntries(const std::wstring& name);
+// small share of what listing them costs. The count stops at most + 1: a folder
+// of millions is not read whole to learn that it holds more than most. 0 when
+// the folder cannot be read.
+uint64_t CountFolderEntries(const std::wstring& name, uint64_t most);
 
 // The full name of the running program.
 bool GetExecutablePath(std::wstring& out);

@@ -241,8 +241,10 @@ void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, con
 {
     // The charge below lists the folder: a crowded one is paid for first, by a
     // count of its entries (the listing then comes again within the call for
-    // nothing).
-    LuaChargeSeconds(L, static_cast<double>(vorn::aFileSystem::CountEntries(folder)) * kScriptListedEntrySeconds,
+    // nothing). The count stops past what any frame could pay for.
+    LuaChargeSeconds(L,
+                     static_cast<double>(vorn::aFileSystem::CountEntries(folder, kScriptMostListedEntries)) *
+                         kScriptListedEntrySeconds,
                      doing, LuaWork::Engine);
     std::vector<std::wstring> files;
     const double seconds = PDirQueueSeconds(folder, type, files);

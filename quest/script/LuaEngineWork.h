@@ -6,6 +6,7 @@
 // them, so that one call cannot hold a frame past its bound inside C.
 
 #include "engine/core/fs/aPath.h"
+#include "quest/script/LuaBudget.h"
 
 #include <lua.hpp>
 
@@ -53,6 +54,9 @@ constexpr double kScriptAmbientSectionSeconds = 450e-6;
 constexpr double kScriptQueuedTaskSeconds = 40e-6;
 constexpr double kScriptQueuedVideoSeconds = 210e-6;
 constexpr double kScriptListedEntrySeconds = 2.5e-6;
+// More entries than a whole frame, its eighth after it included, could pay to list.
+constexpr uint64_t kScriptMostListedEntries =
+    static_cast<uint64_t>(kScriptSecondsPerFrame * (1 + kScriptFramePartAfterSpent) / kScriptListedEntrySeconds) + 1;
 
 // A resource of a group deleted (taken out of its maps, freed): 425 ns a text
 // of a string table in bench_resources (BM_DeleteGroup) on a loaded machine.

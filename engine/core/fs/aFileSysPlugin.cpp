@@ -71,7 +71,7 @@ bool aFileSysPlugin::DeleteFile(const aPath&) const
 
 void aFileSysPlugin::ListFiles(const aPath&, NameList&, const ExtensionFilter&) const {}
 
-uint64_t aFileSysPlugin::CountEntries(const aPath&) const
+uint64_t aFileSysPlugin::CountEntries(const aPath&, uint64_t) const
 {
     return 0;
 }

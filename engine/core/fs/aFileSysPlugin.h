@@ -100,8 +100,8 @@ public:
     virtual bool DeleteFile(const aPath& path) const;
     virtual void ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const;
     // How many entries a listing of the folder walks, counted for much less
-    // than the listing costs.
-    virtual uint64_t CountEntries(const aPath& folder) const;
+    // than the listing costs; the count may stop anywhere past most.
+    virtual uint64_t CountEntries(const aPath& folder, uint64_t most) const;
     virtual void FindFilesByName(const aPath& folder, NameList& out, const std::wstring& lowerBaseName,
                                  const ExtensionFilter& filter) const;
     virtual bool CopyFile(const aPath& source, const aPath& target, bool failIfExists) const;

@@ -106,11 +106,15 @@ void aFileSysVFldPlugin::ListFiles(const aPath& folder, NameList& out, const Ext
         PListFiles(candidate, out, filter, nullptr);
 }
 
-uint64_t aFileSysVFldPlugin::CountEntries(const aPath& folder) const
+uint64_t aFileSysVFldPlugin::CountEntries(const aPath& folder, const uint64_t most) const
 {
     uint64_t count = 0;
     for (const std::wstring& candidate : PCandidates(folder))
-        count += PCountEntries(candidate);
+    {
+        if (count > most)
+            break;
+        count += PCountEntries(candidate, most - count);
+    }
     return count;
 }
 

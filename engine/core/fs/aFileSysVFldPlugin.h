@@ -31,7 +31,7 @@ public:
     bool FileExists(const aPath& path) const override;
     bool DeleteFile(const aPath& path) const override;
     void ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const override;
-    uint64_t CountEntries(const aPath& folder) const override;
+    uint64_t CountEntries(const aPath& folder, uint64_t most) const override;
     void FindFilesByName(const aPath& folder, NameList& out, const std::wstring& lowerBaseName,
                          const ExtensionFilter& filter) const override;
     bool CopyFile(const aPath& source, const aPath& target, bool failIfExists) const override;

@@ -561,7 +561,7 @@ void aFileSysWin32Plugin::PListFiles(const std::wstring& resolved, NameList& out
     }
 }
 
-uint64_t aFileSysWin32Plugin::PCountEntries(const std::wstring& resolved) const
+uint64_t aFileSysWin32Plugin::PCountEntries(const std::wstring& resolved, const uint64_t most) const
 {
     const std::wstring real = ToRealName(resolved);
     if (real.empty())
@@ -573,7 +573,7 @@ uint64_t aFileSysWin32Plugin::PCountEntries(const std::wstring& resolved) const
         if (listed != t_listings.folders.end())
             return 0;
     }
-    return platform::CountFolderEntries(real);
+    return platform::CountFolderEntries(real, most);
 }
 
 bool aFileSysWin32Plugin::PCopyFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget,
@@ -785,9 +785,9 @@ void aFileSysWin32Plugin::ListFiles(const aPath& folder, NameList& out, const Ex
     PListFiles(PResolve(folder), out, filter, nullptr);
 }
 
-uint64_t aFileSysWin32Plugin::CountEntries(const aPath& folder) const
+uint64_t aFileSysWin32Plugin::CountEntries(const aPath& folder, const uint64_t most) const
 {
-    return PCountEntries(PResolve(folder));
+    return PCountEntries(PResolve(folder), most);
 }
 
 void aFileSysWin32Plugin::FindFilesByName(const aPath& folder, NameList& out,

@@ -39,7 +39,7 @@ public:
     bool FileExists(const aPath& path) const override;
     bool DeleteFile(const aPath& path) const override;
     void ListFiles(const aPath& folder, NameList& out, const ExtensionFilter& filter) const override;
-    uint64_t CountEntries(const aPath& folder) const override;
+    uint64_t CountEntries(const aPath& folder, uint64_t most) const override;
     void FindFilesByName(const aPath& folder, NameList& out, const std::wstring& lowerBaseName,
                          const ExtensionFilter& filter) const override;
     bool CopyFile(const aPath& source, const aPath& target, bool failIfExists) const override;
@@ -86,7 +86,7 @@ protected:
     bool PRenameFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget) const;
     void PListFiles(const std::wstring& resolved, NameList& out, const ExtensionFilter& filter,
                     const std::wstring* lowerBaseName) const;
-    uint64_t PCountEntries(const std::wstring& resolved) const;
+    uint64_t PCountEntries(const std::wstring& resolved, uint64_t most) const;
     bool PCopyFile(const std::wstring& resolvedSource, const std::wstring& resolvedTarget,
                    bool failIfExists) const;
     bool PCreateFolder(const std::wstring& resolved) const;

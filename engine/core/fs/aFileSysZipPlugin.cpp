@@ -127,7 +127,7 @@ void aFileSysZipPlugin::ListFiles(const aPath& folder, NameList& out, const Exte
                   });
 }
 
-uint64_t aFileSysZipPlugin::CountEntries(const aPath& folder) const
+uint64_t aFileSysZipPlugin::CountEntries(const aPath& folder, uint64_t /*most*/) const
 {
     uint64_t count = 0;
     PVisitMatches(m_archives, folder,

@@ -130,10 +130,10 @@ void ListFiles(const aPath& folder, std::vector<std::wstring>& out, const std::w
     PAll([&](const aFileSysPlugin& p) { p.ListFiles(folder, out, filter); });
 }
 
-uint64_t CountEntries(const aPath& folder)
+uint64_t CountEntries(const aPath& folder, const uint64_t most)
 {
     uint64_t count = 0;
-    PAll([&](const aFileSysPlugin& p) { count += p.CountEntries(folder); });
+    PAll([&](const aFileSysPlugin& p) { count += count > most ? 0 : p.CountEntries(folder, most - count); });
     return count;
 }
 

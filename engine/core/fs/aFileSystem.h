@@ -43,7 +43,8 @@ bool DeleteFile(const aPath& path);
 void ListFiles(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& extensions);
 // How many entries listing the folder walks, counted for a small share of
 // what the listing costs: what a charge for the listing is asked before it.
-uint64_t CountEntries(const aPath& folder);
+// A count past most may stop there (a folder on disk is read no further).
+uint64_t CountEntries(const aPath& folder, uint64_t most);
 // As ListFiles, taking only files whose name before the last "." equals baseName
 // (ignoring case).
 void FindFilesByName(const aPath& folder, std::vector<std::wstring>& out, const std::wstring& baseName,

@@ -11,7 +11,7 @@
 #include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
 #include "tests/support/ArchiveBytes.h"
-#include "tests/support/ThreadTime.h"
+#include "tests/support/FramedCall.h"
 
 #include <gtest/gtest.h>
 
@@ -159,13 +159,7 @@ TEST_F(CPersSpeakTopTest, ALinesTextIsChargedBeforeItIsSet)
     const auto call = [&](const double left, double& spent)
     {
         Speak().Reset();
-        qe::LuaStartFrame(left);
-        const double start = vorn::test::ThreadSeconds();
-        const bool ran = qe::CallLuaFunction(L, "Call");
-        spent = vorn::test::ThreadSeconds() - start;
-        EXPECT_EQ(ran, !qe::LuaStoppedByBudget(L));
-        qe::LuaEndFrames();
-        return ran;
+        return vorn::test::CallInFrame(L, "Call", left, spent);
     };
     double spent = 0.0;
     call(0.2, spent);

@@ -16,7 +16,7 @@
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundFiles.h"
-#include "tests/support/ThreadTime.h"
+#include "tests/support/FramedCall.h"
 
 #include <gtest/gtest.h>
 
@@ -375,22 +375,12 @@ TEST_F(IntroTextTest, AScriptsSoundIsChargedBeforeItLoads)
     qe::LuaPushObject(L, dialog);
     lua_setglobal(L, "intro");
     ASSERT_EQ(qe::test::RunLua(L, "function Call() intro:PlaySound('Long') end"), "");
-    const auto call = [&](const double left, double& spent)
-    {
-        qe::LuaStartFrame(left);
-        const double start = vorn::test::ThreadSeconds();
-        const bool ran = qe::CallLuaFunction(L, "Call");
-        spent = vorn::test::ThreadSeconds() - start;
-        EXPECT_EQ(ran, !qe::LuaStoppedByBudget(L));
-        qe::LuaEndFrames();
-        return ran;
-    };
     double whole = 0.0;
-    ASSERT_TRUE(call(qe::kScriptSecondsPerFrame, whole));
+    ASSERT_TRUE(vorn::test::CallInFrame(L, "Call", qe::kScriptSecondsPerFrame, whole));
     EXPECT_EQ(dialog->GetExtraSoundCount(), 1u);
     dialog->StopSounds();
     double spent = 0.0;
-    EXPECT_FALSE(call(0.002, spent));
+    EXPECT_FALSE(vorn::test::CallInFrame(L, "Call", 0.002, spent));
     EXPECT_EQ(dialog->GetExtraSoundCount(), 0u) << "stopped only after its work";
 }
 

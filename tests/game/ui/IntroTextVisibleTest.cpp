@@ -14,7 +14,7 @@
 #include "tests/game/ui/IntroFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tests/support/TempDir.h"
-#include "tools/fontbuild/FontBaker.h"
+#include "tests/support/GameFontWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -91,18 +91,8 @@ TEST_F(IntroVisibleTest, ThePromptsNameTheKeysThatMoveOnAndFitOneLine)
 {
     std::string error;
     vorn::tools::BakedFont font;
-    ASSERT_TRUE(vorn::tools::BakeFont(std::filesystem::path(vorn::tools::kDejaVuFolder) / "DejaVuSans.ttf",
-                                      18, vorn::tools::DefaultCodeRanges(), font, error))
-        << error;
-    const auto width = [&font](const std::wstring& text)
-    {
-        int32_t sum = 0;
-        for (const wchar_t c : text)
-            for (const vorn::tools::BakedGlyph& glyph : font.glyphs)
-                if (glyph.code == c)
-                    sum += glyph.left + glyph.width + glyph.right;
-        return sum;
-    };
+    ASSERT_TRUE(vorn::test::BakeGameFont(font, error)) << error;
+    const auto width = [&font](const std::wstring& text) { return vorn::test::BakedTextWidth(font, text); };
     const vorn::GUI::Widget* const prompt = Part("IntroText", "ContinueMsg");
     for (const char* id : {"Continue", "Exit"})
     {

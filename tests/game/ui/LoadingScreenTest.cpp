@@ -18,7 +18,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/SoundFiles.h"
 #include "tools/demodata/GameQuest.h"
-#include "tools/fontbuild/FontBaker.h"
+#include "tests/support/GameFontWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -382,23 +382,13 @@ TEST_F(LoadingScreenTest, TheDemosNoticeLiesOverNoControlOrTextOfAnyWindow)
 
     // Its words, in the game's font, each fit the plate's width and its lines its height.
     vorn::tools::BakedFont font;
-    ASSERT_TRUE(vorn::tools::BakeFont(fsys::path(vorn::tools::kDejaVuFolder) / "DejaVuSans.ttf", 18,
-                                      vorn::tools::DefaultCodeRanges(), font, error))
-        << error;
+    ASSERT_TRUE(vorn::test::BakeGameFont(font, error)) << error;
     resources.AddStringDirToTask(vorn::aFileSystem::aPath(L"testdir:demo/GUI/Menu"), "", nullptr, nullptr, false,
                                  true);
     resources.LoadTasks(0);
     const std::wstring text = resources.GetStringText("LOAD_WAIT", "", false);
     ASSERT_FALSE(text.empty());
-    const auto width = [&font](const std::wstring& word)
-    {
-        int32_t sum = 0;
-        for (const wchar_t c : word)
-            for (const vorn::tools::BakedGlyph& glyph : font.glyphs)
-                if (glyph.code == c)
-                    sum += glyph.left + glyph.width + glyph.right;
-        return sum;
-    };
+    const auto width = [&font](const std::wstring& word) { return vorn::test::BakedTextWidth(font, word); };
     ASSERT_GT(width(text), 0) << "the font draws the notice";
     int32_t lines = 1;
     int32_t line = 0;

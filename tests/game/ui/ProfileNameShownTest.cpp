@@ -4,7 +4,7 @@
 #include "tests/quest/script/DialogFixture.h"
 #include "tests/support/ClassesUpToGame.h"
 #include "tools/demodata/GameQuest.h"
-#include "tools/fontbuild/FontBaker.h"
+#include "tests/support/GameFontWidth.h"
 
 #include <gtest/gtest.h>
 
@@ -48,18 +48,8 @@ TEST_F(ProfileNameShownTest, TheLongestNameTheBoxTakesIsShownWholeInTheListAndOn
     ASSERT_NE(greeting, nullptr);
 
     vorn::tools::BakedFont font;
-    ASSERT_TRUE(vorn::tools::BakeFont(fsys::path(vorn::tools::kDejaVuFolder) / "DejaVuSans.ttf", 18,
-                                      vorn::tools::DefaultCodeRanges(), font, error))
-        << error;
-    const auto width = [&font](const std::wstring& text)
-    {
-        int32_t sum = 0;
-        for (const wchar_t c : text)
-            for (const vorn::tools::BakedGlyph& glyph : font.glyphs)
-                if (glyph.code == c)
-                    sum += glyph.left + glyph.width + glyph.right;
-        return sum;
-    };
+    ASSERT_TRUE(vorn::test::BakeGameFont(font, error)) << error;
+    const auto width = [&font](const std::wstring& text) { return vorn::test::BakedTextWidth(font, text); };
     // Names of the widest letters of a few scripts, as long as the box takes them.
     for (const wchar_t letter : {L'W', L'M', L'\u00C6', L'\u0416'})
     {
@@ -77,12 +67,9 @@ TEST_F(ProfileNameShownTest, TheLongestNameTheBoxTakesIsShownWholeInTheListAndOn
 // The game's font draws the letters of names as players of these layouts type them.
 TEST(DemoFontTest, TheGamesFontDrawsTheLettersOfTheLayoutsPlayersType)
 {
-    namespace fsys = std::filesystem;
     std::string error;
     vorn::tools::BakedFont font;
-    ASSERT_TRUE(vorn::tools::BakeFont(fsys::path(vorn::tools::kDejaVuFolder) / "DejaVuSans.ttf", 18,
-                                      vorn::tools::DefaultCodeRanges(), font, error))
-        << error;
+    ASSERT_TRUE(vorn::test::BakeGameFont(font, error)) << error;
     const struct
     {
         const char* layout;

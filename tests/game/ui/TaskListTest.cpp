@@ -118,6 +118,78 @@ TEST_F(TaskListTest, GroupRowIsAsWideAsItsWidestWordingAndNeverNarrows)
     EXPECT_EQ(Text(row), "A");
 }
 
+TEST_F(TaskListTest, GroupRowIsAsWideAsTheWidestWordingOfTheCountsLeft)
+{
+    AddText("coin_5", L"AAAAA");
+    AddText("coin_3", L"AAA");
+    AddText("coin_1", L"A");
+    AddText("coin_6", L"AAAAAAAAAA");  // past the total
+    AddText("coin_03", L"AAAAAAAAAA"); // not a count as the game writes one
+    List(TaskPanelSettings());
+    const struct
+    {
+        uint16_t found;
+        const wchar_t* widest;
+    } cases[] = {{0, L"AAAAA"}, {2, L"AAA"}, {3, L"A"}};
+    for (const auto& c : cases)
+    {
+        qe::CGameTask task("coin", "", 5);
+        for (uint16_t n = 0; n < c.found; ++n)
+            task.IncCounter();
+        ClearRows();
+        EXPECT_EQ(Add(task).GetFixedWidth(), static_cast<int32_t>(std::ceil(Width(c.widest)))) << c.found;
+    }
+}
+
+namespace
+{
+
+// A row that counts the wordings it lays out.
+class CountingRow : public CTaskItem
+{
+public:
+    using CTaskItem::CTaskItem;
+    mutable int layouts = 0;
+
+protected:
+    int32_t MeasureWording(const std::wstring& text) const override
+    {
+        ++layouts;
+        return CTaskItem::MeasureWording(text);
+    }
+};
+
+} // namespace
+
+TEST_F(TaskListTest, ACountChangeCostsTheSameHoweverManyWordingsTheTaskHas)
+{
+    // A change once laid out every wording still within reach: a table of
+    // thousands of them made each IncCounter cost thousands of layouts.
+    CRoomTaskPanel& shown = List(TaskPanelSettings());
+    TaskListSettings settings;
+    settings.stringGroup = qe::test::kRoom;
+    std::vector<int> layouts;
+    for (const int wordings : {20, 400})
+    {
+        const std::string name = "coin" + std::to_string(wordings);
+        for (int count = 1; count <= wordings; ++count)
+            AddText(name + "_" + std::to_string(count), std::wstring(static_cast<size_t>(count % 7 + 1), L'A'));
+        qe::CGameTask task(name, "", static_cast<uint16_t>(wordings));
+        CountingRow row(task, &shown.GetBox().GetTextStyle(), &settings);
+        const int32_t widest = row.GetFixedWidth();
+        for (int found = 1; found <= 10; ++found)
+        {
+            task.IncCounter();
+            row.OnChangeTask(task);
+        }
+        layouts.push_back(row.layouts);
+        EXPECT_EQ(row.GetFixedWidth(), widest);
+        EXPECT_EQ(widest, static_cast<int32_t>(std::ceil(Width(L"AAAAAAA"))));
+        EXPECT_EQ(Text(row), std::string(static_cast<size_t>((wordings - 10) % 7 + 1), 'A'));
+    }
+    EXPECT_EQ(layouts[0], layouts[1]) << "layouts over ten changes, by 20 and by 400 wordings";
+}
+
 TEST_F(TaskListTest, MinAndMaxWidthBoundTheRowAndTallTextShrinks)
 {
     TaskPanelSettings settings;

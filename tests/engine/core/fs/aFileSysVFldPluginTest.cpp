@@ -118,6 +118,23 @@ TEST_F(aFileSysVFldPluginTest, ListingsMergeEveryFolderOnce)
     EXPECT_TRUE(FolderExists(L"gamedata:Rooms\\Hall"));
 }
 
+TEST_F(aFileSysVFldPluginTest, ACountOfEntriesStopsPastTheMostAsked)
+{
+    // Three entries in the language folder, five beneath it: a count that may
+    // stop reads no folder past the most it was asked for.
+    for (const char* name : {"a.ogg", "b.ogg", "c.ogg"})
+        root.Write(std::string("Lang/EN/Sounds/") + name, "x");
+    for (const char* name : {"d.ogg", "e.ogg", "f.ogg", "g.ogg", "h.ogg"})
+        root.Write(std::string("GameData/Sounds/") + name, "x");
+    ASSERT_TRUE(AddContainer(L"gamedata:", aPath((root / "Lang/EN").wstring())));
+    const struct
+    {
+        uint64_t most, counted;
+    } cases[] = {{100, 8}, {8, 8}, {7, 8}, {4, 5}, {2, 3}, {0, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CountEntries(L"gamedata:Sounds", c.most), c.counted) << c.most;
+}
+
 TEST_F(aFileSysVFldPluginTest, FolderOperationsWorkOnTheOverlay)
 {
     ASSERT_TRUE(AddContainer(L"gamedata:", aPath((root / "Lang/EN").wstring())));
