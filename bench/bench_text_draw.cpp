@@ -2,10 +2,13 @@
 // BM_TextDrawOneScreenful, the same text cut to the lines that fill the screen.
 // A 1 MB text laid out once draws only the lines that reach the screen, so its
 // frame stays near the baseline; laying the 1 MB text out (once, when it is
-// set) is timed apart, as is a paragraph for scale.
+// set) is timed apart, as is a paragraph for scale. An edit box 200 wide draws
+// a 1 MB text scrolled to its end against the baseline BM_EditBoxDrawBoxful, a
+// text that just fills the box: it draws only the glyphs in the box.
 #include "bench/BenchScreen.h"
 #include "engine/graphics/aTextBlock.h"
 #include "engine/graphics/aTextStyle.h"
+#include "engine/gui/EditBox.h"
 #include "tests/support/ClassesUpToGraphics.h"
 
 #include <benchmark/benchmark.h>
@@ -96,5 +99,38 @@ void BM_TextLayoutLongText(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TextLayoutLongText)->Unit(benchmark::kMillisecond);
+
+void EditBoxDrawn(benchmark::State& state, const std::wstring& text)
+{
+    Fixture& fixture = GetFixture();
+    GUI::Editbox box("Ed");
+    box.BeginFillProperties();
+    box.Set("AreaRect", "10 10 200 20");
+    box.Set("Font", "fix");
+    box.Set("MaxLength", "-1");
+    box.EndFillProperties();
+    box.SetText(text);
+    box.MoveCaretEnd(0);
+    for (auto _ : state)
+    {
+        fixture.server->beginScene();
+        box.Draw();
+        fixture.server->endScene();
+        fixture.machine->ClearCalls();
+    }
+    state.counters["chars"] = static_cast<double>(box.GetText().size());
+}
+
+void BM_EditBoxDrawBoxful(benchmark::State& state)
+{
+    EditBoxDrawn(state, GetFixture().longText.substr(0, 20));
+}
+BENCHMARK(BM_EditBoxDrawBoxful);
+
+void BM_EditBoxDrawLongText(benchmark::State& state)
+{
+    EditBoxDrawn(state, GetFixture().longText);
+}
+BENCHMARK(BM_EditBoxDrawLongText);
 
 } // namespace

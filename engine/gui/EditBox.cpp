@@ -553,7 +553,7 @@ void Editbox::PAdjustScroll()
         return;
     const float scale = GetFontSize(true);
     const float cursor = scale * MeasureText(GetCursorText());
-    const float before = scale * MeasureText(GetText().substr(0, m_caret));
+    const float before = scale * PWidthOf(m_caret);
     const float width = static_cast<float>(GetArea().w);
     if (m_scrollOffset + before + cursor > width)
         m_scrollOffset = width - before - cursor;
@@ -589,14 +589,55 @@ void Editbox::UpdateSelf(const float dt)
     Widget::UpdateSelf(dt);
 }
 
+const std::vector<float>& Editbox::PStops() const
+{
+    const aFont* const font = GetFont(true);
+    if (font == m_stopsFont && GetTextStamp() == m_stopsStamp)
+        return m_stops;
+    m_stops = std::vector<float>();
+    m_stopsCharge.Clear();
+    m_stopsFont = font;
+    m_stopsStamp = GetTextStamp();
+    if (font == nullptr || font->GetData() == nullptr)
+        return m_stops;
+    const std::wstring& text = GetText();
+    size_t end = 0;
+    while (end < text.size() && !aFontDetail::IsLineBreak(text[end]))
+        ++end;
+    if (!m_stopsCharge.Grow((static_cast<uint64_t>(end) + 1) * sizeof(float), GetSourceFile(),
+                            L"the glyph places of an edit box's text", L"vorn::GUI::Editbox::Draw()."))
+        return m_stops;
+    m_stops.reserve(end + 1);
+    aFontDetail::aBaseFontData& data = *font->GetData();
+    aFontDetail::aGlyphPen pen(data, data.GetCharSpacing());
+    float x = 0.0f;
+    m_stops.push_back(x);
+    for (size_t i = 0; i < end; ++i)
+    {
+        x += pen.Take(pen.Look(text[i]));
+        m_stops.push_back(x);
+    }
+    return m_stops;
+}
+
+float Editbox::PWidthOf(const size_t count) const
+{
+    const std::vector<float>& stops = PStops();
+    return stops.empty() ? 0.0f : stops[std::min(count, stops.size() - 1)];
+}
+
 void Editbox::Draw()
 {
     aGraphServer* const graphics = aGraphServer::GetServer();
     const aFont* const font = GetFont(true);
     if (graphics == nullptr || font == nullptr || font->GetData() == nullptr)
         return;
+    const std::vector<float>& stops = PStops();
+    if (stops.empty())
+        return;
     const Rect saved = graphics->GetClipRegion();
-    graphics->SetClipRegion(saved.Intersect(GetAbsoluteRect()));
+    const Rect box = GetAbsoluteRect();
+    graphics->SetClipRegion(saved.Intersect(box));
 
     const std::wstring& text = GetText();
     const float scale = GetFontSize(true);
@@ -605,7 +646,7 @@ void Editbox::Draw()
     const float screenX = static_cast<float>(GetScreenX());
     const float y = static_cast<float>(GetScreenY()) + (static_cast<float>(GetArea().h) - lineHeight) * 0.5f;
     float x = m_centered && m_scrollOffset >= 0.0f
-                  ? (static_cast<float>(GetArea().w) - scale * MeasureText(text)) * 0.5f + screenX
+                  ? (static_cast<float>(GetArea().w) - scale * stops.back()) * 0.5f + screenX
                   : screenX + m_scrollOffset;
     const float alpha = GetEffectiveAlpha(false);
     const auto faded = [alpha](aFColor colour)
@@ -616,13 +657,42 @@ void Editbox::Draw()
     const bool enabled = IsEnabled(false);
 
     if (m_allowCopyPaste && m_selStart != m_selEnd && HasFocus() && enabled)
-        DrawRect(x + scale * MeasureText(text.substr(0, m_selStart)), y, scale * MeasureText(GetSelectedText()),
-                 lineHeight, true, faded(m_selectionColor));
-    font->DrawText(aVector2(x, y), text, m_forceIntXY, faded(enabled ? m_normalColor : m_disabledColor), &scaling);
+    {
+        const float from = PWidthOf(std::min(m_selStart, m_selEnd));
+        DrawRect(x + scale * from, y, scale * (PWidthOf(std::max(m_selStart, m_selEnd)) - from), lineHeight, true,
+                 faded(m_selectionColor));
+    }
+    // Only the glyphs in the box are drawn, and one more each side for what a
+    // glyph's offsets carry past its place: a long text costs a frame what it shows.
+    size_t first = 0;
+    size_t last = stops.size() - 1;
+    if (scale > 0.0f)
+    {
+        const float left = (static_cast<float>(box.x) - x) / scale;
+        const float right = (static_cast<float>(box.x) + static_cast<float>(box.w) - x) / scale;
+        first = static_cast<size_t>(std::upper_bound(stops.begin(), stops.end(), left) - stops.begin());
+        first = first >= 2 ? first - 2 : 0;
+        last = static_cast<size_t>(std::lower_bound(stops.begin(), stops.end(), right) - stops.begin());
+        last = std::min(last + 1, stops.size() - 1);
+    }
+    if (first < last)
+    {
+        // The first glyph drawn stands where its pair with the one before it puts it.
+        float lead = 0.0f;
+        if (first > 0)
+        {
+            aFontDetail::aBaseFontData& data = *font->GetData();
+            aFontDetail::aGlyphPen pen(data, data.GetCharSpacing());
+            pen.Take(pen.Look(text[first - 1]));
+            lead = pen.Look(text[first]).lead;
+        }
+        font->DrawText(aVector2(x + scale * (stops[first] + lead), y), text.substr(first, last - first),
+                       m_forceIntXY, faded(enabled ? m_normalColor : m_disabledColor), &scaling);
+    }
     if (HasFocus() && enabled && m_caretVisible)
     {
         if (!text.empty())
-            x += std::trunc(scale * MeasureText(text.substr(0, m_caret)));
+            x += std::trunc(scale * PWidthOf(m_caret));
         font->DrawText(aVector2(x, y), GetCursorText(), m_forceIntXY, faded(m_cursorColor), &scaling);
     }
 

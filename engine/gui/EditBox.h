@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorn::GUI
 {
@@ -131,6 +132,14 @@ protected:
 
 private:
     void PAdjustScroll();
+    // Where the pen stands after each count of characters of the text's first
+    // line (0 through all), at the font's own size: made once for a text and
+    // font and held in the memory account, so that a frame draws only what is
+    // in the box and a caret finds its place without walking the text. Empty
+    // without a font or when the account refused it.
+    const std::vector<float>& PStops() const;
+    // Unscaled width of the first count characters, from the stops.
+    float PWidthOf(size_t count) const;
     // Keeps caret, selection and scroll inside a text that changed from outside.
     void PClampToText();
     void PEnterChar(KeybEventArgs& args);
@@ -154,6 +163,10 @@ private:
     float m_scrollOffset = 0.0f;
     bool m_allowCyrillic = false;
     bool m_ownEdit = false;
+    mutable std::vector<float> m_stops;
+    mutable aMemoryCharge m_stopsCharge;
+    mutable uint64_t m_stopsStamp = ~uint64_t{0};
+    mutable const aFont* m_stopsFont = nullptr;
 
     PropertyValue m_propCentered, m_propMaxLength, m_propCharset, m_propCharCase, m_propNormalTextColor,
         m_propDisabledTextColor, m_propCursorOnTime, m_propCursorOffTime, m_propCursorChar, m_propCursorColor,

@@ -11,6 +11,7 @@
 #include "engine/media/sound/aSound.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 namespace vorn::GUI
@@ -163,7 +164,8 @@ void Widget::EndFillProperties()
         SetFontSize(PropertyToFloat(m_propFontSize.text));
     if (m_propText.changed)
     {
-        m_text = resources != nullptr ? resources->GetStringText(m_propText.text, "", true) : std::wstring();
+        if (!PHoldText(resources != nullptr ? resources->GetStringText(m_propText.text, "", true) : std::wstring()))
+            PDropText();
         OnTextChanged(args);
     }
     if (m_propEnabled.changed)
@@ -598,9 +600,42 @@ void Widget::SetSize(uint16_t w, uint16_t h)
     SetArea(Rect(m_area.x, m_area.y, w, h));
 }
 
+bool Widget::PHoldText(const std::wstring& text)
+{
+    if (text == m_text)
+        return true;
+    const uint64_t bytes = text.empty() ? 0 : (static_cast<uint64_t>(text.size()) + 1) * sizeof(wchar_t);
+    // A script setting the same refused text each frame is refused quietly:
+    // its line is in the log already.
+    const size_t hash = m_textRefused ? std::hash<std::wstring>()(text) : 0;
+    aMemoryCharge charge;
+    const bool held = m_textRefused && hash == m_refusedTextHash
+                          ? charge.TryGrow(bytes)
+                          : charge.Grow(bytes, m_sourceFile, L"a widget's text", L"vorn::GUI::Widget::SetText().");
+    if (!held)
+    {
+        m_refusedTextHash = m_textRefused ? hash : std::hash<std::wstring>()(text);
+        m_textRefused = true;
+        return false;
+    }
+    m_textRefused = false;
+    m_text = text;
+    m_textCharge = std::move(charge);
+    ++m_textStamp;
+    return true;
+}
+
+void Widget::PDropText()
+{
+    m_text = std::wstring();
+    m_textCharge.Clear();
+    ++m_textStamp;
+}
+
 void Widget::SetText(const std::wstring& text)
 {
-    m_text = text;
+    if (!PHoldText(text))
+        PDropText();
     WidgetEventArgs args(this);
     OnTextChanged(args);
 }

@@ -159,6 +159,8 @@ public:
     bool IsMouseAutoRepeat() const { return m_mouseAutoRepeat; }
     void SetMouseAutoRepeat(bool on) { m_mouseAutoRepeat = on; }
     const std::wstring& GetText() const { return m_text; }
+    // Raised each time the text changes, for what is kept made from it.
+    uint64_t GetTextStamp() const { return m_textStamp; }
     float GetAutoRepeatRate() const { return m_autoRepeatRate; }
     float GetAutoRepeatDelay() const { return m_autoRepeatDelay; }
     float GetFadeInTime() const { return m_fadeInTime; }
@@ -203,7 +205,8 @@ protected:
     // borrowed places; the caller puts the area back.
     void SetAreaQuiet(const Rect& area) { m_area = area; }
     // Replaces the text without TextChanged, for editors that raise it once an edit is whole.
-    void SetTextQuiet(const std::wstring& text) { m_text = text; }
+    // False when the memory account refused it: the text is as it was.
+    bool SetTextQuiet(const std::wstring& text) { return PHoldText(text); }
     void AddWidgetEvents();
     // Plays one of the widget's sounds from the start, unless it or an ancestor is disabled.
     void PPlaySound(aSound* sound) const;
@@ -216,6 +219,12 @@ private:
     void PRemoveFromRenderOrder(Widget* child);
     // Tells the server's mouse widget that something rose above it.
     static void PNotifyMouseWidget();
+    // Holds text as the widget's own, charged before it is held, the old text's
+    // charge given back after; false leaves the text as it was, with one line
+    // naming the GUI file (once for a text refused again).
+    bool PHoldText(const std::wstring& text);
+    // A text the account refused: the widget shows none.
+    void PDropText();
 
     std::string m_name;
     Rect m_area;
@@ -227,6 +236,10 @@ private:
     bool m_static = false;
     bool m_mouseAutoRepeat = false;
     std::wstring m_text;
+    aMemoryCharge m_textCharge;
+    size_t m_refusedTextHash = 0;
+    bool m_textRefused = false;
+    uint64_t m_textStamp = 0;
     float m_autoRepeatRate = 0.3f;
     float m_autoRepeatDelay = 0.3f;
     float m_fadeInTime = 0.0f;

@@ -313,10 +313,11 @@ CJournal::AddResult CJournal::PAddPage(const std::string& recordName, bool quiet
     const size_t page = m_pages.size() - 1;
     const CDiaryPage::ContentList& contents = m_pages.back().GetContents();
     const std::string entry = "add:" + recordName;
-    uint64_t held = kPageMemoryBytes + entry.size();
-    for (const auto& content : contents)
-        held += kContentMemoryBytes + content->GetHeldBytes();
-    if (!m_charge.Grow(held, vorn::StringToWString(file), L"journal page", L"CJournal::Prt_AddRecord"))
+    // Texts laid out hold their own charges, and each refusal is named by the text's file.
+    uint64_t held = kPageMemoryBytes + entry.size() + contents.size() * kContentMemoryBytes;
+    const bool refused = std::any_of(contents.begin(), contents.end(),
+                                     [](const auto& content) { return content->IsRefused(); });
+    if (refused || !m_charge.Grow(held, vorn::StringToWString(file), L"journal page", L"CJournal::Prt_AddRecord"))
     {
         m_pages.pop_back();
         return AddResult::Refused;

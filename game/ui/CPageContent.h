@@ -52,8 +52,9 @@ public:
     virtual int32_t GetMaxSplitHeight() const { return 0; }
     virtual int32_t GetMinSplitHeight() const { return 0; }
 
-    // What the content holds of what it read (its text laid out), in bytes.
-    virtual uint64_t GetHeldBytes() const { return 0; }
+    // The memory account refused what the content read (its text laid out
+    // holds its own charge): the page is not made.
+    virtual bool IsRefused() const { return false; }
 };
 
 // Integer arithmetic on heights and sizes read from files: saturated to 32 bits.

@@ -56,6 +56,7 @@ bool CPageObjText::PCreate(int32_t width, int32_t height, aOptionsFile& record, 
         m_whyNotCreated = "its text file " + vorn::QuoteString(shown) + " cannot be read";
         return false;
     }
+    m_block.SetSource(vorn::StringToWString(shown));
     PLayout(text.GetText(), width, height, horzAlign);
     return true;
 }
@@ -82,15 +83,12 @@ void CPageObjText::PLayout(const std::wstring& text, int32_t width, int32_t heig
     m_block.SetText(text);
     m_block.SetBoxSize(PBox16(width), PBox16(height), true);
     m_block.Update(nullptr);
+    // The block charges its text and lines itself and is left empty when refused.
+    m_refused = !text.empty() && m_block.GetText().empty();
     m_height = SaturatedInt32(static_cast<int64_t>(SaturatedInt32(m_block.GetTextHeight() + 0.5)) +
                               2 * static_cast<int64_t>(m_vertPadding));
 }
 
-uint64_t CPageObjText::GetHeldBytes() const
-{
-    return static_cast<uint64_t>(m_block.GetText().size()) * sizeof(wchar_t) +
-           static_cast<uint64_t>(m_block.GetLineCount()) * sizeof(vorn::aTextLine);
-}
 
 int32_t CPageObjText::GetHeight() const
 {

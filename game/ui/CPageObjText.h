@@ -34,7 +34,7 @@ public:
 
     const vorn::aTextBlock& GetTextBlock() const { return m_block; }
     const std::string& GetTextId() const { return m_textId; }
-    uint64_t GetHeldBytes() const override;
+    bool IsRefused() const override { return m_refused; }
 
 protected:
     // Reads the keys, then the text file; false when that cannot be read.
@@ -54,6 +54,7 @@ protected:
     uint32_t m_textColor = 0xFFFFFFFF;
     int32_t m_vertPadding = 0;
     int32_t m_horzPadding = 0;
+    bool m_refused = false;
 
 private:
     int32_t PSplitHeight(int64_t lines) const;

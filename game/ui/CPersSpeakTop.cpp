@@ -330,6 +330,7 @@ bool CPersSpeakTop::ShowMessage(int32_t index)
         return true;
     m_currentTextId = m_records[static_cast<size_t>(index)]->GetTextId();
     m_voice->Unload();
+    m_pendingVoice = vorn::aFileSystem::aPath();
     // The id names a file: one that could leave the room's "Voice" folder plays nothing.
     if (!qe::IsSafePlayerName(m_currentTextId))
         return true;
@@ -338,7 +339,10 @@ bool CPersSpeakTop::ShowMessage(int32_t index)
                                                              : vorn::aFileSystem::aPath();
     if (folder.IsEmpty())
         return true;
-    PPlayVoice(vorn::aFileSystem::aPath(folder.Combine(L"Voice\\" + qe::PlayerNameToPath(m_currentTextId) + L".ogg")));
+    // Read by the next update, not inside the call that showed the line: a
+    // script's Show would read and decode a file of any size in its own call.
+    m_pendingVoice =
+        vorn::aFileSystem::aPath(folder.Combine(L"Voice\\" + qe::PlayerNameToPath(m_currentTextId) + L".ogg"));
     return true;
 }
 
@@ -374,6 +378,12 @@ void CPersSpeakTop::UpdateButtons()
 
 void CPersSpeakTop::Update(float dt)
 {
+    if (!m_pendingVoice.IsEmpty())
+    {
+        const vorn::aFileSystem::aPath voice = m_pendingVoice;
+        m_pendingVoice = vorn::aFileSystem::aPath();
+        PPlayVoice(voice);
+    }
     if (m_currentTextId == kEndingLineId && m_voice->IsLoaded())
         PSetVisible(m_btnClose, !m_voice->IsPlaying());
 }
@@ -393,6 +403,7 @@ void CPersSpeakTop::ClearMessages()
     m_index = -1;
     m_mode = MODE_Idle;
     m_voice->Unload();
+    m_pendingVoice = vorn::aFileSystem::aPath();
     m_currentTextId.clear();
     UpdateButtons();
 }
@@ -444,6 +455,7 @@ void CPersSpeakTop::Serialize(aSerializeUnit& unit, uint8_t version)
     m_currentTextId.clear();
     m_records.clear();
     m_voice->Unload();
+    m_pendingVoice = vorn::aFileSystem::aPath();
     bool dropped = false;
     for (auto& record : loaded)
     {

@@ -98,8 +98,8 @@ public:
     void Reset() { ClearMessages(); }
     // Pauses or resumes the voice when one is loaded.
     void SetPaused(bool paused);
-    // Marks the line of index current and plays its voice; false (nothing
-    // changes) for an index outside the records.
+    // Marks the line of index current and plays its voice from the next
+    // update; false (nothing changes) for an index outside the records.
     bool ShowMessage(int32_t index);
 
     int32_t GetMode() const { return m_mode; }
@@ -132,4 +132,6 @@ private:
     int32_t m_index = -1;
     std::unique_ptr<vorn::aSound> m_voice;
     std::string m_currentTextId;
+    // The current line's voice file, read at the next update; empty for none.
+    vorn::aFileSystem::aPath m_pendingVoice;
 };

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
 #include <iterator>
 #include <new>
 #include <unordered_set>
@@ -344,12 +345,37 @@ std::wstring aResManager::GetTextOrId(const std::string& name, const std::string
     return L"@" + StringToWString(name);
 }
 
+std::string aResManager::PMissingTextKey(const std::string& name, const std::string& group)
+{
+    // Ids may be as long as a script's strings: keep a short head of each and
+    // tell apart those sharing it by the whole key's hash.
+    std::string whole = group;
+    whole += '\n';
+    whole += name;
+    const size_t hash = std::hash<std::string>()(whole);
+    std::string key = group.substr(0, kMissingTextHead);
+    key += '\n';
+    key += name.substr(0, kMissingTextHead);
+    key += '\n';
+    key += std::to_string(hash);
+    return key;
+}
+
+size_t aResManager::GetMissingTextsKeptBytes()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    size_t bytes = 0;
+    for (const std::string& key : m_missingTexts)
+        bytes += key.size();
+    return bytes;
+}
+
 void aResManager::ReportMissingText(const std::string& name, const std::string& group)
 {
     bool full = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        const std::string key = group + '\n' + name;
+        const std::string key = PMissingTextKey(name, group);
         // A script that makes up ids in a loop would grow the set and the log without end.
         if (m_missingTexts.size() >= kMaxMissingTexts)
         {

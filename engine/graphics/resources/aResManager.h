@@ -146,6 +146,8 @@ public:
     std::wstring GetTextOrId(const std::string& name, const std::string& group, bool alsoGlobal);
     // Logs, once per id, that no text was found for it.
     void ReportMissingText(const std::string& name, const std::string& group);
+    // The bytes of the keys kept to log each missing id once.
+    size_t GetMissingTextsKeptBytes();
     // Videos and subtitles: defined in the media library.
     aTheoraVideo* GetTheoraVideo(const std::string& name, const std::string& group, bool log);
     Subtitles* GetSubtitles(const std::string& name, const std::string& group, bool log);
@@ -312,6 +314,8 @@ private:
     // The string ids already logged as missing, each with its group; past the
     // cap one line says so and no more ids are logged.
     static constexpr size_t kMaxMissingTexts = 1024;
+    static constexpr size_t kMissingTextHead = 256;
+    static std::string PMissingTextKey(const std::string& name, const std::string& group);
     std::set<std::string> m_missingTexts;
     bool m_missingTextsFull = false;
     // The string tables queued for each group, so a missing string names where it was looked for.

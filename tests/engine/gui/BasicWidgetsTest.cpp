@@ -211,10 +211,48 @@ TEST_F(BasicWidgetsTest, AStaticTextPastTheMemoryAccountShowsNothingAndNamesItsF
     text->SetText(words);
     EXPECT_EQ(text->GetTextBlock().GetText(), L"");
     EXPECT_EQ(text->GetTextBlock().GetHeldBytes(), 0u);
-    EXPECT_TRUE(log.Contains(L"test.gui\": a text to lay out of "));
+    EXPECT_TRUE(log.Contains(L"test.gui\": a widget's text of "));
     EXPECT_TRUE(SpriteDraws([&] { text->Draw(); }).empty());
     text->SetText(L"AB");
     EXPECT_EQ(SpriteDraws([&] { text->Draw(); }).size(), 2u);
+}
+
+// Every widget's own copy of a text set from outside (a script, the game) is
+// held in the memory account before it is held; past it the widget shows no
+// text, its GUI file is named once however often the text is set again, and a
+// short text is taken after.
+TEST_F(BasicWidgetsTest, AWidgetsOwnTextIsHeldInTheMemoryAccount)
+{
+    AddFont();
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font fix\n  widget plain\n  {\n  }\n"
+         "  editbox edit\n  {\n    MaxLength -1\n  }\n  statictext label\n  {\n  }\n}\n");
+    const std::wstring text(256 * 1024, L'A');
+    const uint64_t textBytes = (text.size() + 1) * sizeof(wchar_t);
+    for (const char* name : {"plain", "edit", "label"})
+    {
+        SCOPED_TRACE(name);
+        Widget* const widget = root()->FindChild(name, true);
+        ASSERT_NE(widget, nullptr);
+        const uint64_t before = aMemoryAccount::GetUsed();
+        widget->SetText(text);
+        EXPECT_EQ(widget->GetText(), text);
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, textBytes);
+        widget->SetText(L"");
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before) << "the text's bytes are given back with it";
+
+        const test::MemoryTotal total(textBytes / 2);
+        test::LogCapture log;
+        widget->SetText(text);
+        widget->SetText(text);
+        EXPECT_EQ(widget->GetText(), L"");
+        size_t named = 0;
+        for (const std::wstring& line : log.Lines())
+            named += line.find(L"test.gui\": a widget's text of ") != std::wstring::npos ? 1 : 0;
+        EXPECT_EQ(named, 1u);
+        widget->SetText(L"AB");
+        EXPECT_EQ(widget->GetText(), L"AB");
+        widget->SetText(L"");
+    }
 }
 
 TEST_F(BasicWidgetsTest, StaticTextKeysAndABarThatHoldsTheText)

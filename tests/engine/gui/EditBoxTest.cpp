@@ -381,6 +381,31 @@ TEST_F(EditBoxTest, FocusSelectsAllAndTheCaretBlinks)
     EXPECT_TRUE(steady->IsCaretVisible()) << "no period: the caret stays";
 }
 
+// A text far longer than the box (a script's, a GUI file's) is drawn as far as
+// the box shows it, wherever it is scrolled: a frame does not grow with the text.
+TEST_F(EditBoxTest, ALongTextDrawsOnlyWhatTheBoxShows)
+{
+    Editbox* const box = Box("MaxLength -1\nForceIntXY 0\n");
+    std::wstring text(200000, L'a');
+    text.back() = L'z';
+    box->SetText(text);
+    const auto drawn = [&] { return SpriteDraws([&] { box->Draw(); }); };
+    // A box 100 wide at x 10 shows ten 10-pixel glyphs; one more each side may reach in.
+    const std::vector<std::string> start = drawn();
+    ASSERT_LE(start.size(), 12u);
+    ASSERT_GE(start.size(), 10u);
+    EXPECT_NE(start.front().find(" at 10,14 "), std::string::npos) << start.front();
+
+    gui->SetFocus(box);
+    Press(box, Key::End);
+    const std::vector<std::string> end = drawn();
+    ASSERT_LE(end.size(), 13u) << "the glyphs in the box and the caret";
+    ASSERT_GE(end.size(), 11u);
+    // The last glyph stands where a walk of the whole text puts it: left of the caret.
+    EXPECT_NE(end[end.size() - 2].find(" at 90,14 "), std::string::npos) << end[end.size() - 2];
+    EXPECT_NE(end.back().find(" at 100,14 "), std::string::npos) << end.back();
+}
+
 TEST_F(EditBoxTest, KeysAndDrawing)
 {
     Editbox* box = Box("Centered 1\nMaxLength 40\nCursorChar #x\nNormalTextColor FFFF0000\nCursorColor FF00FF00\n"

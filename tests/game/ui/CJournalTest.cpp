@@ -414,14 +414,24 @@ TEST_F(JournalTest, ThePagesTextsAreHeldInTheMemoryAccount)
         journal->Add("long");
     vorn::aMemoryAccount::SetTotal(total);
     uint64_t held = 0;
+    size_t contents = 0;
     for (int32_t page = 0; page < journal->GetPageCount(); ++page)
         for (const auto& content : journal->GetPage(page)->GetContents())
-            held += content->GetHeldBytes();
+        {
+            ++contents;
+            const auto* const textContent = dynamic_cast<const CPageObjText*>(content.get());
+            ASSERT_NE(textContent, nullptr);
+            EXPECT_FALSE(textContent->GetTextBlock().GetText().empty()) << "a page refused in part is not made";
+            held += textContent->GetTextBlock().GetHeldBytes();
+        }
     EXPECT_GE(held, text.size() * sizeof(wchar_t)) << "an honest page is built";
     EXPECT_LE(held, room);
-    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - used, held);
+    // Each text is charged once, by its laid-out block; the pages add only their own small records.
+    const uint64_t growth = vorn::aMemoryAccount::GetUsed() - used;
+    EXPECT_GE(growth, held);
+    EXPECT_LE(growth, held + (journal->GetPageCount() + contents) * 4096u);
     EXPECT_TRUE(log.Contains("bytes refused"));
-    EXPECT_TRUE(log.Contains("testdir:Chap/Journal/"));
+    EXPECT_TRUE(log.Contains("testdir:Chap/Journal/Text/Long.txt"));
     journal->Clear();
     // The hidden page numbers keep their last few characters, held as every laid-out text is.
     EXPECT_LE(vorn::aMemoryAccount::GetUsed() - used, 2 * 8 * sizeof(wchar_t)) << "a cleared journal holds no pages";

@@ -270,7 +270,10 @@ TEST_F(CPersSpeakTopTest, VoicesComeFromTheRoomsFolderAndPauseWithTheScene)
     CPersSpeakTop& speak = Speak();
     ASSERT_TRUE(speak.AddLine("Talk_01_Anna"));
     ASSERT_TRUE(speak.AddLine("Talk_02_Bram"));
-    speak.Show();
+    // A script's Show reads no file in its own call: the voice comes with the next update.
+    EXPECT_EQ(ChapterLua("ui:GetDialog('PersSpeakTop'):Show()"), "");
+    EXPECT_FALSE(speak.GetVoice()->IsLoaded());
+    speak.Update(0.0f);
     ASSERT_TRUE(speak.GetVoice()->IsLoaded());
     EXPECT_GT(Loudest(0.1f), 0.1f);
 
@@ -423,7 +426,8 @@ TEST_F(CPersSpeakTopTest, ARunningConversationComesBackOnItsLineWithItsVoice)
     EXPECT_EQ(Current(), "010");
     EXPECT_EQ(speak.GetCurrentTextId(), "Talk_02_Bram");
     EXPECT_EQ(Buttons(), "110");
-    EXPECT_TRUE(speak.GetVoice()->IsLoaded());
+    speak.Update(0.0f);
+    EXPECT_TRUE(speak.GetVoice()->IsLoaded()) << "the voice comes with the first update";
     EXPECT_GT(Loudest(0.1f), 0.1f);
     EXPECT_EQ(speak.GetRecords()[2]->messageText.GetText(), L"Line Talk_03_Anna");
 

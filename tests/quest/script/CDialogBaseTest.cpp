@@ -5,6 +5,7 @@
 #include "quest/world/CQeCursor.h"
 #include "tests/quest/script/DialogFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -371,6 +372,20 @@ TEST_F(DialogScriptTest, ScriptsDriveDialogsThroughCDialog)
     ExpectLuaCases(L, cases);
     EXPECT_EQ(Part("HintBox", "InfoText")->GetText(), L"A hint");
     EXPECT_EQ(Dialog("Journal")->GetWindow()->GetArea(), vorn::Rect(10, -5, 400, 300)) << "truncated toward zero";
+}
+
+// A script's text set on a widget is the widget's own copy too: past the memory
+// account the widget shows nothing and the dialogs' GUI file is named.
+TEST_F(DialogScriptTest, AScriptsTextPastTheMemoryAccountIsRefusedWithTheGuiFileNamed)
+{
+    Load();
+    AddString("HUGE", std::wstring(512 * 1024, L'A'));
+    const vorn::test::MemoryTotal total(1u << 20);
+    log.Clear();
+    const LuaCase cases[] = {{"ui:GetDialog('HintBox'):SetInfoText('HUGE') return 1", "1"}};
+    ExpectLuaCases(L, cases);
+    EXPECT_EQ(Part("HintBox", "InfoText")->GetText(), L"");
+    EXPECT_TRUE(log.Contains("dialogs.gui\": a widget's text of ")) << "the widget's own copy, refused first";
 }
 
 } // namespace

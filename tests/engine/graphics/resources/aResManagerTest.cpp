@@ -383,6 +383,20 @@ TEST_F(aResManagerTest, MissingTextsMadeUpWithoutEndLogABoundedNumberOfLines)
     EXPECT_EQ(log.Lines().size(), lines.size());
 }
 
+// Ids as long as a script's strings keep a small head each, whatever their
+// length, and ids that share that head are still told apart.
+TEST_F(aResManagerTest, MissingIdsAreKeptSmallWhateverTheirLength)
+{
+    test::LogCapture log;
+    const std::string head(64 * 1024, 'x');
+    for (int i = 0; i < 64; ++i)
+        manager.GetTextOrId(head + std::to_string(i), "Gate", false);
+    EXPECT_LT(manager.GetMissingTextsKeptBytes(), size_t(64) * 1024);
+    EXPECT_EQ(log.Lines().size(), 64u);
+    manager.GetTextOrId(head + "0", "Gate", false);
+    EXPECT_EQ(log.Lines().size(), 64u);
+}
+
 struct WorkerCase
 {
     int32_t mode;
