@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <tuple>
 
@@ -284,24 +285,41 @@ bool CChapelDoorMG::PFindItems()
     return true;
 }
 
-std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOptionsFile& roomIni)
+std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOptionsFile& roomIni,
+                                                    const aVector2& roomSize)
 {
     std::vector<ChapelSpeedProblem> problems;
     vorn::aFileSystem::aOptionsFile ini(roomIni);
     if (!ini.SetSection("Main"))
         return problems;
-    for (const auto& [key, fallback, signedOk] :
-         {std::make_tuple("vLock", 100, true), std::make_tuple("vBar", 180, false)})
+    // The longest way each speed covers: the first lock's slide, a bar's drop.
+    const CChapelDoorMG::cLock way;
+    const double lockWay = double(way.lockTravel) * double(roomSize.x);
+    const double barWay = double(way.barTravel) * double(roomSize.y);
+    for (const auto& [key, fallback, signedOk, travel] :
+         {std::make_tuple("vLock", 100, true, lockWay), std::make_tuple("vBar", 180, false, barWay)})
     {
         if (!ini.HasKey(key))
             continue;
         const float value = ini.GetFloat(key, 0.0f);
-        if (std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f))
+        const bool usable = std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f);
+        // Measured in a wider type: a room's size times a fraction stays finite there.
+        const double slowest = travel / double(kChapelSlowestMove);
+        if (usable && !(std::fabs(double(value)) < slowest))
             continue;
-        problems.push_back({key, "\"" + std::string(key) + "\" " + ini.GetKey(key) + " is no usable speed (" +
-                                     (signedOk ? "a number not 0" : "a number above 0") +
-                                     ": a lock would never finish opening), " + std::to_string(fallback) +
-                                     " is used"});
+        std::string why;
+        if (!usable)
+            why = std::string(signedOk ? "a number not 0" : "a number above 0") +
+                  ": a lock would never finish opening";
+        else
+        {
+            char floor[32];
+            std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
+            why = std::string("at least ") + floor + (signedOk ? " either way" : "") +
+                  ": slower, a lock takes more than a minute to open";
+        }
+        problems.push_back({key, "\"" + std::string(key) + "\" " + ini.GetKey(key) + " is no usable speed (" + why +
+                                     "), " + std::to_string(fallback) + " is used"});
     }
     return problems;
 }
@@ -311,7 +329,7 @@ void CChapelDoorMG::PReadOptions(const vorn::aFileSystem::aOptionsFile& roomIni)
     vorn::aFileSystem::aOptionsFile ini(roomIni);
     if (!ini.SetSection("Main"))
         return;
-    const std::vector<ChapelSpeedProblem> problems = ChapelSpeedProblems(roomIni);
+    const std::vector<ChapelSpeedProblem> problems = ChapelSpeedProblems(roomIni, GetRoomSize());
     const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
     for (const ChapelSpeedProblem& problem : problems)
     {

@@ -29,14 +29,17 @@ std::vector<ChapelRingProblem> ChapelRingProblems(const vorn::aVector2 (&holes)[
                                                   const vorn::aVector2 (&gems)[3]);
 
 // A speed of [Main] the door cannot use: "vLock" of no number or 0, "vBar" of no number or
-// not above 0 (a lock would never finish opening). The door logs each as it opens and uses
-// its default; the chapter checker names each before play.
+// not above 0 (a lock would never finish opening), or one so slow that a lock's slide or its
+// bar's drop over a room of that size takes more than kChapelSlowestMove seconds. The door logs
+// each as it opens and uses its default; the chapter checker names each before play.
 struct ChapelSpeedProblem
 {
     std::string key;
     std::string text;
 };
-std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOptionsFile& roomIni);
+constexpr float kChapelSlowestMove = 60.0f;
+std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOptionsFile& roomIni,
+                                                    const vorn::aVector2& roomSize);
 
 // The chapel door: three concentric rings turned by dragging (by the ring or a
 // gem on it) carry coloured gems in their slots, one slot of the door is

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <set>
 
 using vorn::aSerialize::aSerializeUnit;
 
@@ -49,6 +50,9 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
     if (items == nullptr || !ini.SetSection("Room"))
         return;
     const std::string roomClass = ini.GetKeyDefault("Class", "");
+    const std::vector<std::string> stones = PuzzleNamedPresses(roomIni);
+    const std::set<std::string> named(stones.begin(), stones.end());
+    const std::vector<PuzzleCopy> copies = PuzzleCopies(roomIni, GetRoomSize().x);
     for (const PuzzlePressNeed& need : kPuzzlePresses)
     {
         if (roomClass != need.roomClass)
@@ -59,25 +63,38 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
         std::vector<std::string> pieces;
         if (roomClass == "HutCabinetMG" && ini.SetSection("ObjectsMap"))
             vorn::SplitString(ini.GetKeyDefault("ID", ""), pieces, ", ");
+        const auto pressed = [&](const std::string& name)
+        {
+            if (named.count(name) != 0)
+                return true;
+            if (std::none_of(patterns.begin(), patterns.end(),
+                             [&name](const std::string& pattern) { return PuzzleItemNameMatches(name, pattern); }))
+                return false;
+            return pieces.empty() || std::find(pieces.begin(), pieces.end(), name.substr(7)) != pieces.end();
+        };
         size_t found = 0;
-        std::vector<std::string> unclickable;
+        std::vector<std::pair<std::string, std::string>> unclickable;
         for (const qe::CLogicItem* const item : items->GetDrawList())
         {
             const std::string& name = item->GetName();
-            if (std::none_of(patterns.begin(), patterns.end(),
-                             [&name](const std::string& pattern) { return PuzzleItemNameMatches(name, pattern); }) ||
-                (!pieces.empty() && std::find(pieces.begin(), pieces.end(), name.substr(7)) == pieces.end()))
+            // A copy the puzzle made of a pressed item is pressed as its own; its source is the item's.
+            std::string source = name;
+            for (const PuzzleCopy& copy : copies)
+                if (name == copy.item + copy.suffix && pressed(copy.item))
+                    source = copy.item;
+            if (source == name && !pressed(name))
                 continue;
             ++found;
             if (!item->IsClickable())
-                unclickable.push_back(name);
+                unclickable.emplace_back(name, source);
         }
         if (unclickable.empty() || (need.anyOne && unclickable.size() < found))
             continue;
-        for (const std::string& name : unclickable)
+        for (const auto& [name, source] : unclickable)
             vorn::LogLine(LogHead("Init") + "item " + vorn::QuoteString(name) + " takes no press (Clickable=0): " +
                           need.what + ", so the puzzle cannot be won (" +
-                          items->GetVizObjectManager().DescribeSource(name, "Clickable") + ").");
+                          (source != name ? "a copy of " + vorn::QuoteString(source) + ", " : std::string()) +
+                          items->GetVizObjectManager().DescribeSource(source, "Clickable") + ").");
     }
 }
 

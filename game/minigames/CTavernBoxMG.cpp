@@ -8,12 +8,14 @@
 #include "engine/graphics/aGraphServer.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
+#include "game/minigames/PuzzlePresses.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObjTiledSprite.h"
 #include "quest/world/CRoomSoundFx.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 using vorn::aVector2;
@@ -93,10 +95,7 @@ void CTavernBoxMG::PuzzleInit(const aOptionsFile& roomIni)
     aOptionsFile ini(roomIni);
     PReadMain(ini);
     // The last reel must still lie somewhere on a float axis.
-    const double space = double(GetRoomSize().x) * m_space / kSpaceFrameWidth;
-    if (std::isfinite(space) && std::fabs(space * (kReels - 1)) <= double(std::numeric_limits<float>::max()))
-        m_space = float(space);
-    else
+    if (!TavernReelSpace(m_space, GetRoomSize().x, m_space))
     {
         vorn::LogLine(LogHead("Init") + "\"Space\" " + vorn::FloatToString(m_space) +
                       " puts the reels out of reach, 208 is used!");
@@ -134,10 +133,18 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
         vorn::LogLine(LogHead("Init") + "no section \"Main\": no reel has a target, the box never opens!");
         return;
     }
-    // A speed that is no positive number would never end a turn.
+    // A speed that is no positive number would never end a turn, a tiny one not in the player's patience.
     const float speed = ini.GetFloat("Speed", kDefaultSpeed);
-    if (std::isfinite(speed) && speed > 0.0f)
+    const double slowest = SlowestSpeed(double(m_windowHeight));
+    if (std::isfinite(speed) && speed > 0.0f && !(double(speed) < slowest))
         m_speed = speed;
+    else if (std::isfinite(speed) && speed > 0.0f)
+    {
+        char floor[32];
+        std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
+        vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") + TavernKeyAt(ini, "Speed") +
+                      " is too slow: a turn would take more than a minute (at least " + floor + "), 50 is used!");
+    }
     else
         vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") + TavernKeyAt(ini, "Speed") +
                       " is no positive number, 50 is used!");

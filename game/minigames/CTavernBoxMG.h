@@ -31,6 +31,8 @@ class CTavernBoxMG : public CMinigameRoom
 public:
     static constexpr int32_t kReels = 5;
     static constexpr int32_t kSymbols = 5;
+    // A turn scrolls one window's height: below this speed it takes more than a minute.
+    static double SlowestSpeed(const double windowHeight) { return windowHeight / 60.0; }
 
     // A scene item of a reel and where Init put it.
     struct CElem

@@ -1,13 +1,22 @@
 #pragma once
 
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/aOptionsFile.h"
+
 #include <cctype>
+#include <cmath>
+#include <limits>
+#include <set>
 #include <string>
+#include <vector>
 
 // The items each puzzle room class needs the player to press: one that takes no
 // press (made unclickable, under a clickable item drawn after it, or outside the
 // room) leaves the puzzle with no move that starts, so it cannot be won. The
 // chapter checker names each; a class that answers presses on new items adds
 // its line. Patterns as the puzzles' item names: "#" a number, "*" any ending.
+// Items the room's own file names (PuzzleNamedPresses) and copies of a pressed
+// item the puzzle makes as it opens (PuzzleCopies) need a press as well.
 struct PuzzlePressNeed
 {
     const char* roomClass;
@@ -15,7 +24,8 @@ struct PuzzlePressNeed
     // True: any one of the items taking a press is enough.
     bool anyOne;
     const char* what;
-    // Items whose presses go to the same move, so they hide nothing of it.
+    // Items that hide nothing of them: their presses go to the same move, or the
+    // puzzle places them itself wherever the room's files put them.
     const char* sameMove = "";
 };
 
@@ -25,6 +35,8 @@ inline constexpr PuzzlePressNeed kPuzzlePresses[] = {
      "the pull starts with a press on the pouch or the stone"},
     {"TavernBoxMG", "BUTTON", false, "a click on the button turns the reels"},
     {"ChapelDoorMG", "C#", false, "the player turns the ring by pressing on it", "GEM#|GEM#_SHADOW"},
+    // The stones are named by [Links] alone.
+    {"TowerMazeMG", "", false, "the man runs onto a stone only when the player presses it", "MAN_RUN_#"},
 };
 
 // Whether an item's name is one a pattern of the table stands for.
@@ -49,4 +61,77 @@ inline bool PuzzleItemNameMatches(const std::string& name, const std::string& pa
         ++at;
     }
     return at == name.size();
+}
+
+// The reels' distance apart in a room of that width ("Space" is given on a frame 2048
+// wide); false when the last reel would lie beyond a float's reach.
+inline bool TavernReelSpace(const float space, const float roomWidth, float& scaled)
+{
+    constexpr int kReels = 5;
+    const double wide = double(roomWidth) * double(space) / 2048.0;
+    if (!std::isfinite(wide) || std::fabs(wide * (kReels - 1)) > double(std::numeric_limits<float>::max()))
+        return false;
+    scaled = float(wide);
+    return true;
+}
+
+// A copy a puzzle makes of one of its items as it opens: named the item's name and the
+// suffix, drawn just after the item (a later copy before an earlier one), shiftX further across.
+struct PuzzleCopy
+{
+    std::string item;
+    std::string suffix;
+    float shiftX;
+};
+
+// The copies a puzzle room makes as it opens, in the order made: the tavern box copies
+// its first reel, button too, for reels 2-5, each the reels' space further across.
+inline std::vector<PuzzleCopy> PuzzleCopies(const vorn::aFileSystem::aOptionsFile& roomIni, const float roomWidth)
+{
+    std::vector<PuzzleCopy> copies;
+    vorn::aFileSystem::aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != "TavernBoxMG")
+        return copies;
+    float space = 208.0f;
+    if (ini.SetSection("Main") && std::isfinite(ini.GetFloat("Space", 208.0f)))
+        space = ini.GetFloat("Space", 208.0f);
+    float scaled = 0.0f;
+    if (!TavernReelSpace(space, roomWidth, scaled))
+        TavernReelSpace(208.0f, roomWidth, scaled);
+    static const char* const kReelItems[] = {"REEL_BACK", "SYM1",        "SYM2",       "SYM3",  "SYM4",
+                                             "SYM5",      "REEL_SHADOW", "REEL_LIGHT", "BUTTON"};
+    for (int reel = 1; reel < 5; ++reel)
+        for (const char* const item : kReelItems)
+            copies.push_back({item, std::to_string(reel), float(reel) * scaled});
+    return copies;
+}
+
+// The items a puzzle needs pressed that its room.ini names: the maze's stones, each a
+// line of [Links] or a name a line leads to, in capitals as the maze looks them up. The
+// man stands on the first line's stone as the maze opens: no way needs a press on it.
+inline std::vector<std::string> PuzzleNamedPresses(const vorn::aFileSystem::aOptionsFile& roomIni)
+{
+    std::vector<std::string> stones;
+    vorn::aFileSystem::aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Room") || !vorn::EqualNoCase(ini.GetKeyDefault("Class", ""), "TowerMazeMG"))
+        return stones;
+    for (const vorn::aFileSystem::aOptionsFile::Section& section : roomIni.GetSections())
+    {
+        if (vorn::ToUpper(section.GetName()) != "LINKS")
+            continue;
+        if (section.GetKeys().empty())
+            break;
+        const std::string start = vorn::ToUpper(section.GetKeys().front().name);
+        std::set<std::string> seen{start};
+        for (const vorn::aFileSystem::aOptionsFile::Key& key : section.GetKeys())
+        {
+            std::vector<std::string> names{key.name};
+            vorn::SplitString(key.value, names, ", ");
+            for (const std::string& name : names)
+                if (!name.empty() && seen.insert(vorn::ToUpper(name)).second)
+                    stones.push_back(vorn::ToUpper(name));
+        }
+        break;
+    }
+    return stones;
 }

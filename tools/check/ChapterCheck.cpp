@@ -25,6 +25,7 @@
 #include "game/minigames/CHutCabinetMG.h"
 #include "game/minigames/CLuaCodeReader.h"
 #include "game/minigames/CSlingshot.h"
+#include "game/minigames/CTavernBoxMG.h"
 #include "game/minigames/CTowerMazeMG.h"
 #include "game/minigames/PuzzleEvents.h"
 #include "game/minigames/PuzzlePresses.h"
@@ -41,6 +42,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -971,14 +973,43 @@ private:
         }
     }
 
-    // The speeds a chapel door cannot use, as the door judges them when it opens.
-    void PCheckChapelSpeeds(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    // The speeds a chapel door cannot use, and a tavern box's speed too slow for its window,
+    // as the puzzles judge them when they open (both measured on the room's size and items).
+    void PCheckPuzzleSpeeds(const std::wstring& folder, const aOptionsFile& roomIni,
+                            const std::vector<std::string>& roomLines, aOptionsFile& description,
+                            const std::string& where)
     {
         aOptionsFile ini(roomIni);
-        if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), CChapelDoorMG::ClassTypeName()))
+        if (!ini.SetSection("Room"))
             return;
-        for (const ChapelSpeedProblem& problem : ChapelSpeedProblems(roomIni))
-            PAdd(where + "room.ini", keyLines.Find("Main", problem.key), problem.text);
+        const std::string roomClass = ini.GetKeyDefault("Class", "");
+        const KeyLines keyLines(roomLines);
+        if (EqualNoCase(roomClass, CChapelDoorMG::ClassTypeName()))
+        {
+            float roomW = 0.0f;
+            float roomH = 0.0f;
+            if (!PRoomSize(folder, roomIni, description, roomW, roomH))
+                roomW = roomH = 0.0f;
+            for (const ChapelSpeedProblem& problem : ChapelSpeedProblems(roomIni, aVector2(roomW, roomH)))
+                PAdd(where + "room.ini", keyLines.Find("Main", problem.key), problem.text);
+            return;
+        }
+        aVector2 at;
+        aVector2 light;
+        if (!EqualNoCase(roomClass, "TavernBoxMG") || !ini.SetSection("Main") || !ini.HasKey("Speed") ||
+            !PItemPlace(folder, description, "REEL_LIGHT", at, light))
+            return;
+        const float speed = ini.GetFloat("Speed", 0.0f);
+        // The window's height as the box takes it, in whole pixels.
+        const double slowest = CTavernBoxMG::SlowestSpeed(std::trunc(double(light.y)));
+        if (!std::isfinite(speed) || speed <= 0.0f || !(double(speed) < slowest))
+            return;
+        char floor[32];
+        std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
+        PAdd(where + "room.ini", keyLines.Find("Main", "Speed"),
+             "\"Speed\" " + ini.GetKeyDefault("Speed", "") +
+                 " is too slow: a turn of the reels would take more than a minute (at least " + floor +
+                 "): the puzzle uses 50");
     }
 
     // The values a tavern box cannot use, as the puzzle judges them when it opens.
@@ -1217,10 +1248,64 @@ private:
         return false;
     }
 
+    // The part of a pressed item's area that a clickable item drawn after it hides.
+    struct PressCover
+    {
+        float left;
+        float top;
+        float right;
+        float bottom;
+        std::string name;
+        std::string type;
+        std::string section;
+        // Where the hiding item is drawn, for reading its picture.
+        float drawnX;
+        float drawnY;
+    };
+    static constexpr size_t kMostPressCovers = 64;
+
+    // Whether the pieces together cover the area: each strip between two piece edges across
+    // is walked top to bottom over the pieces spanning it.
+    static bool PPressCoversJoin(const float left, const float top, const float right, const float bottom,
+                                 const std::vector<PressCover>& pieces)
+    {
+        if (pieces.empty())
+            return false;
+        std::vector<float> edges{left, right};
+        for (const PressCover& piece : pieces)
+        {
+            edges.push_back(piece.left);
+            edges.push_back(piece.right);
+        }
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+        std::vector<std::pair<float, float>> spans;
+        for (size_t i = 0; i + 1 < edges.size(); ++i)
+        {
+            if (edges[i] < left || edges[i + 1] > right)
+                continue;
+            spans.clear();
+            for (const PressCover& piece : pieces)
+                if (piece.left <= edges[i] && piece.right >= edges[i + 1])
+                    spans.emplace_back(piece.top, piece.bottom);
+            std::sort(spans.begin(), spans.end());
+            float reach = top;
+            for (const auto& [from, to] : spans)
+            {
+                if (from > reach)
+                    break;
+                reach = std::max(reach, to);
+            }
+            if (reach < bottom)
+                return false;
+        }
+        return true;
+    }
+
     // A puzzle item the player must press (kPuzzlePresses) that takes no press: made
-    // unclickable, outside the room, or wholly under one clickable item drawn after it
-    // (the topmost clickable item under the mouse takes the press). No move can start,
-    // so the puzzle is never won and only its skip is left.
+    // unclickable, outside the room, or wholly under clickable items drawn after it, one or
+    // several together (the topmost clickable item under the mouse takes the press). No move
+    // can start, so the puzzle is never won and only its skip is left.
     template <class Source>
     void PCheckPuzzlePresses(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
                              aOptionsFile& items, const Source& source)
@@ -1286,6 +1371,8 @@ private:
         std::vector<std::string> sameMove;
         SplitString(need->items, wanted, "|");
         SplitString(need->sameMove, sameMove, "|");
+        const std::vector<std::string> stones = PuzzleNamedPresses(roomIni);
+        const std::set<std::string> named(stones.begin(), stones.end());
         const auto matches = [](const std::string& name, const std::vector<std::string>& patterns)
         {
             return std::any_of(patterns.begin(), patterns.end(),
@@ -1306,34 +1393,62 @@ private:
                 answers = StrToInt(description.GetKeyDefault("Clickable", "0")) != 0;
             return answers;
         };
+        // The room's items in the order drawn, the copies the puzzle makes as it opens
+        // included: each copy right after its item, a later copy before an earlier one.
+        struct Drawn
+        {
+            std::string name;
+            // The section of objects it is made from, and how far across it is moved.
+            std::string section;
+            float shiftX;
+            bool pressed;
+        };
+        std::multimap<std::string, const PuzzleCopy*> copiesOf;
+        const std::vector<PuzzleCopy> copies = PuzzleCopies(roomIni, roomW);
+        for (const PuzzleCopy& copy : copies)
+            copiesOf.emplace(copy.item, &copy);
+        std::vector<Drawn> drawList;
+        for (const aOptionsFile::Section& object : description.GetSections())
+        {
+            const std::string& name = object.GetName();
+            const bool pressed = (named.count(name) != 0 || matches(name, wanted)) && (!hut || pieces.count(name) != 0);
+            drawList.push_back({name, name, 0.0f, pressed});
+            const auto [first, last] = copiesOf.equal_range(name);
+            std::vector<Drawn> made;
+            for (auto copy = first; copy != last; ++copy)
+                made.push_back({name + copy->second->suffix, name, copy->second->shiftX, pressed});
+            drawList.insert(drawList.end(), made.rbegin(), made.rend());
+        }
         struct Blocked
         {
             std::string name;
+            std::string section;
             std::string key;
             std::string why;
         };
         std::vector<Blocked> blocked;
         size_t found = 0;
-        const aOptionsFile::SectionList& objects = description.GetSections();
-        for (auto object = objects.begin(); object != objects.end(); ++object)
+        for (auto entry = drawList.begin(); entry != drawList.end(); ++entry)
         {
-            const std::string name = object->GetName();
-            if (!matches(name, wanted) || (hut && pieces.count(name) == 0))
+            if (!entry->pressed)
                 continue;
+            const std::string& name = entry->name;
+            const std::string copyOf = entry->section != name ? " (the puzzle's copy of \"" + entry->section + "\")" : "";
             ++found;
-            description.SetSection(name);
-            if (!clickable(name))
+            description.SetSection(entry->section);
+            if (!clickable(entry->section))
             {
-                blocked.push_back({name, "Clickable", "is made unclickable (Clickable=0)"});
+                blocked.push_back({name, entry->section, "Clickable", "is made unclickable (Clickable=0)" + copyOf});
                 continue;
             }
             vorn::RectF drawn;
             const std::string type = description.GetKeyDefault("Class", "object");
-            if (!placed(name, type, drawn))
+            if (!placed(entry->section, type, drawn))
                 continue;
+            drawn.x += entry->shiftX;
             if (!(drawn.w > 0.0f && drawn.h > 0.0f))
             {
-                blocked.push_back({name, "Size", "has no area"});
+                blocked.push_back({name, entry->section, "Size", "has no area" + copyOf});
                 continue;
             }
             const float left = std::max(drawn.x, 0.0f);
@@ -1342,40 +1457,86 @@ private:
             const float bottom = std::min(drawn.y + drawn.h, roomH);
             if (!(left < right && top < bottom))
             {
-                blocked.push_back({name, "Position", "lies outside the room"});
+                blocked.push_back({name, entry->section, "Position", "lies outside the room" + copyOf});
                 continue;
             }
             const vorn::RectF area(left, top, right - left, bottom - top);
-            for (auto later = std::next(object); later != objects.end(); ++later)
+            // What each clickable item drawn later hides of the area; one that hides all of it is
+            // named alone, else the pieces are joined (a few dozen: more over one item is no
+            // room a maker draws, and the join's cost grows with their square).
+            std::vector<PressCover> pieces;
+            bool tooMany = false;
+            bool covered = false;
+            for (auto later = std::next(entry); later != drawList.end(); ++later)
             {
-                const std::string over = later->GetName();
-                if (matches(over, sameMove) || !shown(over))
+                const std::string& over = later->name;
+                if (matches(over, sameMove) || !shown(later->section))
                     continue;
-                description.SetSection(over);
+                description.SetSection(later->section);
                 const std::string overType = description.GetKeyDefault("Class", "object");
-                if ((overType != "sprite" && overType != "rectangle") || !clickable(over))
+                if ((overType != "sprite" && overType != "rectangle") || !clickable(later->section))
                     continue;
                 vorn::RectF cover;
-                if (!placed(over, overType, cover) || cover.x > area.x ||
-                    cover.y > area.y || cover.x + cover.w < area.x + area.w || cover.y + cover.h < area.y + area.h)
+                if (!placed(later->section, overType, cover))
                     continue;
-                // A picture hides only where it is drawn: one not zoomed or turned is read pixel by pixel.
+                cover.x += later->shiftX;
+                const PressCover piece{std::max(cover.x, left), std::max(cover.y, top),
+                                       std::min(cover.x + cover.w, right), std::min(cover.y + cover.h, bottom), over,
+                                       overType, later->section, cover.x, cover.y};
+                // A picture hides only where it is drawn: one zoomed or turned is not judged.
+                if (!(piece.left < piece.right && piece.top < piece.bottom) ||
+                    (overType == "sprite" && (description.HasKey("Zoom") || description.HasKey("RotateAngle"))))
+                    continue;
+                if (cover.x > area.x || cover.y > area.y || cover.x + cover.w < area.x + area.w ||
+                    cover.y + cover.h < area.y + area.h)
+                {
+                    if (pieces.size() < kMostPressCovers)
+                        pieces.push_back(piece);
+                    else
+                        tooMany = true;
+                    continue;
+                }
+                // One not zoomed or turned is read pixel by pixel.
                 if (overType == "sprite" &&
-                    (description.HasKey("Zoom") || description.HasKey("RotateAngle") ||
-                     !PPictureOpaqueOver(folder, description.GetKeyDefault("Image", over),
-                                         vorn::RectF(area.x - cover.x, area.y - cover.y, area.w, area.h))))
+                    !PPictureOpaqueOver(folder, description.GetKeyDefault("Image", later->section),
+                                        vorn::RectF(area.x - cover.x, area.y - cover.y, area.w, area.h)))
                     continue;
-                blocked.push_back({name, "Position",
+                blocked.push_back({name, entry->section, "Position",
                                    "lies under \"" + over + "\", a clickable " + overType +
-                                       " drawn after it, which takes every press on it"});
+                                       " drawn after it, which takes every press on it" + copyOf});
+                covered = true;
                 break;
             }
+            if (covered || tooMany || !PPressCoversJoin(left, top, right, bottom, pieces))
+                continue;
+            // Pictures are read only once their rectangles cover it together.
+            pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
+                                        [&](const PressCover& piece)
+                                        {
+                                            if (piece.type != "sprite")
+                                                return false;
+                                            description.SetSection(piece.section);
+                                            return !PPictureOpaqueOver(
+                                                folder, description.GetKeyDefault("Image", piece.section),
+                                                vorn::RectF(piece.left - piece.drawnX, piece.top - piece.drawnY,
+                                                            piece.right - piece.left, piece.bottom - piece.top));
+                                        }),
+                         pieces.end());
+            if (!PPressCoversJoin(left, top, right, bottom, pieces))
+                continue;
+            std::string names;
+            for (const PressCover& piece : pieces)
+                names += (names.empty() ? "\"" : ", \"") + piece.name + "\"";
+            blocked.push_back({name, entry->section, "Position",
+                               "lies under " + names +
+                                   " together, clickable items drawn after it, which take every press on it" +
+                                   copyOf});
         }
         if (blocked.empty() || (need->anyOne && blocked.size() < found))
             return;
         for (const Blocked& item : blocked)
         {
-            const auto [file, line] = source(item.name, item.key);
+            const auto [file, line] = source(item.section, item.key);
             PAdd(file, line,
                  "\"" + item.name + "\" takes no press: it " + item.why + "; " + need->what +
                      ", so the puzzle cannot be won and only its skip is left");
@@ -1565,7 +1726,6 @@ private:
             PCheckPuzzleKeys(roomIni, keyLines, where);
             PCheckRoomClassAndSize(roomIni, keyLines, where);
             PCheckTavernBoxValues(roomIni, keyLines, where);
-            PCheckChapelSpeeds(roomIni, keyLines, where);
             PCheckHutCabinetData(roomIni, keyLines, where);
             PCheckPuzzleDescription(roomIni, folder, where);
         }
@@ -1707,6 +1867,7 @@ private:
         PCheckHutCabinetPlay(roomIni, roomLines, description, where);
         PCheckSlingshotReach(folder, roomIni, description, source);
         PCheckChapelRings(folder, roomIni, description, source);
+        PCheckPuzzleSpeeds(folder, roomIni, roomLines, description, where);
         PCheckShowPos(folder, roomIni, roomLines, description, where);
         PCheckAnimations(folder, where);
 

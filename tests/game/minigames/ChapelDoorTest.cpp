@@ -321,6 +321,14 @@ TEST_F(ChapelDoorTest, TheMainSectionSetsSpeedsAndUnusableSpeedsKeepTheDefaults)
          "\"gamedata:_Locations/Village/Hall/room.ini\" line 5: \"vLock\" nan is no usable speed (a number not 0: a "
          "lock would never finish opening), 100 is used."},
         {"[Main]\nvLock=-50\n", -50, 180, 2, nullptr},
+        // A lock slides 200 pixels and its bar drops 240 in this room: each within a minute.
+        {"[Main]\nvLock=1e-30\n", 100, 180, 2,
+         "\"gamedata:_Locations/Village/Hall/room.ini\" line 5: \"vLock\" 1e-30 is no usable speed (at least 3.34 "
+         "either way: slower, a lock takes more than a minute to open), 100 is used."},
+        {"[Main]\nvBar=3.99\n", 100, 180, 2,
+         "\"gamedata:_Locations/Village/Hall/room.ini\" line 5: \"vBar\" 3.99 is no usable speed (at least 4.00: "
+         "slower, a lock takes more than a minute to open), 180 is used."},
+        {"[Main]\nvLock=-3.34\nvBar=4\n", -3.34f, 4, 2, nullptr},
     };
     for (const Case& c : cases)
     {

@@ -397,6 +397,12 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
          {4, 3, 2, 1, -1},
          50,
          "\"Space\" inf at line 6 is no number, 208 is used!"},
+        // A turn scrolls the 60-pixel window: within a minute at 1 a second.
+        {"[Main]\nSpeed=1e-30\nSymbols=1, 2, 3, 4, 5\n",
+         {0, 1, 2, 3, 4},
+         50,
+         "\"Speed\" 1e-30 at line 5 is too slow: a turn would take more than a minute (at least 1.00), 50 is used!"},
+        {"[Main]\nSpeed=1\nSymbols=1, 2\n", {0, 1}, 1, "\"Symbols\" names 2 of 5 reels"},
         {"[Main]\nSpeed=-5\nSymbols=1, 2, 3, 4, 5\n",
          {0, 1, 2, 3, 4},
          50,

@@ -337,6 +337,34 @@ TEST_F(TowerMazeTest, OnlyLinkedStonesTakeClicksAndTheOriginTurnsTheManBack)
     EXPECT_EQ(Shown(), "A:255 B:255 - - ");
 }
 
+// A stone of [Links] made unclickable takes no press, so the man never runs onto it: told
+// with its line as the room opens. The start needs no press (the man stands on it).
+TEST_F(TowerMazeTest, AStoneThatTakesNoPressIsTold)
+{
+    const struct
+    {
+        const char* stone;
+        bool told;
+    } rows[] = {{"C", true}, {"A", false}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.stone);
+        std::string objects = MazeObjects();
+        const std::string section = std::string("[") + row.stone + "]\n";
+        objects.insert(objects.find(section) + section.size(), "Clickable=0\n");
+        Write("objects.ini", objects);
+        log.Clear();
+        CTowerMazeMG& maze = LoadMaze();
+        ASSERT_FALSE(maze.IsInert());
+        if (row.told)
+            EXPECT_TRUE(Logged(std::string("item \"") + row.stone +
+                               "\" takes no press (Clickable=0): the man runs onto a stone only when the player "
+                               "presses it, so the puzzle cannot be won (\"gamedata:_Locations/"));
+        else
+            EXPECT_FALSE(Logged("takes no press"));
+    }
+}
+
 TEST_F(TowerMazeTest, DirectionsFollowTheLargerDistanceAndDiagonalsAreHorizontal)
 {
     struct Case

@@ -1876,13 +1876,44 @@ TEST(ChapterCheckTest, APuzzleWhosePiecesCannotReachItsSolutionIsNamed)
     }
 }
 
+// A puzzle room "Box" beside the clean chapter's cellar: its room.ini, layouts.list and
+// script, pictures drawn wholly at their sizes, and any other files of its folder.
+struct PressRoom
+{
+    std::string ini;
+    std::string layouts;
+    std::vector<std::pair<std::string, std::pair<int, int>>> pictures;
+    std::string script = "function OnPuzzleWin()\nend\n";
+    std::vector<std::pair<std::string, std::string>> files = {};
+};
+
+const std::string kPressRoom = "_Locations/Village/Box/";
+
+// The checker's findings in the room, one "file:line: text" a line; with a phrase, only
+// the findings that hold it.
+std::string ToldOfPressRoom(const PressRoom& room, const char* const phrase = nullptr)
+{
+    const test::TempDir dir;
+    WriteCleanChapter(dir);
+    dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nBox\r\n");
+    dir.Write(kPressRoom + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
+    dir.Write(kPressRoom + "room.ini", room.ini);
+    dir.Write(kPressRoom + "layouts.list", room.layouts);
+    dir.Write("_Chapters/Main/Box.lua", room.script);
+    for (const auto& [name, size] : room.pictures)
+        dir.Write(kPressRoom + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
+    for (const auto& [name, content] : room.files)
+        dir.Write(kPressRoom + name, content);
+    return Told(dir.Path(), [phrase](const Finding& finding)
+                { return finding.file.rfind(kPressRoom, 0) == 0 && (phrase == nullptr || finding.text.find(phrase) != std::string::npos); });
+}
+
 // A cabinet figure the player cannot press is named, as the figure must move for the
 // chest to be won: a figure made unclickable, and a clickable picture over the chest
 // (the topmost clickable item takes the press). The game would show a puzzle no drag
 // can start, with only its skip left.
 TEST(ChapterCheckTest, ACabinetFigureThePlayerCannotPressIsNamed)
 {
-    const std::string room = "_Locations/Village/Cab/";
     const std::string ini = "[Room]\nClass=HutCabinetMG\n[Puzzle]\nScrCoord=416 160\nScrBlockSize=64 64\n"
                             "ChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=++#\n3=+++\n4=+++\n5=+++\n"
                             "[ObjectsMap]\nID=R, K\n0=K..\n1=K..\n2=...\n3=RR.\n4=...\n5=...\n";
@@ -1900,21 +1931,8 @@ TEST(ChapterCheckTest, ACabinetFigureThePlayerCannotPressIsNamed)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        const test::TempDir dir;
-        WriteCleanChapter(dir);
-        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nCab\r\n");
-        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
-        dir.Write(room + "room.ini", ini);
-        dir.Write(room + "layouts.list", row.layouts);
-        dir.Write("_Chapters/Main/Cab.lua", "function OnPuzzleWin()\nend\n");
-        const std::pair<const char*, std::pair<int, int>> pictures[] = {
-            {"FIGURE_R", {128, 64}}, {"FIGURE_K", {64, 128}}, {"GLASS", {224, 416}}};
-        for (const auto& [name, size] : pictures)
-            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.file.rfind(room, 0) == 0)
-                told += FormatFinding(finding) + "\n";
+        const std::string told =
+            ToldOfPressRoom({ini, row.layouts, {{"FIGURE_R", {128, 64}}, {"FIGURE_K", {64, 128}}, {"GLASS", {224, 416}}}});
         if (row.named)
             EXPECT_NE(told.find("FIGURE_R"), std::string::npos) << told;
         else
@@ -1927,7 +1945,6 @@ TEST(ChapterCheckTest, ACabinetFigureThePlayerCannotPressIsNamed)
 // puzzle is never won.
 TEST(ChapterCheckTest, ASlingshotThePlayerCannotPullIsNamed)
 {
-    const std::string room = "_Locations/Village/Sling/";
     const std::string frame = "SLINGSHOT {Position=400 540}\nSLINGSHOT_LEFT {Position=420 537}\n"
                               "SLINGSHOT_RIGHT {Position=520 537}\n";
     const std::string aim = "SIGHT {Position=490 200}\nNEST {Position=600 100}\n";
@@ -1953,24 +1970,18 @@ TEST(ChapterCheckTest, ASlingshotThePlayerCannotPullIsNamed)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        const test::TempDir dir;
-        WriteCleanChapter(dir);
-        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nSling\r\n");
-        dir.Write(room + "Locale/room.strings", "MG_Description = \"Solve it.\"\n");
-        dir.Write(room + "room.ini", "[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
-        dir.Write(room + "layouts.list", row.layouts);
-        dir.Write("_Chapters/Main/Sling.lua", "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\n"
-                                              "end\nfunction OnNotPuzzleWin()\n  room:Start()\nend\n");
-        const std::pair<const char*, std::pair<int, int>> pictures[] = {
-            {"SLINGSHOT", {200, 40}},       {"SLINGSHOT_LEFT", {60, 48}}, {"SLINGSHOT_RIGHT", {60, 48}},
-            {"SLINGSHOT_CENTER", {40, 20}}, {"SLINGSHOT_STONE", {20, 20}}, {"SIGHT", {20, 20}},
-            {"N_KUSTI_PERED", {1024, 208}}, {"NEST", {100, 60}}};
-        for (const auto& [name, size] : pictures)
-            dir.Write(room + "Images/" + name + ".png", ColumnsMask(size.first, size.second, 0, size.first));
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.file.rfind(room, 0) == 0)
-                told += FormatFinding(finding) + "\n";
+        const std::string told = ToldOfPressRoom(
+            {"[Room]\nClass=Slingshot\nRoomSize=1024 768\n", row.layouts,
+             {{"SLINGSHOT", {200, 40}},
+              {"SLINGSHOT_LEFT", {60, 48}},
+              {"SLINGSHOT_RIGHT", {60, 48}},
+              {"SLINGSHOT_CENTER", {40, 20}},
+              {"SLINGSHOT_STONE", {20, 20}},
+              {"SIGHT", {20, 20}},
+              {"N_KUSTI_PERED", {1024, 208}},
+              {"NEST", {100, 60}}},
+             "function OnEntry()\n  room:Start()\nend\nfunction OnPuzzleWin()\nend\nfunction OnNotPuzzleWin()\n"
+             "  room:Start()\nend\n"});
         if (row.named)
             EXPECT_NE(told.find("SLINGSHOT_"), std::string::npos) << told;
         else
@@ -1979,11 +1990,13 @@ TEST(ChapterCheckTest, ASlingshotThePlayerCannotPullIsNamed)
 }
 
 // Every puzzle kind's pressed items as the cabinet's and the slingshot's: one that takes
-// no press is named with its line; what passes the press on to the same move (a gem over
-// its ring), one of two ways to start a pull, and a picture transparent over the item are not.
+// no press is named with its line, a copy the puzzle makes of it (the tavern box's buttons
+// of reels 2-5) and a maze stone of [Links] too, under one clickable item or several
+// together; what passes the press on to the same move (a gem over its ring), one of two
+// ways to start a pull, the stone the man starts on, and a picture transparent over the
+// item are not.
 TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
 {
-    const std::string room = "_Locations/Village/Box/";
     // A picture drawn nowhere: grey and alpha, alpha 0.
     const std::string clear = test::MakeRawPng(100, 100, std::vector<std::vector<uint8_t>>(100, std::vector<uint8_t>(200)),
                                                8, PNG_COLOR_TYPE_GRAY_ALPHA);
@@ -1993,6 +2006,8 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         const char* cls;
         const char* layouts;
         const char* named;
+        // Lines added to room.ini.
+        const char* ini = "";
     } rows[] = {
         {"tavern button pressable", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=0 0;Clickable=0}\n", ""},
         {"tavern button unclickable", "TavernBoxMG", "BUTTON {Position=500 500;Clickable=0}\n",
@@ -2002,41 +2017,55 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         {"tavern button under a clear picture", "TavernBoxMG", "BUTTON {Position=500 500}\nCLEAR {Position=480 480}\n",
          ""},
         {"tavern button under a hidden lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=480 480}\n", ""},
+        // The box copies the button for reels 2-5, 104 pixels apart in a room 1024 wide.
+        {"reel 2's button under a lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=600 480}\n",
+         "layouts.list:1: \"BUTTON1\" takes no press: it lies under \"LID\""},
+        {"reels 3-5 put outside the room", "TavernBoxMG", "BUTTON {Position=500 500}\n",
+         "layouts.list:1: \"BUTTON2\" takes no press: it lies outside the room", "[Main]\nSpace=1000\n"},
+        {"tavern button under two halves of a lid", "TavernBoxMG",
+         "BUTTON {Position=500 500}\nHALF_L {Position=480 480}\nHALF_R {Position=515 480}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it lies under \"HALF_L\", \"HALF_R\" together"},
+        {"tavern button between two halves of a lid", "TavernBoxMG",
+         "BUTTON {Position=500 500}\nHALF_L {Position=480 480}\nHALF_R {Position=525 480}\n", ""},
+        {"tavern button under a lid and a clear picture", "TavernBoxMG",
+         "BUTTON {Position=500 500}\nHALF_L {Position=480 480}\nCLEAR {Position=515 480}\n", ""},
         {"chapel ring under its gem", "ChapelDoorMG", "C1 {Position=500 500}\nGEM1 {Position=480 480}\n", ""},
         {"chapel ring under a lid", "ChapelDoorMG", "C1 {Position=500 500}\nLID {Position=480 480}\n",
          "layouts.list:1: \"C1\" takes no press: it lies under \"LID\""},
         {"slingshot stone unclickable, pouch pressable", "Slingshot",
          "SLINGSHOT_CENTER {Position=480 585}\nSLINGSHOT_STONE {Position=490 580;Clickable=0}\n", ""},
+        {"a maze stone under a lid", "TowerMazeMG", "A {Position=100 100}\nB {Position=100 300}\nLID {Position=80 280}\n",
+         "layouts.list:2: \"B\" takes no press: it lies under \"LID\"", "[Links]\nA = B\nB = A\n"},
+        {"a maze stone linked to, unclickable", "TowerMazeMG",
+         "A {Position=100 100}\nB {Position=100 300;Clickable=0}\n",
+         "layouts.list:2: \"B\" takes no press: it is made unclickable", "[Links]\nA = B\n"},
+        {"the maze's start under a lid", "TowerMazeMG", "A {Position=100 100}\nB {Position=100 300}\nLID {Position=80 80}\n",
+         "", "[Links]\nA = B\nB = A\n"},
     };
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.what);
-        const test::TempDir dir;
-        WriteCleanChapter(dir);
-        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nBox\r\n");
-        dir.Write(room + "room.ini", std::string("[Room]\nClass=") + row.cls + "\nRoomSize=1024 768\n");
-        dir.Write(room + "layouts.list", row.layouts);
+        PressRoom room{std::string("[Room]\nClass=") + row.cls + "\nRoomSize=1024 768\n" + row.ini,
+                       row.layouts,
+                       {{"LID", {100, 100}}, {"GEM1", {100, 100}}, {"HALF_L", {40, 100}}, {"HALF_R", {40, 100}}}};
+        for (const char* name : {"BUTTON", "C1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE", "A", "B"})
+            room.pictures.push_back({name, {40, 40}});
+        room.files.emplace_back("Images/CLEAR.png", clear);
         if (std::string(row.what) == "tavern button under a hidden lid")
-            dir.Write(room + "items.ini", "[LID]\nVisible=0\n");
-        for (const char* name : {"BUTTON", "LID", "C1", "GEM1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE"})
-            dir.Write(room + "Images/" + name + ".png",
-                      std::string(name) == "LID" || std::string(name) == "GEM1" ? ColumnsMask(100, 100, 0, 100)
-                                                                                 : ColumnsMask(40, 40, 0, 40));
-        dir.Write(room + "Images/CLEAR.png", clear);
-        std::string told;
-        for (const Finding& finding : Check(dir.Path()))
-            if (finding.file.rfind(room, 0) == 0 && finding.text.find("takes no press") != std::string::npos)
-                told += FormatFinding(finding) + "\n";
+            room.files.emplace_back("items.ini", "[LID]\nVisible=0\n");
+        const std::string told = ToldOfPressRoom(room, "takes no press");
         if (*row.named == '\0')
             EXPECT_EQ(told, "");
         else
-            EXPECT_NE(told.find(room + row.named), std::string::npos) << told;
+            EXPECT_NE(told.find(kPressRoom + row.named), std::string::npos) << told;
     }
 }
 
 // What hides a puzzle's way or pieces from the player is named where it is written: a
 // chapel ring off the others' centre, rings measured at one distance, a lock speed the door
-// cannot use, and a full-room picture or rectangle drawn over the way out "EXIT".
+// cannot use or a lock or reel speed that moves slower than a player waits (a minute for the
+// way the room's size or the reel window sets), and a full-room picture or rectangle drawn
+// over the way out "EXIT".
 TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
 {
     const std::string door = "_Locations/Village/Door/";
@@ -2062,7 +2091,11 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
         std::string finding;
         // The cellar's items.ini in place of the clean chapter's ("" keeps it).
         std::string items = std::string();
+        // The door's room.ini in place of the chapel's ("" keeps it).
+        std::string ini = std::string();
     };
+    const std::string window = "[REEL_LIGHT]\nClass=rectangle\nPosition=0 0\nSize=40 60\n";
+    const std::string tavern = "[Room]\nClass=TavernBoxMG\nRoomSize=1024 768\n[Main]\n";
     const Row rows[] = {
         {"rings on one centre at three distances", door + "layouts.list",
          rings("250 150", "530 290", "490 290"), ""},
@@ -2091,6 +2124,18 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
         {"a bar that goes up", door + "room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvBar=-5\n",
          door + "room.ini:5: \"vBar\" -5 is no usable speed (a number above 0: a lock would never finish "
                 "opening), 180 is used\n"},
+        // A lock slides 200 pixels in a room 1024 wide.
+        {"a lock too slow to open in a minute", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=1e-30\n",
+         door + "room.ini:5: \"vLock\" 1e-30 is no usable speed (at least 3.34 either way: slower, a lock takes "
+                "more than a minute to open), 100 is used\n"},
+        {"a lock that opens in a minute", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=-3.34\n", ""},
+        {"reels too slow to turn in a minute", door + "objects.ini", window,
+         door + "room.ini:5: \"Speed\" 0.99 is too slow: a turn of the reels would take more than a minute (at "
+                "least 1.00): the puzzle uses 50\n",
+         "", tavern + "Speed=0.99\n"},
+        {"reels that turn in a minute", door + "objects.ini", window, "", "", tavern + "Speed=1\n"},
     };
     for (const Row& row : rows)
     {
@@ -2098,7 +2143,8 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
         const test::TempDir dir;
         WriteCleanChapter(dir);
         dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nDoor\r\n");
-        dir.Write(door + "room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n");
+        dir.Write(door + "room.ini",
+                  row.ini.empty() ? std::string("[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n") : row.ini);
         dir.Write(cellar + "layouts.list", cellarList);
         if (!row.items.empty())
             dir.Write(cellar + "items.ini", row.items);
@@ -2111,7 +2157,7 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
                              {
                                  for (const char* phrase :
                                       {"is not the other rings'", "measured at one distance", "covers the whole room",
-                                       "is no usable speed"})
+                                       "is no usable speed", "is too slow"})
                                      if (finding.text.find(phrase) != std::string::npos)
                                          return true;
                                  return false;
