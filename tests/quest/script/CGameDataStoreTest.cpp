@@ -416,14 +416,15 @@ TEST_F(DataStoreTest, SavedStoreBoundedAsScriptsStoresAre)
 // What scripts keep in a store is held in the memory account as a save's store
 // is when it is read back: otherwise a script's keys live outside the total, and
 // the game's own save of them is refused at the next start for want of memory.
-// DISABLED: fails: a script's SetKey charges nothing; only the read of a save charges the store's entries.
-TEST_F(DataStoreTest, DISABLED_WhatScriptsKeepIsHeldInTheMemoryAccount)
+TEST_F(DataStoreTest, WhatScriptsKeepIsHeldInTheMemoryAccount)
 {
     constexpr int kKeys = 200000;
     const uint64_t before = vorn::aMemoryAccount::GetUsed();
     {
         const vorn::test::MemoryTotal total(uint64_t{8} << 20);
-        Run("for i = 1, " + std::to_string(kKeys) + " do gstore['k' .. i] = i end");
+        // Refused, as the store's own bound is, with the script told.
+        EXPECT_NE(Run("for i = 1, " + std::to_string(kKeys) + " do gstore['k' .. i] = i end").find("memory for data is full"),
+                  std::string::npos);
         const uint64_t keys = store.GetValues().size();
         EXPECT_GT(keys, 0u);
         EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, keys * vorn::aSerialize::kMapEntryMemoryBytes)
