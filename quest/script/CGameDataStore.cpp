@@ -8,6 +8,8 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/LuaBudget.h"
 
+#include <algorithm>
+
 namespace qe
 {
 
@@ -115,6 +117,26 @@ size_t PArgBytes(lua_State* L, const int index)
     return length;
 }
 
+// What entries take in memory, at the rate a save's read of them is charged.
+uint64_t PHeldBytes(const size_t entryBytes, const size_t entries)
+{
+    return uint64_t{entryBytes} + uint64_t{entries} * vorn::aSerialize::kMapEntryMemoryBytes;
+}
+
+// The charge grows and shrinks in steps, so that each change does not ask the
+// account; a step that does not fit falls back to the bytes themselves, so a
+// save's read takes exactly what play could hold.
+constexpr uint64_t kChargeStep = 4096;
+
+bool PChargeTo(vorn::aMemoryCharge& charge, const uint64_t held, const std::wstring& file, const std::wstring& what,
+               const wchar_t* caller)
+{
+    if (held <= charge.GetBytes())
+        return true;
+    const uint64_t more = held - charge.GetBytes();
+    return (more < kChargeStep && charge.TryGrow(kChargeStep)) || charge.Grow(more, file, what.c_str(), caller);
+}
+
 } // namespace
 
 aVariant CGameDataStore::GetValue(const std::string& key) const
@@ -136,6 +158,16 @@ bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
                       " bytes!");
         return false;
     }
+    // What the store holds is in the memory account, at the rate a save's read
+    // charges it, so that the game's own save of it reads back.
+    const uint64_t held = PHeldBytes(m_bytes - kept + EntryBytes(key, value),
+                                     m_values.size() + (found == m_values.end() ? 1 : 0));
+    if (!PChargeTo(m_charge, held, L"(a script's data store)",
+                   L"the value of key \"" + vorn::LogTextToWide(key.substr(0, 64)) + L"\"",
+                   L"qe::CGameDataStore::SetValue()."))
+        return false;
+    if (m_charge.GetBytes() > held + 2 * kChargeStep)
+        m_charge.Shrink(m_charge.GetBytes() - held - kChargeStep);
     m_bytes = m_bytes - kept + EntryBytes(key, value);
     m_values[key] = value;
     CGameDataStoreEvent event{key, value};
@@ -152,6 +184,7 @@ void CGameDataStore::Clear()
 {
     m_values.clear();
     m_bytes = 0;
+    m_charge.Clear();
 }
 
 size_t CGameDataStore::EntryBytes(const std::string& key, const aVariant& value)
@@ -203,8 +236,8 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         held += EntryBytes(key, value);
         if (held > kScriptBytesLimit)
             throw tooLarge();
-        used += vorn::aSerialize::kMapEntryMemoryBytes + EntryBytes(key, value);
-        if (!charge.Cover(used, L"(the saved game's data store)", L"a data store", L"qe::CGameDataStore::Serialize()."))
+        used += PHeldBytes(EntryBytes(key, value), 1);
+        if (!PChargeTo(charge, used, L"(the saved game's data store)", L"a data store", L"qe::CGameDataStore::Serialize()."))
             throw aSerializeException(aSerializeException::OpenFailed, L"(the saved game's data store)", 0,
                                       L"larger in memory than the game's memory for data");
         // A store writes its keys ascending: each goes in at the end, without
@@ -269,7 +302,8 @@ int CGameDataStore::LuaSetKey(lua_State* L)
     if (m_bytes - kept + EntryBytes(key, value) > kScriptBytesLimit)
         return luaL_error(L, "the store would hold more than %d bytes (key \"%s\")",
                           static_cast<int>(kScriptBytesLimit), key.c_str());
-    SetValue(key, value);
+    if (!SetValue(key, value))
+        return luaL_error(L, "the game's memory for data is full (key \"%s\")", key.substr(0, 64).c_str());
     return 0;
 }
 

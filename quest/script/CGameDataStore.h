@@ -53,7 +53,8 @@ public:
     vorn::aVariant GetValue(const std::string& key) const;
     // Stores the value and sends the change event, unless the same tag and value
     // are there. False, with a log line, when the store would then hold more
-    // than kScriptBytesLimit: a save of it could not be read back.
+    // than kScriptBytesLimit, or the memory account cannot hold it: a save of
+    // it could not be read back.
     bool SetValue(const std::string& key, const vorn::aVariant& value);
     bool IsKeyExists(const std::string& key) const;
     // Removes every value without events.
@@ -87,7 +88,7 @@ private:
 
     ValueMap m_values;
     size_t m_bytes = 0; // EntryBytes summed over m_values
-    vorn::aMemoryCharge m_charge; // what m_values read from a save takes
+    vorn::aMemoryCharge m_charge; // what m_values take in memory, at a save read's rate
     std::function<size_t()> m_moreHearers;
 };
 

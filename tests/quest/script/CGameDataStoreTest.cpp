@@ -5,6 +5,9 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ArchiveBytes.h"
+#include "tests/support/MemoryTotal.h"
+#include "engine/core/aMemoryAccount.h"
+#include "engine/core/serialize/SerializeStrings.h"
 
 #include <cmath>
 #include <limits>
@@ -407,6 +410,30 @@ TEST_F(DataStoreTest, SavedStoreBoundedAsScriptsStoresAre)
         }
         EXPECT_LE(store.GetBytes(), limit) << c.name;
         EXPECT_LE(Saved(store).size(), limit / 16 * 18) << c.name;
+    }
+}
+
+// What scripts keep in a store is held in the memory account as a save's store
+// is when it is read back: otherwise a script's keys live outside the total, and
+// the game's own save of them is refused at the next start for want of memory.
+TEST_F(DataStoreTest, WhatScriptsKeepIsHeldInTheMemoryAccount)
+{
+    constexpr int kKeys = 200000;
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    {
+        const vorn::test::MemoryTotal total(uint64_t{8} << 20);
+        // Refused, as the store's own bound is, with the script told.
+        EXPECT_NE(Run("for i = 1, " + std::to_string(kKeys) + " do gstore['k' .. i] = i end").find("memory for data is full"),
+                  std::string::npos);
+        const uint64_t keys = store.GetValues().size();
+        EXPECT_GT(keys, 0u);
+        EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, keys * vorn::aSerialize::kMapEntryMemoryBytes)
+            << keys << " keys held, " << (vorn::aMemoryAccount::GetUsed() - before) << " bytes charged";
+        // The game's own save of the store reads back under the total it was made in.
+        const std::vector<uint8_t> saved = Saved(store);
+        store.Clear();
+        CGameDataStore copy;
+        EXPECT_EQ(ReadInto(copy, saved), -1);
     }
 }
 
