@@ -587,6 +587,19 @@ bool POverBudget(PBudget& budget)
     return budget.stop != PStop::None;
 }
 
+// The same at a coarse point of long work in C (every few thousand tokens of
+// a compile): the clock is read whether or not the tick has moved, as on a
+// loaded machine the ticking thread may wait for a core for many milliseconds.
+bool POverBudgetNow(PBudget& budget)
+{
+    if (budget.stop == PStop::None && t_frame.call.depth > 0 && t_frame.call.stop == PStop::None)
+    {
+        t_frame.call.seenTick = g_tick.load(std::memory_order_relaxed);
+        PCheckFrame();
+    }
+    return POverBudget(budget);
+}
+
 // Raises the budget error at the function running at level.
 [[noreturn]] void PRaiseBudget(lua_State* L, PBudget& budget, int level, const char* doing)
 {
@@ -690,9 +703,17 @@ int PPanic(lua_State* L)
 namespace
 {
 
-// The compiler's comparisons of names with locals, charged as they grow.
+// The compiler's comparisons of names with locals, charged as they grow; told
+// nothing, the compile goes on and is checked against the frame.
 int PChargeParse(lua_State* L, size_t lookups, size_t)
 {
+    if (lookups == 0)
+    {
+        PBudget* const budget = PGet(L);
+        if (budget != nullptr && budget->depth > 0 && (budget->exhausted || POverBudgetNow(*budget)))
+            PRaiseBudget(L, *budget, 1, "compiling a chunk");
+        return 0;
+    }
     LuaChargeSeconds(L, static_cast<double>(lookups) * kScriptComparedLocalSeconds, "compiling a chunk",
                      LuaWork::Engine);
     return 0;
