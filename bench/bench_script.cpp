@@ -186,6 +186,9 @@ const PLoopKind kLoopKinds[] = {
     {"compiling", "local src = ('local a, b = x or y, x and y '):rep(20) .. ('if a and b or x then y = 1 elseif b "
                   "then y = 2 else y = 3 end for i = 1, 3 do if a or b then break end end '):rep(100) "
                   "local n = 0 for i = 1, 40 do n = n + (loadstring(src) and 1 or 0) end return n"},
+    // A long chunk of plain tokens: the frame is checked every few thousand of them.
+    {"compiling a long chunk", "local src = 'return {' .. ('1, x, \"a\", '):rep(10000) .. '}' "
+                               "local n = 0 for i = 1, 4 do n = n + (loadstring(src) and 1 or 0) end return n"},
 };
 
 // A thread that spins on the core the calling thread runs on, both pinned to

@@ -214,6 +214,8 @@ struct PFrame
     // (none yet: negative).
     double lastCpu = 0.0;
     int64_t readTick = -1;
+    // The clock's time at that read.
+    double readWall = 0.0;
     // What the last outermost call was charged.
     double lastCharge = 0.0;
     // The state whose own work took the most of this frame, and how much; and
@@ -239,8 +241,22 @@ thread_local PFrame t_frame;
 double PReadCpu()
 {
     t_frame.readTick = g_tick.load(std::memory_order_relaxed);
+    t_frame.readWall = PWallSeconds();
     t_frame.lastCpu = PThreadSeconds();
     return t_frame.lastCpu;
+}
+
+// On a loaded machine the ticking thread may wait for a core for many
+// milliseconds, and a check gated on the tick would let work run on that long:
+// where the clock shows this much since the thread was last read, the count
+// hook reads it whether or not the tick moved (a counter read, every
+// kScriptHookStep instructions or every kStarvedCheckRuns runs of the hook).
+constexpr double kStarvedTickSeconds = 0.002;
+constexpr int kStarvedCheckRuns = 256;
+
+bool PTickStarved()
+{
+    return PWallSeconds() - t_frame.readWall > kStarvedTickSeconds;
 }
 
 // The thread's processor time as of the last read, made again only once the
@@ -587,6 +603,19 @@ bool POverBudget(PBudget& budget)
     return budget.stop != PStop::None;
 }
 
+// The same at a coarse point of long work in C (every few thousand tokens of
+// a compile): the clock is read whether or not the tick has moved, as on a
+// loaded machine the ticking thread may wait for a core for many milliseconds.
+bool POverBudgetNow(PBudget& budget)
+{
+    if (budget.stop == PStop::None && t_frame.call.depth > 0 && t_frame.call.stop == PStop::None)
+    {
+        t_frame.call.seenTick = g_tick.load(std::memory_order_relaxed);
+        PCheckFrame();
+    }
+    return POverBudget(budget);
+}
+
 // Raises the budget error at the function running at level.
 [[noreturn]] void PRaiseBudget(lua_State* L, PBudget& budget, int level, const char* doing)
 {
@@ -612,8 +641,10 @@ void PCountHook(lua_State* L, lua_Debug*)
     // step took ticks, the hook runs after each instruction until a tick holds
     // a step's worth of them again.
     const uint32_t tick = g_tick.load(std::memory_order_relaxed);
+    bool starved = false;
     if (step > 1)
     {
+        starved = tick == t_frame.call.seenTick && PTickStarved();
         if (tick - budget->hookTick >= kSlowStepTicks)
         {
             // The first step of a call is measured from the call's start: a
@@ -626,7 +657,10 @@ void PCountHook(lua_State* L, lua_Debug*)
         }
     }
     else if (tick == budget->hookTick)
-        ++budget->runsInTick;
+    {
+        if (++budget->runsInTick % kStarvedCheckRuns == 0)
+            starved = tick == t_frame.call.seenTick && PTickStarved();
+    }
     else
     {
         if (budget->runsInTick >= kScriptHookStep)
@@ -635,7 +669,7 @@ void PCountHook(lua_State* L, lua_Debug*)
     }
     budget->hookTick = tick;
     const double lastCpu = t_frame.lastCpu;
-    if (budget->exhausted || POverBudget(*budget))
+    if (budget->exhausted || (starved ? POverBudgetNow(*budget) : POverBudget(*budget)))
         PRaiseBudget(L, *budget, 0, nullptr);
     if (t_frame.lastCpu != lastCpu)
         budget->hookCpu = t_frame.lastCpu;
@@ -690,9 +724,17 @@ int PPanic(lua_State* L)
 namespace
 {
 
-// The compiler's comparisons of names with locals, charged as they grow.
+// The compiler's comparisons of names with locals, charged as they grow; told
+// nothing, the compile goes on and is checked against the frame.
 int PChargeParse(lua_State* L, size_t lookups, size_t)
 {
+    if (lookups == 0)
+    {
+        PBudget* const budget = PGet(L);
+        if (budget != nullptr && budget->depth > 0 && (budget->exhausted || POverBudgetNow(*budget)))
+            PRaiseBudget(L, *budget, 1, "compiling a chunk");
+        return 0;
+    }
     LuaChargeSeconds(L, static_cast<double>(lookups) * kScriptComparedLocalSeconds, "compiling a chunk",
                      LuaWork::Engine);
     return 0;

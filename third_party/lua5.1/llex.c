@@ -146,6 +146,7 @@ void luaX_setinput (lua_State *L, LexState *ls, ZIO *z, TString *source) {
   ls->linenumber = 1;
   ls->lastline = 1;
   ls->lookups = 0;
+  ls->tokens = 0;
   ls->source = source;
   luaZ_resizebuffer(ls->L, ls->buff, LUA_MINBUFFER);  /* initialize buffer */
   next(ls);  /* read first char */
@@ -448,6 +449,12 @@ static int llex (LexState *ls, SemInfo *seminfo) {
 
 void luaX_next (LexState *ls) {
   ls->lastline = ls->linenumber;
+  /* this game's change: a long compile is checked as it runs, not only
+     where its work grows faster than its bytes (see luaY_work) */
+  if (++ls->tokens >= LUAI_PARSECHECK) {
+    ls->tokens = 0;
+    luaY_check(ls);
+  }
   if (ls->lookahead.token != TK_EOS) {  /* is there a look-ahead token? */
     ls->t = ls->lookahead;  /* use this one */
     ls->lookahead.token = TK_EOS;  /* and discharge it */

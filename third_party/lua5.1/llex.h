@@ -65,6 +65,7 @@ typedef struct LexState {
   TString *source;  /* current source name */
   char decpoint;  /* locale decimal point */
   unsigned long lookups;  /* this game's change: compile work not yet told (see luaY_work) */
+  unsigned int tokens;  /* this game's change: tokens read since the hook was last told */
 } LexState;
 
 

@@ -78,6 +78,7 @@ typedef struct FuncState {
 LUAI_FUNC Proto *luaY_parser (lua_State *L, ZIO *z, Mbuffer *buff,
                                             const char *name);
 LUAI_FUNC void luaY_work (LexState *ls, unsigned long steps);  /* this game's change */
+LUAI_FUNC void luaY_check (LexState *ls);  /* this game's change */
 
 
 #endif

@@ -558,6 +558,11 @@
    check leaves such searches alone too */
 #define LUAI_SHORTSEARCH	65536.0
 
+/* this game's change: a compile tells the game's hook every this many
+   tokens, with no work, so that a long one is checked as it runs (a few
+   hundred microseconds of the slowest build's compile) */
+#define LUAI_PARSECHECK	4096
+
 /* this game's change: a join of less work than this (bytes, and 4 for each
    value) is not shown to the game's hook */
 #define LUAI_JOINFREE	4096

@@ -646,6 +646,44 @@ TEST(CompileWorkTest, AChainOfJumpsIsToldWorkInItsBytes)
     }
 }
 
+// A compile of plain tokens (no locals looked up, no jumps) tells its work hook
+// as it goes, so the frame is checked inside it: the hook was told nothing in
+// a whole compile of megabytes, and the last compile of a frame ran past it.
+// An error the hook raises at its third telling ends the compile there.
+TEST(CompileWorkTest, ALongCompileIsCheckedAsItRuns)
+{
+    static int told = 0;
+    const auto tell = [](lua_State* S, size_t, size_t) -> int
+    {
+        if (++told == 3)
+            return luaL_error(S, "checked");
+        return 0;
+    };
+    const struct
+    {
+        const char* head;
+        const char* link;
+        const char* tail;
+    } chunks[] = {
+        {"return {", "1, ", "}"},
+        {"", "x = 1 ", ""},
+    };
+    for (const auto& chunk : chunks)
+    {
+        std::string source = chunk.head;
+        for (int i = 0; i < 100000; ++i)
+            source += chunk.link;
+        source += chunk.tail;
+        lua_State* const S = luaL_newstate();
+        lua_setworkhook(S, LUA_WORKPARSE, +tell);
+        told = 0;
+        EXPECT_NE(luaL_loadbuffer(S, source.data(), source.size(), "plain"), 0) << chunk.link;
+        EXPECT_EQ(told, 3) << chunk.link;
+        EXPECT_NE(std::string(lua_tostring(S, -1)).find("checked"), std::string::npos) << lua_tostring(S, -1);
+        lua_close(S);
+    }
+}
+
 // Pieces and patterns that match all but their last byte at each place: a
 // plain find compared the whole piece at each place (7.8 s of one frame in the
 // game for a 0.5 MB piece), and a long pattern was read before anything was
