@@ -140,14 +140,18 @@ void ProgramRun::SignalGame(const int number)
     if (!m_signalled)
         m_fromNs = NowNs();
     m_signalled = true;
+    const pid_t game = GamePid();
+    EXPECT_GT(game, 0) << "no game below timeout " << ReadAll(m_user / "pid");
+    if (game > 0 && Running())
+        ::kill(game, number);
+}
+
+pid_t ProgramRun::GamePid() const
+{
     // timeout's only child is the game.
     const std::string pid = ReadAll(m_user / "pid");
     const std::string timeout = pid.substr(0, pid.find_first_of("\r\n"));
-    const pid_t game =
-        static_cast<pid_t>(std::atoi(ReadAll("/proc/" + timeout + "/task/" + timeout + "/children").c_str()));
-    EXPECT_GT(game, 0) << "no game below timeout " << timeout;
-    if (game > 0 && Running())
-        ::kill(game, number);
+    return static_cast<pid_t>(std::atoi(ReadAll("/proc/" + timeout + "/task/" + timeout + "/children").c_str()));
 }
 
 int ProgramRun::WaitForEnd(const double seconds)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 
 namespace vorn::test
 {
@@ -46,6 +47,8 @@ public:
     // Sends the signal to the game itself, not through timeout: SIGSTOP and
     // SIGCONT hold the whole game still, as a machine that gives it no time.
     void SignalGame(int number);
+    // The game's own process (timeout's only child); 0 when there is none.
+    pid_t GamePid() const;
     // Waits for the end: the exit code (99: a sanitizer's report), -1 when the
     // run did not end within seconds.
     int WaitForEnd(double seconds = 600);

@@ -11,10 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include <sys/syscall.h>
 
 namespace vorn::test::closing
 {
@@ -92,6 +96,48 @@ const char* const kSlowRoomSave =
 
 #undef VORN_COURTYARD
 
+// True once the game's close watch has taken a close request: from then on it
+// looks at the frame every few milliseconds, waiting in a poll of its one
+// descriptor with a short timeout (before a request it waits without one).
+bool WatchTookTheRequest(const pid_t game)
+{
+#ifdef SYS_poll
+    std::error_code missing;
+    for (const fs::directory_entry& task :
+         fs::directory_iterator("/proc/" + std::to_string(game) + "/task", missing))
+    {
+        std::istringstream call(test::ReadAll(task.path() / "syscall"));
+        long number = -1;
+        std::string descriptors, count, timeout;
+        call >> number >> descriptors >> count >> timeout;
+        const unsigned long long ms = std::strtoull(timeout.c_str(), nullptr, 16);
+        if (number == SYS_poll && count == "0x1" && ms > 0 && ms < 50)
+            return true;
+    }
+    return false;
+#else
+    // Where the wait's timeout cannot be read, the watch is given time to take it.
+    (void)game;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return true;
+#endif
+}
+
+// Asks the running game to close, then holds it still (SIGSTOP) past the
+// close's 5 s, as a machine that gives it no time; the exit code once let go.
+// The hold begins only once the watch has taken the request: a request taken
+// after the hold would give the frame its 5 s again, and it would save.
+int CloseAndHold(test::ProgramRun& run)
+{
+    run.SignalGame(SIGTERM);
+    EXPECT_TRUE(test::WaitFor([&] { return !run.Running() || WatchTookTheRequest(run.GamePid()); }, 120))
+        << "the close watch never took the request";
+    run.SignalGame(SIGSTOP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+    run.SignalGame(SIGCONT);
+    return run.WaitForEnd();
+}
+
 struct CloseRow
 {
     const char* name;
@@ -101,7 +147,8 @@ struct CloseRow
     // close's 5 s, as a machine that gives the game no time (else the row's
     // first run is the busy one).
     bool held;
-    // The close comes this long after the mark; a second signal waits for "saving".
+    // The close comes this long after the mark (none for a busy part the mark
+    // begins: a late close may miss it); a second signal waits for "saving".
     const char* mark;
     int delayMs;
     bool secondSignalWhileSaving;
@@ -113,13 +160,13 @@ struct CloseRow
 
 const CloseRow kRows[] = {
     // A close in the middle of a hook's two steps: the save has both or neither.
-    {"InTheMiddleOfATwoStepHook", kEngineScript, kTwoSteps, false, "between the steps", 100, false, false},
+    {"InTheMiddleOfATwoStepHook", kEngineScript, kTwoSteps, false, "between the steps", 0, false, false},
     // A second signal while the close's save runs its scripts changes nothing.
     {"TwoSignalsDuringASlowSave", kEngineScript, kSlowSave, false, "counted", 0, true, false},
     // Work in C in one frame: the close waits for the frame and saves it whole.
     {"DuringWorkInC", kEngineScript, kWorkInC, false, "busy in C", 200, false, false},
     // A frame that cannot end within 5 s of the request: the game ends unsaved.
-    {"WhenTheFrameCannotEndInTime", kEngineScript, kWorkInC, true, "busy in C", 100, false, true, 8.0},
+    {"WhenTheFrameCannotEndInTime", kEngineScript, kWorkInC, true, "busy in C", 0, false, true, 8.0},
     // A room whose save works 1 s, as a save in play lets it: the close's save
     // lets it too, so the room is not kept behind the chapter's store.
     {"ARoomSaveThatPassesInPlayPassesAtTheClose", kEngineScript, kSlowRoomSave, false, "counted", 0, false, false},
@@ -171,13 +218,7 @@ protected:
         const bool marked = run.WaitForLog(mark) && run.Running();
         EXPECT_TRUE(marked) << "the program ended before \"" << mark << "\"\n" << run.Log();
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        run.SignalGame(SIGTERM);
-        // The request is taken before the game is held.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        run.SignalGame(SIGSTOP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
-        run.SignalGame(SIGCONT);
-        const int code = run.WaitForEnd();
+        const int code = CloseAndHold(run);
         return marked ? code : -1;
     }
 
@@ -263,17 +304,6 @@ protected:
         ASSERT_FALSE(before.empty());
     }
 
-    // Closes the running start and holds it past the close's bound; the exit code.
-    int CloseAndHold()
-    {
-        run.SignalGame(SIGTERM);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        run.SignalGame(SIGSTOP);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
-        run.SignalGame(SIGCONT);
-        return run.WaitForEnd();
-    }
-
     // The next start, with the bad data gone, tells once that the game was closed while busy.
     void ExpectToldAtTheNextStart()
     {
@@ -316,7 +346,7 @@ TEST_F(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
          ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(run.Running());
-    EXPECT_EQ(CloseAndHold(), 0);
+    EXPECT_EQ(CloseAndHold(run), 0);
     EXPECT_EQ(test::ReadAll(run.Save()), before);
     // The run's log: its header, what the start had logged, then why it ended.
     const std::string log = run.Log();
@@ -334,8 +364,10 @@ TEST_F(CloseDuringTheStart, AnArchiveReadAtTheStartIsToldAtTheNextStart)
 
 // The same close while the log cannot be opened (a folder stands at its name)
 // and the player's folder can be written: the note is left all the same, and
-// the terminal says why the game ended. The engine's start works a second, so
-// that the close meets it.
+// the terminal says why the game ended. The start is watched as a frame from
+// the program's first line, so a close asked for once the terminal has the
+// line is a close during the start; the engine's script then works a second,
+// so that the start is still on when the game is held.
 TEST_F(CloseDuringTheStart, ALogThatCannotBeOpenedStillLeavesTheNote)
 {
     const fs::path logFile = run.UserFolder() / "vorn.log";
@@ -348,7 +380,7 @@ TEST_F(CloseDuringTheStart, ALogThatCannotBeOpenedStillLeavesTheNote)
     ASSERT_TRUE(test::WaitFor(
         [&] { return !run.Running() || run.Shown().find("Unable create log file") != std::string::npos; }, 120));
     ASSERT_TRUE(run.Running()) << run.Shown();
-    EXPECT_EQ(CloseAndHold(), 0);
+    EXPECT_EQ(CloseAndHold(run), 0);
     EXPECT_EQ(test::ReadAll(run.Save()), before);
     EXPECT_NE(run.Shown().find("ends without saving, and the last save is kept"), std::string::npos)
         << run.Shown();

@@ -7,20 +7,22 @@
 
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 namespace vorn::test
 {
 
-// A fresh folder "homes/<name>" beside the program, with a hard link to it:
-// "home:" is the folder the program was started from. With the bundled data,
-// its archive and branding are copied in too. Returns the folder; `program`
-// is the link.
+// A fresh folder "homes/<name>.<test process>" beside the program, with a hard
+// link to it: "home:" is the folder the program was started from. Copies of a
+// test program run at once (a stress run) each have their own. With the
+// bundled data, its archive and branding are copied in too. Returns the
+// folder; `program` is the link.
 inline std::filesystem::path MakeProgramHome(const std::string& name, const bool withData,
                                              std::filesystem::path& program)
 {
     namespace fs = std::filesystem;
     const fs::path built(VORN_GAME_PROGRAM);
-    const fs::path home = built.parent_path() / "homes" / name;
+    const fs::path home = built.parent_path() / "homes" / (name + "." + std::to_string(::getpid()));
     fs::remove_all(home);
     fs::create_directories(home);
     fs::create_hard_link(built, home / built.filename());

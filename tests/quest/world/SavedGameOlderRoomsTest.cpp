@@ -24,6 +24,21 @@ namespace
 using vorn::aSerialize::aSerializeFile;
 using vorn::aSerialize::aSerializeUnit;
 
+// Large texts for the scripts, joined from 64 KiB blocks: string.rep adds a
+// text a byte at a time, and 14 MiB of it took 2 s of processor time under the
+// sanitizers on a loaded machine, which is a frame's whole bound. These rows
+// are about what a save holds, not about the frame.
+const char* const kBytes = "local function bytes(c, n)\n"
+                           "  local block, parts = string.rep(c, 65536), {}\n"
+                           "  for i = 1, n / 65536 do parts[i] = block end\n"
+                           "  return table.concat(parts)\n"
+                           "end\n";
+
+// A hall whose state holds size bytes, made outside its save (Fill).
+const std::string kSizedHall = std::string(kBytes) +
+                               "size = 0\nkept = ''\nfunction Fill(n) kept = bytes('x', n) size = n end\n"
+                               "function OnSerialize(a) size = a:Serialize(size) kept = a:Serialize(kept) end\n";
+
 // A save file's saved room states, taken out of its room manager's section
 // and put back as the room manager writes them.
 class SavedRooms
@@ -114,12 +129,13 @@ protected:
     {
         for (const char* room : {"Hall", "Cellar"})
             Write(std::string("_Chapters/first/") + room + ".lua",
-                  "local s = string.rep('x', 5.5 * 1048576)\n"
+                  std::string(kBytes) + "local s = bytes('x', 5.5 * 1048576)\n"
                   "pieces = 0\nfunction OnSerialize(a) pieces = a:Serialize(pieces) for i = 1, pieces do "
                   "a:Serialize(s) end end\n");
         // 8 MiB of the chapter's values: beside them and the stores' 36 MiB at
         // their most, 20 MiB are left for rooms.
-        QuestChapter::Extra() = "score = 0 big = 2\nlocal s = string.rep('y', 4 * 1048576)\n"
+        QuestChapter::Extra() = std::string(kBytes) +
+                                "score = 0 big = 2\nlocal s = bytes('y', 4 * 1048576)\n"
                                 "function OnSerialize(a)\n"
                                 "  score, big = a:Serialize(score, big)\n"
                                 "  for i = 1, big do a:Serialize(s) end\n"
@@ -219,8 +235,7 @@ TEST_F(SavedGameOlderRoomsTest, TheRoomPlayedInPastTheShareComesBackAsAfterItsIn
 // state (what the write let in must come back), and saves again.
 TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfManyChangedKeys)
 {
-    Write("_Chapters/first/Hall.lua", "size = 0\nfunction OnSerialize(a) size = a:Serialize(size) "
-                                      "a:Serialize(string.rep('x', size)) end\n");
+    Write("_Chapters/first/Hall.lua", kSizedHall);
     MakeEngine();
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
@@ -238,7 +253,7 @@ TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfMany
     int mib = 14;
     for (; mib > 0; --mib)
     {
-        ASSERT_EQ(RunLua(hall, "size = " + std::to_string(mib) + " * 1048576"), "");
+        ASSERT_EQ(RunLua(hall, "Fill(" + std::to_string(mib) + " * 1048576)"), "");
         log.Clear();
         ASSERT_TRUE(engine->SaveGameToProfile());
         if (!log.Contains(std::string("limit of 64 MiB")))
@@ -262,8 +277,7 @@ TEST_F(SavedGameOlderRoomsTest, ARoomTheSaveLetInKeepsItsStateBesideAStoreOfMany
 // after its Init once the chapter's section is read, and later saves hold it.
 TEST_F(SavedGameOlderRoomsTest, ARoomPastTheShareByLessThanTheLogsCountComesBackAsAfterItsInit)
 {
-    Write("_Chapters/first/Hall.lua", "size = 0\nfunction OnSerialize(a) size = a:Serialize(size) "
-                                      "a:Serialize(string.rep('x', size)) end\n");
+    Write("_Chapters/first/Hall.lua", kSizedHall);
     MakeEngine();
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
@@ -275,7 +289,7 @@ TEST_F(SavedGameOlderRoomsTest, ARoomPastTheShareByLessThanTheLogsCountComesBack
     int quarters = 14 * 4;
     for (; quarters > 0; --quarters)
     {
-        ASSERT_EQ(RunLua(hall, "size = " + std::to_string(quarters) + " * 262144"), "");
+        ASSERT_EQ(RunLua(hall, "Fill(" + std::to_string(quarters) + " * 262144)"), "");
         log.Clear();
         ASSERT_TRUE(engine->SaveGameToProfile());
         if (!log.Contains(std::string("limit of 64 MiB")))
@@ -287,7 +301,7 @@ TEST_F(SavedGameOlderRoomsTest, ARoomPastTheShareByLessThanTheLogsCountComesBack
     // Half a MiB more, saved where the chapter's values were 4 MiB smaller.
     ASSERT_EQ(ChapterLua("big = 1"), "");
     ASSERT_TRUE(engine->SaveGameToProfile());
-    ASSERT_EQ(RunLua(hall, "size = " + std::to_string(quarters + 2) + " * 262144"), "");
+    ASSERT_EQ(RunLua(hall, "Fill(" + std::to_string(quarters + 2) + " * 262144)"), "");
     // What play made of its objects goes with the state: a copy of the lamp, the coin hidden.
     CLogicItemManager& items = *Chapter().GetRoom("Hall", false)->GetItemManager();
     ASSERT_NE(items.CloneItem(items.GetItem("lamp", true), "_2", false), nullptr);

@@ -85,6 +85,32 @@ protected:
     }
 
     void WriteHall(const std::string& text) { WriteChapterFile("Hall.lua", text); }
+
+    // The chapter and the hall each save one value (score, picks) and then,
+    // once their script sets trouble, do what then says (error, loop).
+    void WriteTroubleAfterTheValue(const std::string& then)
+    {
+        const std::string tail = " if trouble" + then + " end end\n";
+        WriteHall("picks = 0\ntrouble = false\nfunction OnSerialize(a) picks = a:Serialize(picks)" + tail);
+        QuestChapter::Extra() =
+            "score = 0\ntrouble = false\nfunction OnSerialize(a) score = a:Serialize(score)" + tail;
+    }
+
+    // A new game played to the hall and saved at score 5 and 3 picks, then
+    // played on to 9 and 9; the file as that save wrote it.
+    std::vector<uint8_t> SavedAtFiveAndThreeThenPlayedOn()
+    {
+        MakeEngine();
+        EXPECT_TRUE(StartAndPlay());
+        EXPECT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        EXPECT_EQ(ChapterLua("score = 5"), "");
+        EXPECT_EQ(RunLua(HallState(), "picks = 3"), "");
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        const std::vector<uint8_t> saved = FileBytes(engine->GetSaveFilePath());
+        EXPECT_EQ(ChapterLua("score = 9"), "");
+        EXPECT_EQ(RunLua(HallState(), "picks = 9"), "");
+        return saved;
+    }
 };
 
 // Stopped for memory, or an OnSerialize that errors part-way: the chapter's and
@@ -92,11 +118,7 @@ protected:
 // and the player are told once.
 TEST_F(SavedGameScriptStateTest, AStateThatCannotSaveWholeKeepsItsSavedSection)
 {
-    WriteHall("picks = 0\nboom = false\n"
-              "function OnSerialize(a) picks = a:Serialize(picks) if boom then error('boom') end end\n");
-    QuestChapter::Extra() =
-        "score = 0\nboom = false\n"
-        "function OnSerialize(a) score = a:Serialize(score) if boom then error('boom') end end\n";
+    WriteTroubleAfterTheValue(" then error('boom')");
     struct Case
     {
         const char* name;
@@ -113,20 +135,13 @@ TEST_F(SavedGameScriptStateTest, AStateThatCannotSaveWholeKeepsItsSavedSection)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MakeEngine();
-        ASSERT_TRUE(StartAndPlay());
-        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
-        ASSERT_EQ(ChapterLua("score = 5"), "");
-        ASSERT_EQ(RunLua(HallState(), "picks = 3"), "");
-        ASSERT_TRUE(engine->SaveGameToProfile());
-
-        ASSERT_EQ(ChapterLua("score = 9"), "");
-        ASSERT_EQ(RunLua(HallState(), "picks = 9"), "");
+        SavedAtFiveAndThreeThenPlayedOn();
+        ASSERT_FALSE(HasFailure());
         lua_State* const L = c.chapter ? Chapter().GetScript().GetState() : HallState();
         if (c.stop)
             LuaEndState(L);
         else
-            ASSERT_EQ(RunLua(L, "boom = true"), "");
+            ASSERT_EQ(RunLua(L, "trouble = true"), "");
         log.Clear();
         EXPECT_TRUE(engine->SaveGameToProfile());
         EXPECT_TRUE(engine->SaveGameToProfile());
@@ -266,12 +281,7 @@ TEST_F(SavedGameScriptStateTest, AChapterNeverSavedWholeLeavesTheEarlierFileWhol
 // whole. A state switched off before the save keeps its section, as above.
 TEST_F(SavedGameScriptStateTest, AStateStoppedInTheSaveItselfLeavesTheEarlierFile)
 {
-    const char* const slow = "function OnSerialize(a) picks = a:Serialize(picks) "
-                             "if slow and a:IsSaving() then while true do end end end\n";
-    WriteHall(std::string("picks = 0\nslow = false\n") + slow);
-    QuestChapter::Extra() = "score = 0\nslow = false\n"
-                            "function OnSerialize(a) score = a:Serialize(score) "
-                            "if slow and a:IsSaving() then while true do end end end\n";
+    WriteTroubleAfterTheValue(" and a:IsSaving() then while true do end");
     struct Case
     {
         const char* name;
@@ -285,19 +295,11 @@ TEST_F(SavedGameScriptStateTest, AStateStoppedInTheSaveItselfLeavesTheEarlierFil
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        MakeEngine();
-        ASSERT_TRUE(StartAndPlay());
-        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
-        ASSERT_EQ(ChapterLua("score = 5"), "");
-        ASSERT_EQ(RunLua(HallState(), "picks = 5"), "");
-        ASSERT_TRUE(engine->SaveGameToProfile());
-        const std::vector<uint8_t> earlier = FileBytes(engine->GetSaveFilePath());
-
         // One frame moves both on; the save in it is stopped in one part.
-        ASSERT_EQ(ChapterLua("score = 9"), "");
-        ASSERT_EQ(RunLua(HallState(), "picks = 9"), "");
+        const std::vector<uint8_t> earlier = SavedAtFiveAndThreeThenPlayedOn();
+        ASSERT_FALSE(HasFailure());
         lua_State* const L = c.chapter ? Chapter().GetScript().GetState() : HallState();
-        ASSERT_EQ(RunLua(L, "slow = true"), "");
+        ASSERT_EQ(RunLua(L, "trouble = true"), "");
         log.Clear();
         LuaStartFrame(0.05);
         EXPECT_FALSE(engine->SaveGameToProfile());
@@ -308,7 +310,7 @@ TEST_F(SavedGameScriptStateTest, AStateStoppedInTheSaveItselfLeavesTheEarlierFil
 
         ASSERT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
         EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
-        EXPECT_EQ(RunLuaValue(HallState(), "picks"), "5");
+        EXPECT_EQ(RunLuaValue(HallState(), "picks"), "3");
         // Played on, the part saves whole again.
         ASSERT_EQ(ChapterLua("score = 7"), "");
         ASSERT_EQ(RunLua(HallState(), "picks = 7"), "");
