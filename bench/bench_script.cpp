@@ -560,8 +560,50 @@ void BM_RehashPrice(benchmark::State& state)
     state.counters["charged_over_cost"] = qe::LuaRehashSeconds(slots) / cost;
 }
 
+// string.rep of one letter to a long result: the library's own (0), against
+// the guarded state's (1), which builds the result by doubling; ns_per_byte is
+// the processor time against what the guard charges a byte.
+void BM_StringRepOneLetter(benchmark::State& state)
+{
+    lua_State* const L = luaL_newstate();
+    luaL_openlibs(L);
+    if (state.range(1) != 0)
+        qe::LuaInstallLibraryGuards(L);
+    lua_pushinteger(L, static_cast<lua_Integer>(state.range(0)));
+    lua_setglobal(L, "n");
+    if (luaL_dostring(L, "return function() local s = string.rep('x', n) end") != 0)
+    {
+        state.SkipWithError("chunk did not run");
+        lua_close(L);
+        return;
+    }
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        lua_pushvalue(L, -1);
+        const double took = PThreadSeconds(
+            [&]
+            {
+                if (lua_pcall(L, 0, 0, 0) != 0)
+                    state.SkipWithError(lua_tostring(L, -1));
+            });
+        lua_gc(L, LUA_GCCOLLECT, 0);
+        state.SetIterationTime(took);
+        seconds += took;
+    }
+    lua_close(L);
+    const double perByte = seconds / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
+    state.counters["ns_per_byte"] = perByte * 1e9;
+    state.counters["charged_ns_per_byte"] = (2 * qe::kScriptFreshByteSeconds + qe::kScriptWalkedByteSeconds) * 1e9;
+}
+
 } // namespace
 
+BENCHMARK(BM_StringRepOneLetter)
+    ->ArgsProduct({{1 << 20, 14 << 20}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.3);
 BENCHMARK(BM_RehashPrice)
     ->ArgsProduct({{12, 16, 18, 20}, {0, 1}})
     ->UseManualTime()

@@ -43,6 +43,9 @@ constexpr double kScriptSecondsPerInstruction = 5.5e-9;
 constexpr double kScriptWalkedByteSeconds = kScriptSecondsPerInstruction / 4;
 // A block the state allocates, filled once (a new string, a grown table).
 constexpr double kScriptAllocatedByteSeconds = 0.5e-9;
+// A byte of a block too large for the allocator to reuse, first touched: each
+// page is new to the process (measured on this kind of machine at about 10 ns).
+constexpr double kScriptFreshByteSeconds = 10e-9;
 // A byte taken through the library's buffer one at a time (upper, lower, reverse, format).
 constexpr double kScriptBufferedByteSeconds = 27e-9;
 // A byte of two strings compared (sorting, "<").

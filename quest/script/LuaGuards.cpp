@@ -97,6 +97,8 @@ bool PIsText(lua_State* L, int index)
     return type == LUA_TSTRING || type == LUA_TNUMBER;
 }
 
+constexpr double kRepByteSeconds = 2 * kScriptFreshByteSeconds + kScriptWalkedByteSeconds;
+
 // string.rep: the result is bounded; an empty piece gives "" at once (the
 // library would still count to n).
 int PRep(lua_State* L)
@@ -115,8 +117,46 @@ int PRep(lua_State* L)
     if (size > static_cast<double>(kScriptStringLimit))
         return luaL_error(L, "string.rep: the result would be longer than %d bytes",
                           static_cast<int>(kScriptStringLimit));
-    PChargeBytes(L, size, "string.rep");
-    return PCallOriginal(L);
+    // Built here by doubling a block: the library adds the text a byte at a
+    // time and merges its pieces as they grow, about the result's bytes times
+    // their log in fresh strings (80 ns a byte of one letter, 1.15 s for
+    // 14 MiB). Here the block and the result are each fresh memory touched
+    // once, and the result's hash walks it.
+    if (size < kSmallWorkBytes)
+        return PCallOriginal(L);
+    // Its time is the frame's, not the call's count of instructions: the
+    // longest result allowed costs more than a call may run by itself.
+    LuaChargeSeconds(L, size * kRepByteSeconds, "string.rep", LuaWork::Engine);
+    const size_t total = static_cast<size_t>(size);
+    const char* const text = lua_tostring(L, 1);
+    // From the state's own allocator, so that it is counted, and given back
+    // as the call ends (an error unwinds through the holder).
+    struct Block
+    {
+        lua_Alloc allocate;
+        void* owner;
+        size_t bytes;
+        char* data;
+        ~Block()
+        {
+            if (data != nullptr)
+                allocate(owner, data, bytes, 0);
+        }
+    } held{nullptr, nullptr, total, nullptr};
+    held.allocate = lua_getallocf(L, &held.owner);
+    held.data = static_cast<char*>(held.allocate(held.owner, nullptr, 0, total));
+    if (held.data == nullptr)
+        return luaL_error(L, "not enough memory");
+    char* const block = held.data;
+    std::memcpy(block, text, length);
+    for (size_t done = length; done < total;)
+    {
+        const size_t step = std::min(done, total - done);
+        std::memcpy(block + done, block, step);
+        done += step;
+    }
+    lua_pushlstring(L, block, total);
+    return 1;
 }
 
 // string.upper, lower, reverse and format take every byte of their string

@@ -132,6 +132,11 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"return unpack({1, 2, 3}, 2)", "2,3"},
         {"return unpack({1, 2, 3}, 3, 1)", ""},
         {"return string.rep('ab', 3), string.rep('', 1e15), string.rep('x', -1), ('x'):rep(0)", "ababab,,,"},
+        // Long results are built by the guard: the library's bytes.
+        {"local t = {} for i = 1, 5000 do t[i] = 'abc' end local s = ('abc'):rep(5000) "
+         "return #s, s == table.concat(t), string.rep(s, 1) == s, s:sub(-4)", "15000,true,true,cabc"},
+        {"local s = string.rep(7, 5000) local z = ('a\\0'):rep(3000) return #s, s:sub(1, 3), #z, z:byte(2), z:byte(5999)",
+         "5000,777,6000,0,97"},
         {"return table.concat({1, 'b', 3}, '-'), table.concat({}, 'x'), table.concat({'a', 'b'}, ',', 2, 2)",
          "1-b-3,,b"},
         {"return table.concat({'a', {}})", "error: at index 2"},
