@@ -5,10 +5,16 @@
 #include "platform/headless/HeadlessInputSystem.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/objects/CVizObjParticles.h"
+#include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObjText.h"
+#include "quest/objects/CVizObjectManager.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/script/CQeSetup.h"
 #include "tests/quest/objects/VizFixture.h"
 #include "tests/support/MemoryTotal.h"
+#include "tests/support/ThreadTime.h"
 
 #include <cmath>
 #include <string>
@@ -182,6 +188,59 @@ TEST_F(CVizObjTextTest, ALaidOutTextIsHeldInTheMemoryAccount)
         EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{5} * 4 * words.size());
     }
     EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
+// An item's text set by a script is laid out inside the call, once for each of
+// its pictures (normal, hover, pushed, disabled, cursor, icon): a text of
+// millions of characters must be paid for before that work, as a dialog's
+// caption is, or one call runs past the frame's bound and its eighth.
+// DISABLED: fails: CItem:SetTextId is a constant call, so with 2 ms left it still lays the text out six times.
+TEST_F(CVizObjTextTest, DISABLED_AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut)
+{
+    std::string words;
+    while (words.size() < (size_t{8} << 20))
+        words += "AB BA ";
+    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    std::string objects;
+    for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
+        objects += std::string("[label") + suffix + "]\nClass=text\nSize=1024 768\nFont=fix\nStringID=GREETING\n";
+    Write("objects.ini", objects);
+    LoadRoom();
+    CVizObjectManager viz;
+    std::vector<std::string> names;
+    ASSERT_TRUE(viz.CreateRoomObjects(kRoom, names));
+    CLogicItem item;
+    aOptionsFile ini;
+    item.Load("label", kRoom, viz.GetObjectA("label", false), ini, &viz);
+    CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    LuaPushCItem(L, &item);
+    lua_setglobal(L, "label");
+    ASSERT_EQ(luaL_dostring(L, "function Call() label:SetTextId('BIG') end"), 0);
+    const auto shown = [&] { return viz.GetObjectA("label_icon", false)->GetText().size(); };
+
+    const auto call = [&](const double left, double& spent)
+    {
+        item.SetTextId("GREETING");
+        LuaStartFrame(left);
+        const double start = vorn::test::ThreadSeconds();
+        const bool ran = CallLuaFunction(L, "Call");
+        spent = vorn::test::ThreadSeconds() - start;
+        EXPECT_EQ(ran, !LuaStoppedByBudget(L));
+        LuaEndFrames();
+        return ran;
+    };
+    // Paid or refused, the call ends within the frame's bound and its eighth.
+    double whole = 0.0;
+    const bool paid = call(kScriptSecondsPerFrame, whole);
+    EXPECT_LT(whole, kScriptSecondsPerFrame * 1.125) << "one call past the frame";
+    EXPECT_EQ(shown(), paid ? words.size() : size_t{2});
+
+    double spent = 0.0;
+    EXPECT_FALSE(call(0.002, spent));
+    EXPECT_EQ(shown(), size_t{2}) << "laid out past its charge";
+    EXPECT_LT(spent * 4, whole) << "stopped only after its work";
 }
 
 // Past the account a text object is left empty and the room's objects file is
