@@ -205,5 +205,31 @@ TEST_F(ParticlesGroupTest, SystemsPastTheMemoryTotalAreRefusedNamingTheFile)
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
+// A system is held at about a kilobyte, but each may keep 2,000 live particles
+// of a few hundred bytes: a group of a few bytes a section, played, holds
+// hundreds of times what the account was told.
+// DISABLED: fails: live particles are made outside the memory account, past its total.
+TEST_F(ParticlesGroupTest, DISABLED_LiveParticlesAreHeldInTheMemoryAccount)
+{
+    constexpr uint64_t kSections = 64;
+    std::string text;
+    for (uint64_t i = 0; i < kSections; ++i)
+        text += "[s" + std::to_string(i) +
+                "]\nmax_particles=2000\nemitter_life=0 0\nemit_per_sec=2000 2000\nparticle_life=100 100\n"
+                "velocity=0 0\n";
+    files.dir.Write("fx/burst.psys_group", text);
+    const uint64_t before = aMemoryAccount::GetUsed();
+    const MemoryTotal total(uint64_t{4} << 20);
+    aParticlesGroup group;
+    ASSERT_TRUE(group.Load(TestFileSystem::Path(L"fx/burst.psys_group"), "g", nullptr, nullptr));
+    group.PlayAt(aVector2(100, 100), false);
+    const uint64_t live = uint64_t{group.GetParticleCount()} * sizeof(aParticleSystem::Particle);
+    EXPECT_GT(group.GetParticleCount(), 0u);
+    EXPECT_LE(aMemoryAccount::GetUsed(), aMemoryAccount::GetTotal());
+    EXPECT_GE(aMemoryAccount::GetUsed() - before, live)
+        << group.GetParticleCount() << " live particles (" << live << " bytes) outside a total of "
+        << (aMemoryAccount::GetTotal() - before) << " bytes";
+}
+
 } // namespace
 } // namespace vorn::test
