@@ -191,16 +191,22 @@ TEST_F(CVizObjTextTest, ALaidOutTextIsHeldInTheMemoryAccount)
 }
 
 // An item's text set by a script is laid out inside the call, once for each of
-// its pictures (normal, hover, pushed, disabled, cursor, icon): a text of
-// millions of characters must be paid for before that work, as a dialog's
-// caption is, or one call runs past the frame's bound and its eighth.
-// DISABLED: fails: CItem:SetTextId is a constant call, so with 2 ms left it still lays the text out six times.
-TEST_F(CVizObjTextTest, DISABLED_AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut)
+// its pictures (normal, hover, pushed, disabled, cursor, icon): it is paid for
+// before that work, for every picture, as a dialog's caption is; the same text
+// set again is not laid out again and costs nothing.
+TEST_F(CVizObjTextTest, AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut)
 {
-    std::string words;
-    while (words.size() < (size_t{8} << 20))
-        words += "AB BA ";
-    Write("Locale/big.strings", "BIG = \"" + words + "\"\n");
+    const auto repeated = [](const size_t size)
+    {
+        std::string words;
+        while (words.size() < size)
+            words += "AB BA ";
+        return words;
+    };
+    const std::string big = repeated(size_t{8} << 20);
+    // Six layouts of it cost more than 10 ms; one would cost a fifth of that.
+    const std::string mid = repeated(20000);
+    Write("Locale/big.strings", "BIG = \"" + big + "\"\nMID = \"" + mid + "\"\n");
     std::string objects;
     for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
         objects += std::string("[label") + suffix + "]\nClass=text\nSize=1024 768\nFont=fix\nStringID=GREETING\n";
@@ -217,30 +223,34 @@ TEST_F(CVizObjTextTest, DISABLED_AnItemsTextSetByAScriptIsChargedBeforeItIsLaidO
     lua_State* const L = script.GetState();
     LuaPushCItem(L, &item);
     lua_setglobal(L, "label");
-    ASSERT_EQ(luaL_dostring(L, "function Call() label:SetTextId('BIG') end"), 0);
+    ASSERT_EQ(luaL_dostring(L, "function SetBig() label:SetTextId('BIG') end\n"
+                               "function SetMid() label:SetTextId('MID') end"),
+              0);
     const auto shown = [&] { return viz.GetObjectA("label_icon", false)->GetText().size(); };
-
-    const auto call = [&](const double left, double& spent)
+    const auto call = [&](const char* function, const double left, double& spent)
     {
-        item.SetTextId("GREETING");
         LuaStartFrame(left);
         const double start = vorn::test::ThreadSeconds();
-        const bool ran = CallLuaFunction(L, "Call");
+        const bool ran = CallLuaFunction(L, function);
         spent = vorn::test::ThreadSeconds() - start;
-        EXPECT_EQ(ran, !LuaStoppedByBudget(L));
+        EXPECT_EQ(ran, !LuaStoppedByBudget(L)) << function;
         LuaEndFrames();
         return ran;
     };
-    // Paid or refused, the call ends within the frame's bound and its eighth.
-    double whole = 0.0;
-    const bool paid = call(kScriptSecondsPerFrame, whole);
-    EXPECT_LT(whole, kScriptSecondsPerFrame * 1.125) << "one call past the frame";
-    EXPECT_EQ(shown(), paid ? words.size() : size_t{2});
-
     double spent = 0.0;
-    EXPECT_FALSE(call(0.002, spent));
+    // Refused before its work: the call ends within the frame's bound and its eighth.
+    EXPECT_FALSE(call("SetBig", kScriptSecondsPerFrame, spent));
+    EXPECT_LT(spent, kScriptSecondsPerFrame * 1.125) << "one call past the frame";
     EXPECT_EQ(shown(), size_t{2}) << "laid out past its charge";
-    EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+
+    // Paid for each picture: one picture's cost fits in what is left, six do not.
+    EXPECT_FALSE(call("SetMid", 0.01, spent));
+    EXPECT_EQ(shown(), size_t{2});
+    EXPECT_TRUE(call("SetMid", kScriptSecondsPerFrame, spent));
+    EXPECT_EQ(shown(), mid.size());
+    // Shown already: nothing to lay out, nothing to pay.
+    EXPECT_TRUE(call("SetMid", 0.01, spent));
+    EXPECT_EQ(shown(), mid.size());
 }
 
 // Past the account a text object is left empty and the room's objects file is
