@@ -460,6 +460,15 @@ void CLogicItem::SetTextId(const std::string& id)
             entry.second->SetTextId(id);
 }
 
+double CLogicItem::GetTextIdLayout(const std::string& id) const
+{
+    double characters = 0.0;
+    for (const auto& entry : m_vizObjects)
+        if (entry.second)
+            characters += static_cast<double>(entry.second->GetTextIdLayout(id));
+    return characters;
+}
+
 #define VORN_ITEM_GETTER(Type, Name, Call, Fallback)                                                         \
     Type CLogicItem::Name() const                                                                            \
     {                                                                                                        \

@@ -167,6 +167,8 @@ public:
     void SetBlendMode(int32_t mode);
     void SetClickable(bool clickable);
     void SetTextId(const std::string& id);
+    // The characters SetTextId(id) would lay out, over all the item's pictures.
+    double GetTextIdLayout(const std::string& id) const;
     void PlayAnimation();
     void SetAnimPause(bool pause);
 

@@ -3,6 +3,7 @@
 #include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
+#include "quest/script/CDialogBase.h"
 
 namespace qe
 {
@@ -19,6 +20,13 @@ void LuaAddSlaveItem(CLogicItem& self, CLogicItem* const item, const int32_t mas
 void LuaSetOwnerItem(CLogicItem& self, CLogicItem* const item)
 {
     self.SetOwnerItem(item);
+}
+
+// Each of the item's pictures lays the text out: all are paid for first.
+void LuaSetTextId(CLogicItem& self, const std::string& id, lua_State* L)
+{
+    LuaChargeTextLayout(L, self.GetTextIdLayout(id), "CItem:SetTextId");
+    self.SetTextId(id);
 }
 
 // The read-only property "effects": the item's effect manager.
@@ -123,7 +131,7 @@ void CLogicItem::RegisterLuaClass(lua_State* L)
             .Method("GetRect", &CLogicItem::GetRect)
             .Method("GetTag", &CLogicItem::GetTag)
             .Method("SetTag", &CLogicItem::SetTag)
-            .Method("SetTextId", &CLogicItem::SetTextId)
+            .Method("SetTextId", &LuaSetTextId)
             .Method("IsAnimatedObject", &CLogicItem::IsAnimatedObject)
             .Method("PlayAnimation", &CLogicItem::PlayAnimation)
             .Method("IsAnimPlaying", &CLogicItem::IsAnimPlaying)

@@ -116,13 +116,39 @@ void CVizObjText::SetFontSize(float scale)
 
 bool CVizObjText::SetText(const std::wstring& text)
 {
-    m_block.SetText(text);
+    // The same text again (a script setting it each frame) is not laid out again.
+    if (m_block.IsDirty() || text != m_block.GetText())
+        m_block.SetText(text);
     m_block.Update(nullptr);
     return CheckFitInTheArea(true);
 }
 
+const vorn::aStringResource* CVizObjText::PFindString(const std::string& id) const
+{
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    if (manager == nullptr)
+        return nullptr;
+    const vorn::aStringResource* const found = manager->GetString(id, m_roomName, false);
+    return found != nullptr ? found : manager->GetString(id, std::string(), false);
+}
+
+size_t CVizObjText::GetTextIdLayout(const std::string& id) const
+{
+    if (id.empty())
+        return 0;
+    const vorn::aStringResource* const found = PFindString(id);
+    if (found == nullptr)
+        return id.size() + 1;
+    if (!m_block.IsDirty() && found->GetText() == m_block.GetText())
+        return 0;
+    return found->GetText().size();
+}
+
 void CVizObjText::SetTextId(const std::string& id)
 {
+    // The text shown already (a script setting it each frame): nothing to do.
+    if (!id.empty() && id == m_stringId && GetTextIdLayout(id) == 0)
+        return;
     m_stringId = id;
     if (id.empty())
         SetText(std::wstring());
@@ -130,13 +156,7 @@ void CVizObjText::SetTextId(const std::string& id)
     {
         vorn::aResManager* const manager = vorn::aResManager::GetInstance();
         // A text found is shown even when empty: a room may blank a label the global strings name.
-        const vorn::aStringResource* found = nullptr;
-        if (manager != nullptr)
-        {
-            found = manager->GetString(id, m_roomName, false);
-            if (found == nullptr)
-                found = manager->GetString(id, std::string(), false);
-        }
+        const vorn::aStringResource* const found = PFindString(id);
         // A script asking for a text the strings lack: the line is named, and the
         // player sees nothing rather than the id (a save keeps it so).
         const std::string where = vorn::aFileSystem::aChapterFiles::ScriptWhere();

@@ -8,6 +8,7 @@
 namespace vorn
 {
 class aFont;
+class aStringResource;
 }
 
 namespace qe
@@ -31,6 +32,7 @@ public:
     bool SetText(const std::wstring& text) override;
     // "@" and the id when neither the room nor the global strings hold it.
     void SetTextId(const std::string& id) override;
+    size_t GetTextIdLayout(const std::string& id) const override;
     const std::wstring& GetText() const override { return m_block.GetText(); }
 
     vorn::aFont* GetFont() const { return m_block.GetStyle().GetFont(); }
@@ -54,6 +56,8 @@ protected:
 
 private:
     void PSetBox(bool followWidth, bool followHeight);
+    // The room's string of that id, else the global one; null for neither.
+    const vorn::aStringResource* PFindString(const std::string& id) const;
 
     std::string m_fontName;
     std::string m_stringId;

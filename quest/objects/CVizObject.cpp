@@ -263,6 +263,11 @@ bool CVizObject::SetText(const std::wstring& /*text*/)
 
 void CVizObject::SetTextId(const std::string& /*id*/) {}
 
+size_t CVizObject::GetTextIdLayout(const std::string& /*id*/) const
+{
+    return 0;
+}
+
 const std::wstring& CVizObject::GetText() const
 {
     static const std::wstring empty;

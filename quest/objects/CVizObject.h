@@ -101,6 +101,9 @@ public:
 
     virtual bool SetText(const std::wstring& text);
     virtual void SetTextId(const std::string& id);
+    // The characters SetTextId(id) would lay out: 0 when it shows no text or
+    // the one it shows already.
+    virtual size_t GetTextIdLayout(const std::string& id) const;
     virtual const std::wstring& GetText() const;
     virtual bool IsAnimatedObject() const { return false; }
     virtual void PlayAnimation() {}

@@ -328,6 +328,15 @@ void LuaChargeTextCharacters(lua_State* L, const double characters, const char* 
     LuaChargeSeconds(L, characters * kDialogTextCharSeconds, doing, LuaWork::Engine);
 }
 
+// A text copied into a block and laid out in lines: an item's text of 8 million
+// characters laid out for its six pictures took 4.55 s (Release).
+constexpr double kTextLayoutCharSeconds = 90e-9;
+
+void LuaChargeTextLayout(lua_State* L, const double characters, const char* doing)
+{
+    LuaChargeSeconds(L, characters * kTextLayoutCharSeconds, doing, LuaWork::Engine);
+}
+
 void CDialogBase::RegisterLuaClass(lua_State* L)
 {
     LuaObjectClass cls(L, "CDialog", LuaIndexStyle::Table);

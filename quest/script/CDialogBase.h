@@ -142,6 +142,9 @@ private:
 void LuaChargeDialogTexts(lua_State* L, const std::string& first, const std::string& second, const char* doing);
 // Charges the frame for setting texts of that many characters on widgets.
 void LuaChargeTextCharacters(lua_State* L, double characters, const char* doing);
+// Charges the frame, before the work, for laying out texts of that many
+// characters in all (a text laid out for several pictures counted for each).
+void LuaChargeTextLayout(lua_State* L, double characters, const char* doing);
 
 // The base part of every dialog's section: an unnamed child holding a version
 // byte and the fields of CDialogBase::Serialize. Derived dialogs begin with it.

@@ -300,7 +300,7 @@ const LuaCallBound kBounds[] = {
     {"CItem:SetRotCenter", C, ""},
     {"CItem:SetRotateAngle", C, ""},
     {"CItem:SetTag", C, ""},
-    {"CItem:SetTextId", C, ""},
+    {"CItem:SetTextId", Charged, "the text's characters times the pictures that lay it out, before it is set; the same text again is free"},
     {"CItem:SetVisible", C, ""},
     {"CItem:SetZoom", C, ""},
     {"CItem:Show", C, ""},

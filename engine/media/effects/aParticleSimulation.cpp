@@ -411,7 +411,21 @@ void aParticleSystem::PEmit(const int64_t count)
         if (p != nullptr)
             m_free = p->next;
         else
+        {
+            // Live particles outlive the file hundreds of times its size: each is
+            // held before it is made.
+            if (m_refused)
+                break;
+            if (m_made >= m_chargedByOwner &&
+                !m_madeCharge.Grow(sizeof(Particle), m_file, L"a live particle",
+                                   L"vorn::aParticleSystem::PEmit()."))
+            {
+                m_refused = true;
+                break;
+            }
             p = new Particle;
+            ++m_made;
+        }
         if (!PSpawn(nullptr, *p, c, sn, offset))
         {
             p->next = m_free;

@@ -116,7 +116,7 @@ aParticleSystem::aParticleSystem()
     ResetSettings();
 }
 
-aParticleSystem::aParticleSystem(const aParticleSystem& other) : aResource(other)
+aParticleSystem::aParticleSystem(const aParticleSystem& other) : aResource(other), m_file(other.m_file)
 {
     particles::AddSharedReference();
     ResetSettings();
@@ -172,6 +172,36 @@ void aParticleSystem::PFreeParticles()
     m_live = nullptr;
     m_free = nullptr;
     m_liveCount = 0;
+    m_made = 0;
+    m_madeCharge.Clear();
+}
+
+uint32_t aParticleSystem::GetParticleCapacity() const
+{
+    return std::min(m_settings.maxParticles, kMaxParticles);
+}
+
+uint32_t aParticleSystem::ReadParticleCapacity(const aFileSystem::aOptionsFile::KeyList& keys)
+{
+    const LessNoCaseCompare less;
+    for (const aFileSystem::aOptionsFile::Key& key : keys)
+    {
+        // The first of a repeated key wins, as the reader takes it.
+        if (!less(key.name, "max_particles") && !less("max_particles", key.name))
+            return std::min(uint32_t(StrToInt(key.value)), kMaxParticles);
+    }
+    return std::min(ParticleSettings().maxParticles, kMaxParticles);
+}
+
+void aParticleSystem::SetChargedParticles(const uint32_t count, const std::wstring& file)
+{
+    m_chargedByOwner = count;
+    m_file = file;
+    m_refused = false;
+    // What the owner now covers needs no charge of its own.
+    const uint64_t own = m_made > count ? uint64_t{m_made - count} * sizeof(Particle) : 0;
+    if (m_madeCharge.GetBytes() > own)
+        m_madeCharge.Shrink(m_madeCharge.GetBytes() - own);
 }
 
 void aParticleSystem::ResetSettings()
@@ -266,6 +296,8 @@ bool aParticleSystem::Load(const aPath& file, const std::string& group, const Re
     if (!lines.Load(file, true))
         return false;
     ReadSettings(lines, group);
+    m_file = file.GetText(true);
+    std::replace(m_file.begin(), m_file.end(), L'\\', L'/'); // as other refusals name their file
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/aColor.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/AnsiFile.h"
 #include "engine/core/fs/aOptionsFile.h"
@@ -209,6 +210,15 @@ public:
     const wchar_t* GetExtensions() const override;
     uint64_t GetHeldBytes() const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
+    // The most particles the settings let it keep live at once.
+    uint32_t GetParticleCapacity() const;
+    // The same, for the keys of one ini section read over the defaults.
+    static uint32_t ReadParticleCapacity(const aFileSystem::aOptionsFile::KeyList& keys);
+    // An owner that charged the memory account for this many particles up front;
+    // past them, each particle made is charged as it is made, and once one is
+    // refused (a line naming file) the system makes no more.
+    void SetChargedParticles(uint32_t count, const std::wstring& file);
+    uint32_t GetChargedParticles() const { return m_chargedByOwner; }
     // Queues the particle texture first.
     bool OnAddToTask(const aFileSystem::aPath& file, const aFileSystem::aPath* fallback,
                      const std::string& group, bool* sequential) override;
@@ -326,6 +336,11 @@ private:
     float m_startTimer = -1.0f;
     float m_aspect = 1.0f;
     bool m_stepsDropped = false; // logged once
+    uint32_t m_made = 0;            // particles allocated, live and free
+    uint32_t m_chargedByOwner = 0;  // of them, those an owner charged for
+    aMemoryCharge m_madeCharge;     // the rest
+    bool m_refused = false;         // the account refused one: no more are made
+    std::wstring m_file;            // named when one is refused
 };
 
 // Queues a particle texture unless the manager holds it in group or in

@@ -18,6 +18,7 @@ aParticlesGroup::aParticlesGroup(const aParticlesGroup& other) : aResource(other
     for (const ParticleGroupEntry& entry : other.m_entries)
     {
         auto system = std::make_shared<aParticleSystem>(*entry.system);
+        system->SetChargedParticles(entry.system->GetChargedParticles(), m_file);
         system->Stop();
         m_entries.push_back(ParticleGroupEntry{std::move(system), entry.offset});
     }
@@ -73,12 +74,24 @@ bool aParticlesGroup::ReadGroup(const aOptionsFile& ini, const std::string& grou
     m_charge.Clear();
     m_file = StringToWString(ini.GetFileName());
     // A section of a few bytes makes a system that outlives the file, hundreds
-    // of times its size: all are held before any is made.
+    // of times its size, and the live particles it may keep: all are held
+    // before any is made, so a group that does not fit is refused whole.
     aMemoryCharge charge;
     if (!charge.Grow(static_cast<uint64_t>(ini.GetSections().size()) * kSystemBytes, m_file, L"a particle group's systems",
                      L"vorn::aParticlesGroup::ReadGroup()."))
         return false;
+    std::vector<uint32_t> capacities;
+    capacities.reserve(ini.GetSections().size());
+    uint64_t particleBytes = 0;
+    for (const aOptionsFile::Section& section : ini.GetSections())
+    {
+        capacities.push_back(aParticleSystem::ReadParticleCapacity(section.GetKeys()));
+        particleBytes += uint64_t{capacities.back()} * sizeof(aParticleSystem::Particle);
+    }
+    if (!charge.Grow(particleBytes, m_file, L"a particle group's live particles", L"vorn::aParticlesGroup::ReadGroup()."))
+        return false;
     m_entries.reserve(ini.GetSections().size());
+    auto capacity = capacities.begin();
     for (const aOptionsFile::Section& section : ini.GetSections())
     {
         ParticleGroupEntry entry;
@@ -86,6 +99,7 @@ bool aParticlesGroup::ReadGroup(const aOptionsFile& ini, const std::string& grou
             entry.offset.FromString(pos->value);
         entry.system = std::make_shared<aParticleSystem>();
         entry.system->ReadSettings(section.GetKeys(), group);
+        entry.system->SetChargedParticles(*capacity++, m_file);
         entry.system->Stop();
         m_entries.push_back(std::move(entry));
     }

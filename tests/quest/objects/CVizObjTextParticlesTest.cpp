@@ -5,10 +5,16 @@
 #include "platform/headless/HeadlessInputSystem.h"
 #include "platform/input/KeyCodes.h"
 #include "quest/objects/CVizObjParticles.h"
+#include "quest/objects/CLogicItem.h"
 #include "quest/objects/CVizObjText.h"
+#include "quest/objects/CVizObjectManager.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "quest/script/CQeSetup.h"
 #include "tests/quest/objects/VizFixture.h"
 #include "tests/support/MemoryTotal.h"
+#include "tests/support/ThreadTime.h"
 
 #include <cmath>
 #include <string>
@@ -182,6 +188,69 @@ TEST_F(CVizObjTextTest, ALaidOutTextIsHeldInTheMemoryAccount)
         EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, uint64_t{5} * 4 * words.size());
     }
     EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
+// An item's text set by a script is laid out inside the call, once for each of
+// its pictures (normal, hover, pushed, disabled, cursor, icon): it is paid for
+// before that work, for every picture, as a dialog's caption is; the same text
+// set again is not laid out again and costs nothing.
+TEST_F(CVizObjTextTest, AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut)
+{
+    const auto repeated = [](const size_t size)
+    {
+        std::string words;
+        while (words.size() < size)
+            words += "AB BA ";
+        return words;
+    };
+    const std::string big = repeated(size_t{8} << 20);
+    // Six layouts of it cost more than 10 ms; one would cost a fifth of that.
+    const std::string mid = repeated(20000);
+    Write("Locale/big.strings", "BIG = \"" + big + "\"\nMID = \"" + mid + "\"\n");
+    std::string objects;
+    for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
+        objects += std::string("[label") + suffix + "]\nClass=text\nSize=1024 768\nFont=fix\nStringID=GREETING\n";
+    Write("objects.ini", objects);
+    LoadRoom();
+    CVizObjectManager viz;
+    std::vector<std::string> names;
+    ASSERT_TRUE(viz.CreateRoomObjects(kRoom, names));
+    CLogicItem item;
+    aOptionsFile ini;
+    item.Load("label", kRoom, viz.GetObjectA("label", false), ini, &viz);
+    CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    LuaPushCItem(L, &item);
+    lua_setglobal(L, "label");
+    ASSERT_EQ(luaL_dostring(L, "function SetBig() label:SetTextId('BIG') end\n"
+                               "function SetMid() label:SetTextId('MID') end"),
+              0);
+    const auto shown = [&] { return viz.GetObjectA("label_icon", false)->GetText().size(); };
+    const auto call = [&](const char* function, const double left, double& spent)
+    {
+        LuaStartFrame(left);
+        const double start = vorn::test::ThreadSeconds();
+        const bool ran = CallLuaFunction(L, function);
+        spent = vorn::test::ThreadSeconds() - start;
+        EXPECT_EQ(ran, !LuaStoppedByBudget(L)) << function;
+        LuaEndFrames();
+        return ran;
+    };
+    double spent = 0.0;
+    // Refused before its work: the call ends within the frame's bound and its eighth.
+    EXPECT_FALSE(call("SetBig", kScriptSecondsPerFrame, spent));
+    EXPECT_LT(spent, kScriptSecondsPerFrame * 1.125) << "one call past the frame";
+    EXPECT_EQ(shown(), size_t{2}) << "laid out past its charge";
+
+    // Paid for each picture: one picture's cost fits in what is left, six do not.
+    EXPECT_FALSE(call("SetMid", 0.01, spent));
+    EXPECT_EQ(shown(), size_t{2});
+    EXPECT_TRUE(call("SetMid", kScriptSecondsPerFrame, spent));
+    EXPECT_EQ(shown(), mid.size());
+    // Shown already: nothing to lay out, nothing to pay.
+    EXPECT_TRUE(call("SetMid", 0.01, spent));
+    EXPECT_EQ(shown(), mid.size());
 }
 
 // Past the account a text object is left empty and the room's objects file is

@@ -176,6 +176,7 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"CDialogManager:ShowDialogExt", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
         {"CPersSpeakTop:Add", "CPersSpeakTopTest.ALinesTextIsChargedBeforeItIsSet"},
         {"CDialog:SetCaption", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
+        {"CItem:SetTextId", "CVizObjTextTest.AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut"},
         {"CDialog:SetInfoText", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
         {"CIntroText:PlaySound", "IntroTextTest.AScriptsSoundIsChargedBeforeItLoads"},
         {"Serializer:Get", "SerializerTest.AValuesTextIsChargedBeforeItIsCopied"},

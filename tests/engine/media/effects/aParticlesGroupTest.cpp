@@ -173,7 +173,8 @@ TEST_F(ParticlesGroupTest, SystemsPastTheMemoryTotalAreRefusedNamingTheFile)
         ASSERT_TRUE(ini.Load(path));
         reading = total.PeakGrowth();
     }
-    const uint64_t systems = kSections * aParticlesGroup::kSystemBytes;
+    // Each system with the hundred live particles it may keep by default.
+    const uint64_t systems = kSections * (aParticlesGroup::kSystemBytes + 100 * sizeof(aParticleSystem::Particle));
     const uint64_t before = aMemoryAccount::GetUsed();
     {
         const MemoryTotal total(reading + systems / 2);
@@ -201,6 +202,59 @@ TEST_F(ParticlesGroupTest, SystemsPastTheMemoryTotalAreRefusedNamingTheFile)
         EXPECT_EQ(refused.GetEntryCount(), 0u);
         EXPECT_EQ(aMemoryAccount::GetUsed(), used);
         EXPECT_TRUE(log.Contains(L"aParticlesGroup::aParticlesGroup(). \"testdir:fx/many.psys_group\": a copy"));
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+}
+
+// A system is held at about a kilobyte, but each may keep 2,000 live particles
+// of a few hundred bytes: a group of a few bytes a section, played, would hold
+// hundreds of times what the account was told. The particles are held with
+// the group, and given back with it; a system that no owner charged (a lone
+// ".psys") holds each as it makes it and stops at the account's total.
+TEST_F(ParticlesGroupTest, LiveParticlesAreHeldInTheMemoryAccount)
+{
+    constexpr uint64_t kSections = 64;
+    const std::string burst = "max_particles=2000\nemitter_life=0 0\nemit_per_sec=2000 2000\nparticle_life=100 100\n"
+                              "velocity=0 0\n";
+    std::string text;
+    for (uint64_t i = 0; i < kSections; ++i)
+        text += "[s" + std::to_string(i) + "]\n" + burst;
+    files.dir.Write("fx/burst.psys_group", text);
+    files.dir.Write("fx/one.psys", "max_particles 2000\nemitter_life 0 0\nemit_per_sec 2000 2000\n"
+                                   "particle_life 100 100\nvelocity 0 0\n");
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        const MemoryTotal total(before + (uint64_t{64} << 20));
+        aParticlesGroup group;
+        ASSERT_TRUE(group.Load(TestFileSystem::Path(L"fx/burst.psys_group"), "g", nullptr, nullptr));
+        const uint64_t loaded = aMemoryAccount::GetUsed();
+        group.PlayAt(aVector2(100, 100), false);
+        const uint64_t live = uint64_t{group.GetParticleCount()} * sizeof(aParticleSystem::Particle);
+        EXPECT_EQ(group.GetParticleCount(), kSections * 2000);
+        EXPECT_EQ(aMemoryAccount::GetUsed(), loaded) << "held before the burst, not again";
+        EXPECT_GE(loaded - before, live) << group.GetParticleCount() << " live particles (" << live
+                                         << " bytes) outside the account";
+        // A copy holds as much again, before it plays.
+        aParticlesGroup copy(group);
+        EXPECT_GE(aMemoryAccount::GetUsed() - loaded, live);
+        copy.PlayAt(aVector2(0, 0), false);
+        EXPECT_LE(aMemoryAccount::GetUsed(), aMemoryAccount::GetTotal());
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before) << "given back with the groups";
+    {
+        const uint64_t room = 100 * sizeof(aParticleSystem::Particle);
+        const MemoryTotal total(before + room);
+        aParticleSystem system;
+        ASSERT_TRUE(system.Load(TestFileSystem::Path(L"fx/one.psys"), "g", nullptr, nullptr));
+        system.PlayAt(aVector2(0, 0), false);
+        EXPECT_GT(system.GetLiveCount(), 0u);
+        EXPECT_LE(system.GetLiveCount(), 100u);
+        EXPECT_LE(aMemoryAccount::GetUsed(), aMemoryAccount::GetTotal());
+        EXPECT_TRUE(log.Contains(L"PEmit(). \"testdir:fx/one.psys\": a live particle"));
+        // Once refused, it makes no more; the ones it has are played again.
+        system.Stop();
+        system.PlayAt(aVector2(0, 0), false);
+        EXPECT_LE(system.GetLiveCount(), 100u);
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
