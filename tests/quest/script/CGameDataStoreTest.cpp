@@ -437,6 +437,42 @@ TEST_F(DataStoreTest, WhatScriptsKeepIsHeldInTheMemoryAccount)
     }
 }
 
+// A store that play filled reads its own save back in place (a load during
+// play, or the values put back when a load is refused) under the total it was
+// filled in: the values it replaces are given back, not counted twice. A read
+// refused half-way leaves the values and their charge as they were.
+TEST_F(DataStoreTest, StoreFilledInPlayReadsItsSaveBackInPlace)
+{
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    {
+        const vorn::test::MemoryTotal total(uint64_t{1} << 20);
+        int keys = 0;
+        aVariant value;
+        value.SetInt(7);
+        while (store.SetValue("key" + std::to_string(keys), value))
+            ++keys;
+        ASSERT_GT(keys, 1000);
+        const uint64_t charged = vorn::aMemoryAccount::GetUsed() - before;
+        const std::vector<uint8_t> saved = Saved(store);
+
+        std::vector<uint8_t> cut(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(saved.size() / 2));
+        EXPECT_NE(ReadInto(store, cut), -1);
+        EXPECT_EQ(store.GetValues().size(), static_cast<size_t>(keys));
+        EXPECT_EQ(vorn::aMemoryAccount::GetUsed() - before, charged);
+
+        EXPECT_EQ(ReadInto(store, saved), -1);
+        EXPECT_EQ(store.GetValues().size(), static_cast<size_t>(keys));
+        EXPECT_LE(vorn::aMemoryAccount::GetUsed() - before, charged);
+        // A smaller save read in place gives the rest back.
+        CGameDataStore small;
+        small.SetValue("a", value);
+        EXPECT_EQ(ReadInto(store, Saved(small)), -1);
+        EXPECT_LT(vorn::aMemoryAccount::GetUsed() - before, uint64_t{16} << 10);
+    }
+    store.Clear();
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
 // The engine's own writes into a store (an i-spy room keeps its list there) are
 // held to the bound scripts are: a store that scripts filled to its bound still
 // saves in a form the game reads back, and the refused value is named in the log.
