@@ -6,6 +6,8 @@
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/MemoryTotal.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "engine/core/serialize/aSerializeFile.h"
 #include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/SerializeStrings.h"
 
@@ -471,6 +473,43 @@ TEST_F(DataStoreTest, StoreFilledInPlayReadsItsSaveBackInPlace)
     }
     store.Clear();
     EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
+// A store that play filled to the total is saved to a file and read back at
+// the next start under the same total: the file's tree is held while the store
+// is read, so play must keep room for it.
+// Fails: play charges the store alone, and the load refuses the game's own save.
+TEST_F(DataStoreTest, DISABLED_StoreFilledInPlayLoadsFromItsSaveFileAtTheNextStart)
+{
+    const vorn::test::TestFileSystem files;
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+    aVariant value;
+    value.SetInt(7);
+    for (int keys = 0; store.SetValue("key" + std::to_string(keys), value);)
+        ++keys;
+    {
+        vorn::aSerialize::aSerializeFile out;
+        out.OpenForWrite(L"testdir:store.sav");
+        out.SerializeChild(store);
+        out.Close();
+    }
+    const size_t keys = store.GetValues().size();
+    store.Clear();
+    ASSERT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+    CGameDataStore next;
+    try
+    {
+        vorn::aSerialize::aSerializeFile in;
+        in.OpenForRead(L"testdir:store.sav");
+        in.SerializeChild(next);
+        in.Close();
+    }
+    catch (const aSerializeException& error)
+    {
+        ADD_FAILURE() << "refused: " << vorn::WStringToString(error.GetMessage());
+    }
+    EXPECT_EQ(next.GetValues().size(), keys);
 }
 
 // The engine's own writes into a store (an i-spy room keeps its list there) are
