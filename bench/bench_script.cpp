@@ -38,6 +38,7 @@
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <x86intrin.h>
@@ -527,6 +528,44 @@ void BM_StringHashPerByte(benchmark::State& state)
 // rebuild's processor time (the thread's) against what the budget charges it
 // ("charged_over_cost", near 1 when the price is near the cost), idle and with
 // a busy loop on the same core.
+// A store's put, against the map assignment it makes (the named baseline,
+// Arg 0): range(1) 0 changes 100 keys in turn, 1 adds 20,000 new keys a round
+// (the store's memory charge grows in steps as it fills).
+void BM_StorePut(benchmark::State& state)
+{
+    const bool store = state.range(0) != 0;
+    const bool fresh = state.range(1) != 0;
+    state.SetLabel(std::string(store ? "store SetValue" : "map assignment (baseline)") +
+                   (fresh ? ", new keys" : ", 100 keys changed"));
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20000; ++i)
+        keys.push_back("key" + std::to_string(fresh ? i : i % 100));
+    qe::CGameDataStore values;
+    std::map<std::string, vorn::aVariant> map;
+    vorn::aVariant value;
+    int round = 0;
+    for (auto _ : state)
+    {
+        ++round;
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            value.SetInt(round + static_cast<int>(i));
+            if (store)
+                values.SetValue(keys[i], value);
+            else
+                map[keys[i]] = value;
+        }
+        state.PauseTiming();
+        if (fresh)
+        {
+            values.Clear();
+            map.clear();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(keys.size()));
+}
+
 void BM_RehashPrice(benchmark::State& state)
 {
     const double slots = static_cast<double>(int64_t{1} << state.range(0));
@@ -604,6 +643,7 @@ BENCHMARK(BM_StringRepOneLetter)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.3);
+BENCHMARK(BM_StorePut)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_RehashPrice)
     ->ArgsProduct({{12, 16, 18, 20}, {0, 1}})
     ->UseManualTime()

@@ -128,13 +128,22 @@ uint64_t PHeldBytes(const size_t entryBytes, const size_t entries)
 // save's read takes exactly what play could hold.
 constexpr uint64_t kChargeStep = 4096;
 
-bool PChargeTo(vorn::aMemoryCharge& charge, const uint64_t held, const std::wstring& file, const std::wstring& what,
+// what() names the value for the log: made only when the account is asked.
+template <class What>
+bool PChargeTo(vorn::aMemoryCharge& charge, const uint64_t held, const std::wstring& file, const What& what,
                const wchar_t* caller)
 {
     if (held <= charge.GetBytes())
         return true;
     const uint64_t more = held - charge.GetBytes();
-    return (more < kChargeStep && charge.TryGrow(kChargeStep)) || charge.Grow(more, file, what.c_str(), caller);
+    return (more < kChargeStep && charge.TryGrow(kChargeStep)) || charge.Grow(more, file, what().c_str(), caller);
+}
+
+// Gives back what the charge holds past a step over held.
+void PTrimTo(vorn::aMemoryCharge& charge, const uint64_t held)
+{
+    if (charge.GetBytes() > held + 2 * kChargeStep)
+        charge.Shrink(charge.GetBytes() - held - kChargeStep);
 }
 
 } // namespace
@@ -162,12 +171,11 @@ bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
     // charges it, so that the game's own save of it reads back.
     const uint64_t held = PHeldBytes(m_bytes - kept + EntryBytes(key, value),
                                      m_values.size() + (found == m_values.end() ? 1 : 0));
-    if (!PChargeTo(m_charge, held, L"(a script's data store)",
-                   L"the value of key \"" + vorn::LogTextToWide(key.substr(0, 64)) + L"\"",
-                   L"qe::CGameDataStore::SetValue()."))
+    const auto what = [&key]
+    { return L"the value of key \"" + vorn::LogTextToWide(key.substr(0, 64)) + L"\""; };
+    if (!PChargeTo(m_charge, held, L"(a script's data store)", what, L"qe::CGameDataStore::SetValue()."))
         return false;
-    if (m_charge.GetBytes() > held + 2 * kChargeStep)
-        m_charge.Shrink(m_charge.GetBytes() - held - kChargeStep);
+    PTrimTo(m_charge, held);
     m_bytes = m_bytes - kept + EntryBytes(key, value);
     m_values[key] = value;
     CGameDataStoreEvent event{key, value};
@@ -224,27 +232,48 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     if (count > kMaxKeys)
         throw tooLarge();
     ValueMap values;
-    vorn::aMemoryCharge charge;
+    // The values read replace the ones held, so the read counts their charge
+    // as its own: a store reads its own save in place (a load during play, or
+    // what a refused load puts back) under the total it was filled in. A
+    // refused read gives back only what it took.
+    const uint64_t kept = m_charge.GetBytes();
+    vorn::aMemoryCharge charge = std::move(m_charge);
+    const auto putBack = [&]
+    {
+        charge.Shrink(charge.GetBytes() - std::min(kept, charge.GetBytes()));
+        m_charge = std::move(charge);
+    };
     uint64_t used = 0;
     uint64_t held = 0;
-    for (uint32_t i = 0; i < count; ++i)
+    try
     {
-        std::string key;
-        vorn::aSerialize::SerializeString(unit, key);
-        aVariant value;
-        PSerializeVariant(unit, value);
-        held += EntryBytes(key, value);
-        if (held > kScriptBytesLimit)
-            throw tooLarge();
-        used += PHeldBytes(EntryBytes(key, value), 1);
-        if (!PChargeTo(charge, used, L"(the saved game's data store)", L"a data store", L"qe::CGameDataStore::Serialize()."))
-            throw aSerializeException(aSerializeException::OpenFailed, L"(the saved game's data store)", 0,
-                                      L"larger in memory than the game's memory for data");
-        // A store writes its keys ascending: each goes in at the end, without
-        // a walk down the tree (a damaged save's repeated key keeps its last value).
-        values.emplace_hint(values.end(), std::move(key), aVariant())->second = std::move(value);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            std::string key;
+            vorn::aSerialize::SerializeString(unit, key);
+            aVariant value;
+            PSerializeVariant(unit, value);
+            held += EntryBytes(key, value);
+            if (held > kScriptBytesLimit)
+                throw tooLarge();
+            used += PHeldBytes(EntryBytes(key, value), 1);
+            if (!PChargeTo(
+                    charge, used, L"(the saved game's data store)",
+                    [] { return std::wstring(L"a data store"); }, L"qe::CGameDataStore::Serialize()."))
+                throw aSerializeException(aSerializeException::OpenFailed, L"(the saved game's data store)",
+                                          0, L"larger in memory than the game's memory for data");
+            // A store writes its keys ascending: each goes in at the end, without
+            // a walk down the tree (a damaged save's repeated key keeps its last value).
+            values.emplace_hint(values.end(), std::move(key), aVariant())->second = std::move(value);
+        }
+    }
+    catch (...)
+    {
+        putBack();
+        throw;
     }
     m_values.swap(values);
+    PTrimTo(charge, used);
     m_charge = std::move(charge);
     m_bytes = 0;
     for (const auto& [key, value] : m_values)

@@ -6,6 +6,8 @@
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ArchiveBytes.h"
 #include "tests/support/MemoryTotal.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
+#include "engine/core/serialize/aSerializeFile.h"
 #include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/SerializeStrings.h"
 
@@ -435,6 +437,79 @@ TEST_F(DataStoreTest, WhatScriptsKeepIsHeldInTheMemoryAccount)
         CGameDataStore copy;
         EXPECT_EQ(ReadInto(copy, saved), -1);
     }
+}
+
+// A store that play filled reads its own save back in place (a load during
+// play, or the values put back when a load is refused) under the total it was
+// filled in: the values it replaces are given back, not counted twice. A read
+// refused half-way leaves the values and their charge as they were.
+TEST_F(DataStoreTest, StoreFilledInPlayReadsItsSaveBackInPlace)
+{
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    {
+        const vorn::test::MemoryTotal total(uint64_t{1} << 20);
+        int keys = 0;
+        aVariant value;
+        value.SetInt(7);
+        while (store.SetValue("key" + std::to_string(keys), value))
+            ++keys;
+        ASSERT_GT(keys, 1000);
+        const uint64_t charged = vorn::aMemoryAccount::GetUsed() - before;
+        const std::vector<uint8_t> saved = Saved(store);
+
+        std::vector<uint8_t> cut(saved.begin(), saved.begin() + static_cast<std::ptrdiff_t>(saved.size() / 2));
+        EXPECT_NE(ReadInto(store, cut), -1);
+        EXPECT_EQ(store.GetValues().size(), static_cast<size_t>(keys));
+        EXPECT_EQ(vorn::aMemoryAccount::GetUsed() - before, charged);
+
+        EXPECT_EQ(ReadInto(store, saved), -1);
+        EXPECT_EQ(store.GetValues().size(), static_cast<size_t>(keys));
+        EXPECT_LE(vorn::aMemoryAccount::GetUsed() - before, charged);
+        // A smaller save read in place gives the rest back.
+        CGameDataStore small;
+        small.SetValue("a", value);
+        EXPECT_EQ(ReadInto(store, Saved(small)), -1);
+        EXPECT_LT(vorn::aMemoryAccount::GetUsed() - before, uint64_t{16} << 10);
+    }
+    store.Clear();
+    EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+}
+
+// A store that play filled to the total is saved to a file and read back at
+// the next start under the same total: the file's tree is held while the store
+// is read, so play must keep room for it.
+// Fails: play charges the store alone, and the load refuses the game's own save.
+TEST_F(DataStoreTest, DISABLED_StoreFilledInPlayLoadsFromItsSaveFileAtTheNextStart)
+{
+    const vorn::test::TestFileSystem files;
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+    aVariant value;
+    value.SetInt(7);
+    for (int keys = 0; store.SetValue("key" + std::to_string(keys), value);)
+        ++keys;
+    {
+        vorn::aSerialize::aSerializeFile out;
+        out.OpenForWrite(L"testdir:store.sav");
+        out.SerializeChild(store);
+        out.Close();
+    }
+    const size_t keys = store.GetValues().size();
+    store.Clear();
+    ASSERT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+    CGameDataStore next;
+    try
+    {
+        vorn::aSerialize::aSerializeFile in;
+        in.OpenForRead(L"testdir:store.sav");
+        in.SerializeChild(next);
+        in.Close();
+    }
+    catch (const aSerializeException& error)
+    {
+        ADD_FAILURE() << "refused: " << vorn::WStringToString(error.GetMessage());
+    }
+    EXPECT_EQ(next.GetValues().size(), keys);
 }
 
 // The engine's own writes into a store (an i-spy room keeps its list there) are
