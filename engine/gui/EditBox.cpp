@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 
 namespace vorn::GUI
@@ -318,8 +319,10 @@ bool Editbox::InsertChar(wchar_t c)
     }
     DeleteSelection();
     text = GetText();
-    text.insert(text.begin() + m_caret, c);
-    SetTextQuiet(text);
+    text.insert(text.begin() + std::min<size_t>(m_caret, text.size()), c);
+    // Refused by the memory account: the box stays as it was, and a paste stops.
+    if (!SetTextQuiet(text))
+        return false;
     TextEdited();
     SetCaretPos(m_caret + 1);
     CollapseSelection(m_caret);
@@ -666,10 +669,13 @@ void Editbox::Draw()
     // glyph's offsets carry past its place: a long text costs a frame what it shows.
     size_t first = 0;
     size_t last = stops.size() - 1;
-    if (scale > 0.0f)
+    if (scale != 0.0f && std::isfinite(scale))
     {
-        const float left = (static_cast<float>(box.x) - x) / scale;
-        const float right = (static_cast<float>(box.x) + static_cast<float>(box.w) - x) / scale;
+        float left = (static_cast<float>(box.x) - x) / scale;
+        float right = (static_cast<float>(box.x) + static_cast<float>(box.w) - x) / scale;
+        // A negative size draws the text mirrored, leftwards from x.
+        if (scale < 0.0f)
+            std::swap(left, right);
         first = static_cast<size_t>(std::upper_bound(stops.begin(), stops.end(), left) - stops.begin());
         first = first >= 2 ? first - 2 : 0;
         last = static_cast<size_t>(std::lower_bound(stops.begin(), stops.end(), right) - stops.begin());
