@@ -399,29 +399,30 @@ bool Memo::InsertChar(wchar_t c)
     }
     if (GetMaxLength() > 0 && GetText().size() >= static_cast<size_t>(GetMaxLength()))
         return false;
-    PInsertText(std::wstring(1, c), false);
-    return true;
+    return PInsertText(std::wstring(1, c), false);
 }
 
-void Memo::PInsertText(const std::wstring& in, const bool selectOnRedo)
+bool Memo::PInsertText(const std::wstring& in, const bool selectOnRedo)
 {
     DeleteSelection();
     std::wstring text = GetText();
     const uint32_t at = std::min(GetCaret(), static_cast<uint32_t>(text.size()));
     text.insert(at, in);
-    SetTextQuiet(text);
+    // Refused by the memory account: nothing was put in, so no step to undo.
+    if (!SetTextQuiet(text))
+        return false;
     const uint64_t outside = m_outsideTexts;
     TextEdited();
     // A listener that put in a text of its own has ended this edit.
     if (outside != m_outsideTexts)
-        return;
+        return true;
     m_ownInsert = true;
     m_ownFrom = at;
     m_ownTo = at + static_cast<uint32_t>(in.size());
     RebuildLayout();
     m_ownInsert = false;
     if (outside != m_outsideTexts)
-        return;
+        return true;
     // What stayed of the characters put in, and where they begin now.
     std::wstring stayed;
     uint32_t position = at;
@@ -439,6 +440,7 @@ void Memo::PInsertText(const std::wstring& in, const bool selectOnRedo)
         m_history->Add(std::make_unique<cInsertTextEvent>(position, stayed, this, selectOnRedo));
     SetCaretPos(position + static_cast<uint32_t>(stayed.size()));
     CollapseSelection(GetCaret());
+    return true;
 }
 
 void Memo::EraseText(const uint32_t index, const uint32_t count)

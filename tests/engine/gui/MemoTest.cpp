@@ -1,6 +1,7 @@
 #include "engine/gui/Memo.h"
 #include "engine/gui/Scrollbar.h"
 #include "tests/engine/gui/TextEntryFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,24 @@ TEST_F(MemoTest, CaretMovesByLine)
     Type(memo, "c");
     EXPECT_EQ(memo->GetText(), L"ab\nc");
     EXPECT_EQ(Glyphs(memo), L"[0,3,ab\n][3,4,c]");
+}
+
+// A letter the memory account refuses is not typed, and no undo step is left
+// for it: an undo then takes back nothing of the text that was there.
+TEST_F(MemoTest, ALetterTheMemoryAccountRefusesLeavesNoUndoStep)
+{
+    Memo* const memo = Make("HistorySize 10\n");
+    const std::wstring text = L"b" + std::wstring(64 * 1024, L'a');
+    memo->SetText(text);
+    memo->SetCaretPos(1);
+    memo->SetSelection(1, 1);
+    {
+        const test::MemoryTotal total(1024);
+        Type(memo, "q");
+    }
+    EXPECT_TRUE(memo->GetText() == text);
+    Press(memo, Key::Z, kCtrl);
+    EXPECT_TRUE(memo->GetText() == text) << "an undo of a letter never typed";
 }
 
 TEST_F(MemoTest, UndoAndRedo)
