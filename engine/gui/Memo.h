@@ -105,6 +105,9 @@ private:
     // out once and records as one step only what the layout kept.
     // False when the memory account refused the new text: nothing changed.
     bool PInsertText(const std::wstring& in, bool selectOnRedo);
+    // Draws one laid-out line from x, y: only its glyphs inside clip.
+    void PDrawLineInClip(const aFont& font, const std::wstring& text, float x, float y, const Rect& clip,
+                         aColor colour, const aVector2& scaling) const;
     Scrollbar* PAdoptBar(const std::string& suffix, bool (Memo::*handler)(const EventArgs&), float pageSize);
     void SetBarContentSize(Scrollbar* bar, float size);
     void PRelayoutIfPending();

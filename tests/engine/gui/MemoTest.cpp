@@ -157,6 +157,21 @@ TEST_F(MemoTest, ALetterTheMemoryAccountRefusesLeavesNoUndoStep)
     EXPECT_TRUE(memo->GetText() == text) << "an undo of a letter never typed";
 }
 
+// A memo's laid-out lines are a second copy of its text: held in the memory
+// account as the text is, and a line far wider than the memo is drawn as far
+// as the memo shows it.
+TEST_F(MemoTest, ALongTextsLinesAreChargedAndDrawnOnlyWhereShown)
+{
+    Memo* const memo = Make("WordWrap 0\n");
+    const std::wstring text(20000, L'a');
+    const uint64_t before = aMemoryAccount::GetUsed();
+    memo->SetText(text);
+    EXPECT_GE(aMemoryAccount::GetUsed() - before, 2 * text.size() * sizeof(wchar_t))
+        << "the widget's text and its lines";
+    // Without bars a memo draws out to the screen's edge: about a hundred 10-pixel glyphs.
+    EXPECT_LE(SpriteDraws([&] { memo->Draw(); }).size(), 128u);
+}
+
 TEST_F(MemoTest, UndoAndRedo)
 {
     Memo* memo = Make("HistorySize 3\nAllowCopyPaste 1\n");
