@@ -341,9 +341,43 @@ void Editbox::EraseText(const uint32_t index, const uint32_t count)
 
 void Editbox::Paste()
 {
-    for (const wchar_t c : GetClipboardText())
-        if (!InsertChar(c))
-            break;
+    const std::wstring clipboard = GetClipboardText();
+    // A box bound by its width takes letters one by one while they fit: few.
+    if (m_maxLength == 0 && GetFont(true) != nullptr)
+    {
+        for (const wchar_t c : clipboard)
+            if (!InsertChar(c))
+                break;
+        return;
+    }
+    // Otherwise the paste is one edit: a letter at a time would copy and
+    // measure the whole text once for each letter of a long paste.
+    std::wstring in;
+    for (const wchar_t c : clipboard)
+    {
+        const wchar_t filtered = FilterChar(c);
+        if (filtered != L'\0')
+            in += filtered;
+    }
+    std::wstring text = GetText();
+    uint32_t at = std::min<uint32_t>(m_caret, static_cast<uint32_t>(text.size()));
+    if (m_selStart != m_selEnd)
+    {
+        at = std::min<uint32_t>(std::min(m_selStart, m_selEnd), static_cast<uint32_t>(text.size()));
+        text.erase(at, std::max(m_selStart, m_selEnd) - at);
+    }
+    if (m_maxLength > 0)
+        in.resize(std::min(in.size(), static_cast<size_t>(m_maxLength) - std::min(text.size(), static_cast<size_t>(m_maxLength))));
+    if (in.empty())
+        return;
+    text.insert(at, in);
+    // Refused by the memory account: the box stays as it was.
+    if (!SetTextQuiet(text))
+        return;
+    m_selStart = m_selEnd = at;
+    TextEdited();
+    SetCaretPos(at + static_cast<uint32_t>(in.size()));
+    CollapseSelection(m_caret);
 }
 
 void Editbox::DeleteSelection()

@@ -443,6 +443,25 @@ TEST_F(EditBoxTest, AnEditTheMemoryAccountRefusesLeavesTheBoxAsItWas)
     EXPECT_LE(refused, 2u) << "one line for the letter, one for the paste";
 }
 
+// A long paste into a box bound by count (or by nothing) is one edit: taken a
+// letter at a time it copied and measured the whole text once per letter
+// (20,000 letters: half a minute).
+TEST_F(EditBoxTest, ALongPasteIsOneEdit)
+{
+    Editbox* const box = Box("MaxLength 15000\nAllowCopyPaste 1\nCharCase upper\n");
+    box->SetText(L"<>");
+    box->SetCaretPos(1);
+    box->SetSelection(1, 1);
+    std::wstring clipboard(20000, L'a');
+    clipboard[1] = L'\n';
+    windows.SetClipboardText(clipboard);
+    Watch(box, {"TextChanged"});
+    Press(box, Key::V, kCtrl);
+    EXPECT_EQ(Take().size(), 1u);
+    EXPECT_TRUE(box->GetText() == L"<" + std::wstring(14998, L'A') + L">") << "filtered, cased and cut at the count";
+    EXPECT_EQ(box->GetCaret(), 14999u);
+}
+
 TEST_F(EditBoxTest, KeysAndDrawing)
 {
     Editbox* box = Box("Centered 1\nMaxLength 40\nCursorChar #x\nNormalTextColor FFFF0000\nCursorColor FF00FF00\n"
