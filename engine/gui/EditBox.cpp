@@ -367,7 +367,10 @@ void Editbox::Paste()
         text.erase(at, std::max(m_selStart, m_selEnd) - at);
     }
     if (m_maxLength > 0)
-        in.resize(std::min(in.size(), static_cast<size_t>(m_maxLength) - std::min(text.size(), static_cast<size_t>(m_maxLength))));
+    {
+        const size_t limit = static_cast<size_t>(m_maxLength);
+        in.resize(std::min(in.size(), limit - std::min(text.size(), limit)));
+    }
     if (in.empty())
         return;
     text.insert(at, in);
