@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 
 namespace vorn::GUI
@@ -318,8 +319,10 @@ bool Editbox::InsertChar(wchar_t c)
     }
     DeleteSelection();
     text = GetText();
-    text.insert(text.begin() + m_caret, c);
-    SetTextQuiet(text);
+    text.insert(text.begin() + std::min<size_t>(m_caret, text.size()), c);
+    // Refused by the memory account: the box stays as it was, and a paste stops.
+    if (!SetTextQuiet(text))
+        return false;
     TextEdited();
     SetCaretPos(m_caret + 1);
     CollapseSelection(m_caret);
@@ -338,9 +341,46 @@ void Editbox::EraseText(const uint32_t index, const uint32_t count)
 
 void Editbox::Paste()
 {
-    for (const wchar_t c : GetClipboardText())
-        if (!InsertChar(c))
-            break;
+    const std::wstring clipboard = GetClipboardText();
+    // A box bound by its width takes letters one by one while they fit: few.
+    if (m_maxLength == 0 && GetFont(true) != nullptr)
+    {
+        for (const wchar_t c : clipboard)
+            if (!InsertChar(c))
+                break;
+        return;
+    }
+    // Otherwise the paste is one edit: a letter at a time would copy and
+    // measure the whole text once for each letter of a long paste.
+    std::wstring in;
+    for (const wchar_t c : clipboard)
+    {
+        const wchar_t filtered = FilterChar(c);
+        if (filtered != L'\0')
+            in += filtered;
+    }
+    std::wstring text = GetText();
+    uint32_t at = std::min<uint32_t>(m_caret, static_cast<uint32_t>(text.size()));
+    if (m_selStart != m_selEnd)
+    {
+        at = std::min<uint32_t>(std::min(m_selStart, m_selEnd), static_cast<uint32_t>(text.size()));
+        text.erase(at, std::max(m_selStart, m_selEnd) - at);
+    }
+    if (m_maxLength > 0)
+    {
+        const size_t limit = static_cast<size_t>(m_maxLength);
+        in.resize(std::min(in.size(), limit - std::min(text.size(), limit)));
+    }
+    if (in.empty())
+        return;
+    text.insert(at, in);
+    // Refused by the memory account: the box stays as it was.
+    if (!SetTextQuiet(text))
+        return;
+    m_selStart = m_selEnd = at;
+    TextEdited();
+    SetCaretPos(at + static_cast<uint32_t>(in.size()));
+    CollapseSelection(m_caret);
 }
 
 void Editbox::DeleteSelection()
@@ -666,10 +706,13 @@ void Editbox::Draw()
     // glyph's offsets carry past its place: a long text costs a frame what it shows.
     size_t first = 0;
     size_t last = stops.size() - 1;
-    if (scale > 0.0f)
+    if (scale != 0.0f && std::isfinite(scale))
     {
-        const float left = (static_cast<float>(box.x) - x) / scale;
-        const float right = (static_cast<float>(box.x) + static_cast<float>(box.w) - x) / scale;
+        float left = (static_cast<float>(box.x) - x) / scale;
+        float right = (static_cast<float>(box.x) + static_cast<float>(box.w) - x) / scale;
+        // A negative size draws the text mirrored, leftwards from x.
+        if (scale < 0.0f)
+            std::swap(left, right);
         first = static_cast<size_t>(std::upper_bound(stops.begin(), stops.end(), left) - stops.begin());
         first = first >= 2 ? first - 2 : 0;
         last = static_cast<size_t>(std::lower_bound(stops.begin(), stops.end(), right) - stops.begin());

@@ -399,29 +399,30 @@ bool Memo::InsertChar(wchar_t c)
     }
     if (GetMaxLength() > 0 && GetText().size() >= static_cast<size_t>(GetMaxLength()))
         return false;
-    PInsertText(std::wstring(1, c), false);
-    return true;
+    return PInsertText(std::wstring(1, c), false);
 }
 
-void Memo::PInsertText(const std::wstring& in, const bool selectOnRedo)
+bool Memo::PInsertText(const std::wstring& in, const bool selectOnRedo)
 {
     DeleteSelection();
     std::wstring text = GetText();
     const uint32_t at = std::min(GetCaret(), static_cast<uint32_t>(text.size()));
     text.insert(at, in);
-    SetTextQuiet(text);
+    // Refused by the memory account: nothing was put in, so no step to undo.
+    if (!SetTextQuiet(text))
+        return false;
     const uint64_t outside = m_outsideTexts;
     TextEdited();
     // A listener that put in a text of its own has ended this edit.
     if (outside != m_outsideTexts)
-        return;
+        return true;
     m_ownInsert = true;
     m_ownFrom = at;
     m_ownTo = at + static_cast<uint32_t>(in.size());
     RebuildLayout();
     m_ownInsert = false;
     if (outside != m_outsideTexts)
-        return;
+        return true;
     // What stayed of the characters put in, and where they begin now.
     std::wstring stayed;
     uint32_t position = at;
@@ -439,6 +440,7 @@ void Memo::PInsertText(const std::wstring& in, const bool selectOnRedo)
         m_history->Add(std::make_unique<cInsertTextEvent>(position, stayed, this, selectOnRedo));
     SetCaretPos(position + static_cast<uint32_t>(stayed.size()));
     CollapseSelection(GetCaret());
+    return true;
 }
 
 void Memo::EraseText(const uint32_t index, const uint32_t count)
@@ -620,6 +622,52 @@ bool Memo::OnVScroll(const EventArgs&)
     return true;
 }
 
+void Memo::PDrawLineInClip(const aFont& font, const std::wstring& text, const float x, const float y,
+                           const Rect& clip, const aColor colour, const aVector2& scaling) const
+{
+    const float scale = scaling.x;
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+    {
+        font.DrawText(aVector2(x, y), text, m_forceIntXY, colour, &scaling);
+        return;
+    }
+    // Only the glyphs in the clip are drawn, and one more each side for what a
+    // glyph's offsets carry past its place: a line far wider than the memo
+    // costs a frame what it shows.
+    aFontDetail::aBaseFontData& data = *font.GetData();
+    aFontDetail::aGlyphPen pen(data, data.GetCharSpacing());
+    const float left = static_cast<float>(clip.x);
+    const float right = static_cast<float>(clip.x) + static_cast<float>(clip.w);
+    float penX = x;
+    size_t first = text.size();
+    float firstAt = x;
+    float previousAt = x;
+    float previousLead = 0.0f;
+    size_t end = text.size();
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const aFontDetail::aGlyphStep step = pen.Look(text[i]);
+        const float at = penX;
+        const float lead = step.lead;
+        penX += pen.Take(step) * scale;
+        if (first == text.size() && penX >= left)
+        {
+            // One glyph before the first in the clip, where its pair put it.
+            first = i > 0 ? i - 1 : 0;
+            firstAt = i > 0 ? previousAt + previousLead * scale : at + lead * scale;
+        }
+        if (at > right)
+        {
+            end = std::min(text.size(), i + 1);
+            break;
+        }
+        previousAt = at;
+        previousLead = lead;
+    }
+    if (first < end)
+        font.DrawText(aVector2(firstAt, y), text.substr(first, end - first), m_forceIntXY, colour, &scaling);
+}
+
 void Memo::Draw()
 {
     aGraphServer* const graphics = aGraphServer::GetServer();
@@ -652,7 +700,7 @@ void Memo::Draw()
          i < m_lines.size() && y - top < limit; ++i, y += step)
     {
         const MemoLine& line = m_lines[i];
-        font->DrawText(aVector2(x, y), line.text, m_forceIntXY, colour.ToColor(), &scaling);
+        PDrawLineInClip(*font, line.text, x, y, area, colour.ToColor(), scaling);
         const uint32_t end = i + 1 == m_lines.size() ? line.end + 1 : line.end;
         if (line.start <= caret && caret < end)
             DrawCaret(line.start, x, y, colour);

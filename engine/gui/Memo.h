@@ -103,7 +103,11 @@ public:
 private:
     // Puts in characters already filtered, at the caret over the selection, lays
     // out once and records as one step only what the layout kept.
-    void PInsertText(const std::wstring& in, bool selectOnRedo);
+    // False when the memory account refused the new text: nothing changed.
+    bool PInsertText(const std::wstring& in, bool selectOnRedo);
+    // Draws one laid-out line from x, y: only its glyphs inside clip.
+    void PDrawLineInClip(const aFont& font, const std::wstring& text, float x, float y, const Rect& clip,
+                         aColor colour, const aVector2& scaling) const;
     Scrollbar* PAdoptBar(const std::string& suffix, bool (Memo::*handler)(const EventArgs&), float pageSize);
     void SetBarContentSize(Scrollbar* bar, float size);
     void PRelayoutIfPending();

@@ -331,6 +331,7 @@ bool CPersSpeakTop::ShowMessage(int32_t index)
     m_currentTextId = m_records[static_cast<size_t>(index)]->GetTextId();
     m_voice->Unload();
     m_pendingVoice = vorn::aFileSystem::aPath();
+    m_pendingPaused = false;
     // The id names a file: one that could leave the room's "Voice" folder plays nothing.
     if (!qe::IsSafePlayerName(m_currentTextId))
         return true;
@@ -358,6 +359,8 @@ void CPersSpeakTop::SetPaused(bool paused)
 {
     if (m_voice->IsLoaded())
         m_voice->SetPause(paused);
+    else if (!m_pendingVoice.IsEmpty())
+        m_pendingPaused = paused;
 }
 
 void CPersSpeakTop::UpdateButtons()
@@ -383,6 +386,10 @@ void CPersSpeakTop::Update(float dt)
         const vorn::aFileSystem::aPath voice = m_pendingVoice;
         m_pendingVoice = vorn::aFileSystem::aPath();
         PPlayVoice(voice);
+        // A pause that began after the line was shown holds its voice too.
+        if (m_pendingPaused && m_voice->IsLoaded())
+            m_voice->SetPause(true);
+        m_pendingPaused = false;
     }
     if (m_currentTextId == kEndingLineId && m_voice->IsLoaded())
         PSetVisible(m_btnClose, !m_voice->IsPlaying());
@@ -404,6 +411,7 @@ void CPersSpeakTop::ClearMessages()
     m_mode = MODE_Idle;
     m_voice->Unload();
     m_pendingVoice = vorn::aFileSystem::aPath();
+    m_pendingPaused = false;
     m_currentTextId.clear();
     UpdateButtons();
 }
@@ -456,6 +464,7 @@ void CPersSpeakTop::Serialize(aSerializeUnit& unit, uint8_t version)
     m_records.clear();
     m_voice->Unload();
     m_pendingVoice = vorn::aFileSystem::aPath();
+    m_pendingPaused = false;
     bool dropped = false;
     for (auto& record : loaded)
     {

@@ -134,4 +134,6 @@ private:
     std::string m_currentTextId;
     // The current line's voice file, read at the next update; empty for none.
     vorn::aFileSystem::aPath m_pendingVoice;
+    // A pause that came before that update.
+    bool m_pendingPaused = false;
 };

@@ -158,6 +158,20 @@ TEST_F(ButtonsTest, CheckboxTogglesAndLaysOutBoxBesideCaption)
     EXPECT_TRUE(Take().empty()) << "no change, no event";
 }
 
+// A caption far longer than its button (a script's, a string table's) costs a
+// frame what the button shows, not the whole text.
+// Fails: a caption is drawn glyph by glyph through aFont::DrawTextInRect, all 20000 of them.
+TEST_F(ButtonsTest, DISABLED_ALongCaptionDrawsOnlyWhatTheButtonShows)
+{
+    AddFont();
+    AddSprite("box", 16, 16, Opaque);
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font fix\n"
+         "  checkbox Cb\n  {\n    AreaRect 0 0 200 20\n    NormalImage box\n  }\n}\n");
+    auto* const cb = Find<Checkbox>("Cb");
+    cb->SetText(std::wstring(20000, L'A'));
+    EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 64u);
+}
+
 TEST_F(ButtonsTest, RadioButtonsOfAGroupExcludeEachOther)
 {
     Load("widget Win\n{\n"

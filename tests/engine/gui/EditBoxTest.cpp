@@ -1,5 +1,7 @@
 #include "engine/gui/EditBox.h"
 #include "tests/engine/gui/TextEntryFixture.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -404,6 +406,60 @@ TEST_F(EditBoxTest, ALongTextDrawsOnlyWhatTheBoxShows)
     // The last glyph stands where a walk of the whole text puts it: left of the caret.
     EXPECT_NE(end[end.size() - 2].find(" at 90,14 "), std::string::npos) << end[end.size() - 2];
     EXPECT_NE(end.back().find(" at 100,14 "), std::string::npos) << end.back();
+}
+
+// A box whose font is drawn mirrored (a negative size) still draws only the
+// glyphs its box shows, however long its text.
+TEST_F(EditBoxTest, AMirroredLongTextDrawsOnlyWhatTheBoxShows)
+{
+    Editbox* const box = Box("MaxLength -1\nForceIntXY 0\nFontSize -1\n");
+    box->SetText(std::wstring(20000, L'a'));
+    const std::vector<std::string> drawn = SpriteDraws([&] { box->Draw(); });
+    EXPECT_LE(drawn.size(), 13u);
+}
+
+// An edit the memory account refuses leaves the box as it was: the caret does
+// not move past a letter that is not there, and a paste stops at the first
+// refusal with one line.
+TEST_F(EditBoxTest, AnEditTheMemoryAccountRefusesLeavesTheBoxAsItWas)
+{
+    Editbox* const box = Box("MaxLength -1\nAllowCopyPaste 1\n");
+    const std::wstring text(64 * 1024, L'a');
+    box->SetText(text);
+    box->SetCaretPos(1);
+    box->SetSelection(1, 1);
+    windows.SetClipboardText(L"xyz");
+    const test::MemoryTotal total(1024);
+    test::LogCapture log;
+    Type(box, "q");
+    EXPECT_EQ(box->GetText(), text);
+    EXPECT_EQ(box->GetCaret(), 1u) << "no letter was typed";
+    Press(box, Key::V, kCtrl);
+    EXPECT_EQ(box->GetText(), text);
+    EXPECT_EQ(box->GetCaret(), 1u);
+    size_t refused = 0;
+    for (const std::wstring& line : log.Lines())
+        refused += line.find(L"a widget's text of ") != std::wstring::npos ? 1 : 0;
+    EXPECT_LE(refused, 2u) << "one line for the letter, one for the paste";
+}
+
+// A long paste into a box bound by count (or by nothing) is one edit: taken a
+// letter at a time it copied and measured the whole text once per letter
+// (20,000 letters: half a minute).
+TEST_F(EditBoxTest, ALongPasteIsOneEdit)
+{
+    Editbox* const box = Box("MaxLength 15000\nAllowCopyPaste 1\nCharCase upper\n");
+    box->SetText(L"<>");
+    box->SetCaretPos(1);
+    box->SetSelection(1, 1);
+    std::wstring clipboard(20000, L'a');
+    clipboard[1] = L'\n';
+    windows.SetClipboardText(clipboard);
+    Watch(box, {"TextChanged"});
+    Press(box, Key::V, kCtrl);
+    EXPECT_EQ(Take().size(), 1u);
+    EXPECT_TRUE(box->GetText() == L"<" + std::wstring(14998, L'A') + L">") << "filtered, cased and cut at the count";
+    EXPECT_EQ(box->GetCaret(), 14999u);
 }
 
 TEST_F(EditBoxTest, KeysAndDrawing)

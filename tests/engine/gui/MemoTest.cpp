@@ -1,6 +1,7 @@
 #include "engine/gui/Memo.h"
 #include "engine/gui/Scrollbar.h"
 #include "tests/engine/gui/TextEntryFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,39 @@ TEST_F(MemoTest, CaretMovesByLine)
     Type(memo, "c");
     EXPECT_EQ(memo->GetText(), L"ab\nc");
     EXPECT_EQ(Glyphs(memo), L"[0,3,ab\n][3,4,c]");
+}
+
+// A letter the memory account refuses is not typed, and no undo step is left
+// for it: an undo then takes back nothing of the text that was there.
+TEST_F(MemoTest, ALetterTheMemoryAccountRefusesLeavesNoUndoStep)
+{
+    Memo* const memo = Make("HistorySize 10\n");
+    const std::wstring text = L"b" + std::wstring(64 * 1024, L'a');
+    memo->SetText(text);
+    memo->SetCaretPos(1);
+    memo->SetSelection(1, 1);
+    {
+        const test::MemoryTotal total(1024);
+        Type(memo, "q");
+    }
+    EXPECT_TRUE(memo->GetText() == text);
+    Press(memo, Key::Z, kCtrl);
+    EXPECT_TRUE(memo->GetText() == text) << "an undo of a letter never typed";
+}
+
+// A memo's laid-out lines are a second copy of its text: held in the memory
+// account as the text is, and a line far wider than the memo is drawn as far
+// as the memo shows it.
+TEST_F(MemoTest, ALongTextsLinesAreChargedAndDrawnOnlyWhereShown)
+{
+    Memo* const memo = Make("WordWrap 0\n");
+    const std::wstring text(20000, L'a');
+    const uint64_t before = aMemoryAccount::GetUsed();
+    memo->SetText(text);
+    EXPECT_GE(aMemoryAccount::GetUsed() - before, 2 * text.size() * sizeof(wchar_t))
+        << "the widget's text and its lines";
+    // Without bars a memo draws out to the screen's edge: about a hundred 10-pixel glyphs.
+    EXPECT_LE(SpriteDraws([&] { memo->Draw(); }).size(), 128u);
 }
 
 TEST_F(MemoTest, UndoAndRedo)

@@ -309,6 +309,24 @@ TEST_F(CPersSpeakTopTest, VoicesComeFromTheRoomsFolderAndPauseWithTheScene)
     EXPECT_EQ(speak.GetCurrentTextId(), "Talk_02_Bram");
 }
 
+// A pause that comes between the line and the update that reads its voice
+// holds the voice as it holds one already playing.
+TEST_F(CPersSpeakTopTest, AVoiceReadAfterThePauseBeganWaitsForItsEnd)
+{
+    WriteVoice("Talk_01_Anna", 2.0f);
+    Play();
+    CPersSpeakTop& speak = Speak();
+    ASSERT_TRUE(speak.AddLine("Talk_01_Anna"));
+    speak.Show();
+    Chapter()->SetScenePause(true);
+    speak.Update(0.0f);
+    ASSERT_TRUE(speak.GetVoice()->IsLoaded());
+    EXPECT_TRUE(speak.GetVoice()->IsPaused());
+    EXPECT_EQ(Loudest(0.1f), 0.0f);
+    Chapter()->SetScenePause(false);
+    EXPECT_GT(Loudest(0.1f), 0.1f);
+}
+
 TEST_F(CPersSpeakTopTest, WithoutARoomTheTextIdStaysEmptyAndNoVoicePlays)
 {
     WriteVoice("Chap_1_Anna", 1.0f);
