@@ -177,24 +177,32 @@ int32_t CTaskItem::PWidestUpTo(const qe::CGameTask& task, const int32_t left)
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     if (resources == nullptr)
         return -1;
-    // The wordings are laid out once for the row, in the style it first had (a
-    // later shrink only narrows text, and the row never narrows): a change of
-    // the count is then one look-up, however many wordings the table holds.
-    if (!m_widthsMade || m_widthsName != task.GetName() || m_widthsGroup != group ||
-        m_widthsMost != task.GetMaxCount())
+    // The wordings within reach are laid out once, when the row first needs them
+    // (as many as the count left: a row made for a task nearly done lays out
+    // few): a later change of the count is then one look-up, however many
+    // wordings the table holds. Strings added or taken out since, a count left
+    // past the reach or another task lay them out again, in the style of then.
+    const uint64_t strings = resources->GetStringsChangeCount();
+    if (!m_widthsMade || m_widthsName != task.GetName() || m_widthsGroup != group || m_widthsStrings != strings ||
+        left > m_widthsReach)
     {
         m_widths.clear();
         m_widthsMade = true;
         m_widthsName = task.GetName();
         m_widthsGroup = group;
-        m_widthsMost = task.GetMaxCount();
-        const int32_t most = static_cast<int32_t>(task.GetMaxCount());
+        m_widthsReach = left;
+        m_widthsStrings = strings;
         for (const auto& [suffix, text] : resources->GetStringsStartingWith(task.GetName() + "_", group))
-            if (PCountBetween(suffix, most))
+            if (PCountBetween(suffix, left))
                 m_widths.emplace_back(static_cast<int32_t>(std::stol(suffix)), MeasureWording(text->GetText()));
         std::sort(m_widths.begin(), m_widths.end());
-        for (size_t i = 1; i < m_widths.size(); ++i)
-            m_widths[i].second = std::max(m_widths[i].second, m_widths[i - 1].second);
+        // Only the counts that widen the row are kept.
+        size_t kept = 0;
+        for (const auto& entry : m_widths)
+            if (kept == 0 || entry.second > m_widths[kept - 1].second)
+                m_widths[kept++] = entry;
+        m_widths.resize(kept);
+        m_widths.shrink_to_fit();
     }
     const auto past = std::upper_bound(m_widths.begin(), m_widths.end(), std::make_pair(left, INT32_MAX));
     return past == m_widths.begin() ? -1 : std::prev(past)->second;
@@ -218,8 +226,10 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
     // The text is charged before it is made: a name of megabytes (a script's, a
     // save's) is refused with the account's line rather than held outside it.
     const aStringResource* const found = resources != nullptr ? resources->GetString(id, group, false) : nullptr;
+    // The row's list of widths is held in the same account.
     const uint64_t bytes =
-        PRowTextBytes(found != nullptr && !found->GetText().empty() ? found->GetText().size() : id.size() + 1);
+        PRowTextBytes(found != nullptr && !found->GetText().empty() ? found->GetText().size() : id.size() + 1) +
+        static_cast<uint64_t>(m_widths.capacity()) * sizeof(m_widths[0]);
     m_refused = bytes > m_charge.GetBytes() &&
                 !m_charge.Grow(bytes - m_charge.GetBytes(), vorn::StringToWString(task.GetName().substr(0, 64)),
                                L"a task's row", L"CTaskItem::OnChangeTask().");
@@ -227,6 +237,8 @@ void CTaskItem::OnChangeTask(const qe::CGameTask& task)
     {
         m_text.clear();
         m_block.SetText(m_text);
+        m_widths = {};
+        m_widthsMade = false;
         m_charge.Clear();
         return;
     }

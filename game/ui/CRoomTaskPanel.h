@@ -79,13 +79,16 @@ private:
 
     const TaskListSettings* m_settings = nullptr;
     int32_t m_fixedWidth = -1;
-    // The task's counts that have their own wording, ascending, each with the
-    // widest wording up to it; made once for the task's name, group and total.
+    // The counts up to m_widthsReach whose wording is wider than every wording of
+    // a smaller count, ascending, each with that width; made for the task's name,
+    // the group and the strings as they were (their change count), and made again
+    // when any of them changes or the count left rises past the reach.
     std::vector<std::pair<int32_t, int32_t>> m_widths;
     bool m_widthsMade = false;
     std::string m_widthsName;
     std::string m_widthsGroup;
-    uint32_t m_widthsMost = 0;
+    int32_t m_widthsReach = 0;
+    uint64_t m_widthsStrings = 0;
     int32_t m_state = TI_Open;
     std::unique_ptr<vorn::aParticleSystem> m_effect;
     std::wstring m_text;

@@ -66,6 +66,7 @@ aResManager::~aResManager()
     m_taskCount.store(0);
     m_groups.clear();
     m_groupsCharge.Clear();
+    m_stringsChanges.fetch_add(1, std::memory_order_acq_rel);
 }
 
 aResource* aResManager::GetResource(const std::string& name, const std::string& group,
@@ -133,6 +134,8 @@ bool aResManager::PAddEntry(const std::string& group, const std::string& name,
         return false;
     if (!m_groups[group][resource->GetTypeName()].emplace(name, resource).second)
         m_groupsCharge.Shrink(bytes);
+    else if (resource->GetTypeName() == aStringResource::ClassTypeName())
+        m_stringsChanges.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
 
@@ -168,6 +171,8 @@ bool aResManager::DeleteOneResource(const std::string& name, const std::string& 
                     removed = std::move(nameIt->second);
                     m_groupsCharge.Shrink(PEntryBytes(group, nameIt->first));
                     typeIt->second.erase(nameIt);
+                    if (type == aStringResource::ClassTypeName())
+                        m_stringsChanges.fetch_add(1, std::memory_order_acq_rel);
                 }
             }
         }
@@ -221,6 +226,9 @@ void aResManager::DeleteGroup(const std::string& group)
         for (const auto& [type, names] : removed)
             for (const auto& [name, resource] : names)
                 m_groupsCharge.Shrink(PEntryBytes(group, name));
+        const auto strings = removed.find(aStringResource::ClassTypeName());
+        if (strings != removed.end() && !strings->second.empty())
+            m_stringsChanges.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 

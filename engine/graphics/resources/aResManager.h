@@ -221,6 +221,10 @@ public:
     size_t GetQueuedCount();
     // The resources the group holds, of every type.
     size_t GetGroupEntryCount(const std::string& group);
+    // Moves on each time a "String" resource is added or taken out (one deleted,
+    // a group deleted, everything released): what was laid out from the strings
+    // holds while it stays the same.
+    uint64_t GetStringsChangeCount() const { return m_stringsChanges.load(std::memory_order_acquire); }
     // The bytes the group's resources hold (aResource::GetHeldBytes), which
     // deleting the group frees.
     uint64_t GetGroupHeldBytes(const std::string& group);
@@ -301,6 +305,7 @@ private:
     // checked against the queue, which a walk of it made square in the files.
     std::unordered_map<std::string, size_t> m_queuedKeys;
     std::atomic<size_t> m_taskCount{0}; // the queue's length, for waiting without the lock
+    std::atomic<uint64_t> m_stringsChanges{0};
     int32_t m_mode = LOAD_MODE_AT_ONCE;
     bool m_multiThreaded = false;
     std::atomic<bool> m_loading{false};

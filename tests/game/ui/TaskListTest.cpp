@@ -190,6 +190,51 @@ TEST_F(TaskListTest, ACountChangeCostsTheSameHoweverManyWordingsTheTaskHas)
     EXPECT_EQ(layouts[0], layouts[1]) << "layouts over ten changes, by 20 and by 400 wordings";
 }
 
+TEST_F(TaskListTest, RowWidensForAWordingTheStringsGainAfterTheRowWasMade)
+{
+    // A script may queue more of the room's strings while its rows are shown: the
+    // next count change lays the row out against the strings as they are then.
+    AddText("coin_3", L"A");
+    AddText("coin_1", L"A");
+    CRoomTaskPanel& shown = List(TaskPanelSettings());
+    TaskListSettings settings;
+    settings.stringGroup = qe::test::kRoom;
+    qe::CGameTask task("coin", "", 3);
+    CountingRow row(task, &shown.GetBox().GetTextStyle(), &settings);
+    EXPECT_EQ(row.GetFixedWidth(), static_cast<int32_t>(std::ceil(Width(L"A"))));
+    AddText("coin_2", L"AAAAA");
+    task.IncCounter();
+    row.OnChangeTask(task);
+    EXPECT_EQ(Text(row), "AAAAA");
+    EXPECT_EQ(row.GetFixedWidth(), static_cast<int32_t>(std::ceil(Width(L"AAAAA"))));
+    // Deleted and queued again with other texts: measured again as well.
+    dialogResources.DeleteGroup(qe::test::kRoom);
+    AddText("coin_1", L"AAAAAAAAA");
+    task.IncCounter();
+    row.OnChangeTask(task);
+    EXPECT_EQ(row.GetFixedWidth(), static_cast<int32_t>(std::ceil(Width(L"AAAAAAAAA"))));
+}
+
+TEST_F(TaskListTest, ARowMadeNearlyDoneLaysOutOnlyTheCountsLeft)
+{
+    // A loaded game makes its rows again: a task with one item left to find lays
+    // out that count's wording, not the thousands the table has for its total.
+    CRoomTaskPanel& shown = List(TaskPanelSettings());
+    TaskListSettings settings;
+    settings.stringGroup = qe::test::kRoom;
+    constexpr int kTotal = 2000;
+    for (int count = 1; count <= kTotal; ++count)
+        AddText("gem_" + std::to_string(count), count == 1 ? L"AA" : L"AAAAAAAA");
+    qe::CGameTask task("gem", "", kTotal);
+    for (int found = 1; found < kTotal; ++found)
+        task.IncCounter();
+    // Made first for a single task: the constructor's layouts are not counted.
+    CountingRow row(qe::CGameTask("lamp", "", 0), &shown.GetBox().GetTextStyle(), &settings);
+    row.OnChangeTask(task);
+    EXPECT_EQ(row.layouts, 1);
+    EXPECT_EQ(row.GetFixedWidth(), static_cast<int32_t>(std::ceil(Width(L"AA"))));
+}
+
 TEST_F(TaskListTest, MinAndMaxWidthBoundTheRowAndTallTextShrinks)
 {
     TaskPanelSettings settings;
