@@ -88,6 +88,19 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
             if (!item->IsClickable())
                 unclickable.emplace_back(name, source);
         }
+        if (!stones.empty())
+        {
+            // A maze stone is lost only where the goal cannot be reached without it.
+            std::set<std::string> noPress;
+            for (const auto& entry : unclickable)
+                noPress.insert(vorn::ToUpper(entry.first));
+            const std::vector<std::string> inTheWay = PuzzleMazeStonesInTheWay(
+                roomIni, [&noPress](const std::string& stone) { return noPress.count(stone) != 0; });
+            const std::set<std::string> lost(inTheWay.begin(), inTheWay.end());
+            unclickable.erase(std::remove_if(unclickable.begin(), unclickable.end(), [&lost](const auto& entry)
+                                             { return lost.count(vorn::ToUpper(entry.first)) == 0; }),
+                              unclickable.end());
+        }
         if (unclickable.empty() || (need.anyOne && unclickable.size() < found))
             continue;
         for (const auto& [name, source] : unclickable)

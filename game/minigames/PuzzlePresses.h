@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -134,4 +136,82 @@ inline std::vector<std::string> PuzzleNamedPresses(const vorn::aFileSystem::aOpt
         break;
     }
     return stones;
+}
+
+// Of the maze's stones that take no press, those that leave the goal out of reach: none
+// while a way of [Links] leads from the start to the goal over stones that take a press
+// (a side stone the goal does not need is no loss), nor when no way leads there at all
+// (that is told on its own); else the ones next to where the man can still go. Stones
+// in the order the maze makes them: the lines first, then each stone linked to without
+// a line of its own, the last one the goal.
+inline std::vector<std::string> PuzzleMazeStonesInTheWay(const vorn::aFileSystem::aOptionsFile& roomIni,
+                                                        const std::function<bool(const std::string&)>& noPress)
+{
+    std::vector<std::string> inTheWay;
+    const vorn::aFileSystem::aOptionsFile::Section* links = nullptr;
+    for (const vorn::aFileSystem::aOptionsFile::Section& section : roomIni.GetSections())
+        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
+            links = &section;
+    if (links == nullptr || links->GetKeys().empty())
+        return inTheWay;
+    std::vector<std::string> stones;
+    std::map<std::string, size_t> index;
+    for (const vorn::aFileSystem::aOptionsFile::Key& key : links->GetKeys())
+    {
+        const std::string name = vorn::ToUpper(key.name);
+        stones.push_back(name);
+        index.emplace(name, stones.size() - 1);
+    }
+    std::vector<std::vector<size_t>> ways(stones.size());
+    size_t line = 0;
+    for (const vorn::aFileSystem::aOptionsFile::Key& key : links->GetKeys())
+    {
+        std::vector<std::string> names;
+        vorn::SplitString(key.value, names, ", ");
+        std::set<std::string> sorted;
+        for (const std::string& name : names)
+            if (!name.empty())
+                sorted.insert(vorn::ToUpper(name));
+        for (const std::string& name : sorted)
+        {
+            const auto [at, added] = index.emplace(name, stones.size());
+            if (added)
+            {
+                stones.push_back(name);
+                ways.emplace_back();
+            }
+            ways[line].push_back(at->second);
+        }
+        ++line;
+    }
+    // The stones the man can reach: over every stone, and over those that take a press.
+    const auto reach = [&](const bool pressedOnly)
+    {
+        std::vector<bool> reached(stones.size(), false);
+        std::vector<size_t> next{0};
+        reached[0] = true;
+        while (!next.empty())
+        {
+            const size_t stone = next.back();
+            next.pop_back();
+            for (const size_t to : ways[stone])
+                if (!reached[to] && !(pressedOnly && noPress(stones[to])))
+                {
+                    reached[to] = true;
+                    next.push_back(to);
+                }
+        }
+        return reached;
+    };
+    const std::vector<bool> anyWay = reach(false);
+    const std::vector<bool> pressedWay = reach(true);
+    if (!anyWay.back() || pressedWay.back())
+        return inTheWay;
+    std::set<size_t> named;
+    for (size_t stone = 0; stone < stones.size(); ++stone)
+        if (pressedWay[stone])
+            for (const size_t to : ways[stone])
+                if (!pressedWay[to] && named.insert(to).second)
+                    inTheWay.push_back(stones[to]);
+    return inTheWay;
 }

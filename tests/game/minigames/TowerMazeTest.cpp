@@ -338,14 +338,15 @@ TEST_F(TowerMazeTest, OnlyLinkedStonesTakeClicksAndTheOriginTurnsTheManBack)
 }
 
 // A stone of [Links] made unclickable takes no press, so the man never runs onto it: told
-// with its line as the room opens. The start needs no press (the man stands on it).
+// with its line as the room opens. The start needs no press (the man stands on it), nor
+// does a side stone the way to the goal does not pass.
 TEST_F(TowerMazeTest, AStoneThatTakesNoPressIsTold)
 {
     const struct
     {
         const char* stone;
         bool told;
-    } rows[] = {{"C", true}, {"A", false}};
+    } rows[] = {{"C", true}, {"B", true}, {"A", false}, {"D", false}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.stone);

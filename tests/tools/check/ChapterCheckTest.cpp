@@ -1993,8 +1993,8 @@ TEST(ChapterCheckTest, ASlingshotThePlayerCannotPullIsNamed)
 // no press is named with its line, a copy the puzzle makes of it (the tavern box's buttons
 // of reels 2-5) and a maze stone of [Links] too, under one clickable item or several
 // together; what passes the press on to the same move (a gem over its ring), one of two
-// ways to start a pull, the stone the man starts on, and a picture transparent over the
-// item are not.
+// ways to start a pull, the stone the man starts on, a maze stone the way to the goal does
+// not pass, and a picture transparent over the item are not.
 TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
 {
     // A picture drawn nowhere: grey and alpha, alpha 0.
@@ -2039,6 +2039,16 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         {"a maze stone linked to, unclickable", "TowerMazeMG",
          "A {Position=100 100}\nB {Position=100 300;Clickable=0}\n",
          "layouts.list:2: \"B\" takes no press: it is made unclickable", "[Links]\nA = B\n"},
+        {"a maze stone on the only way, unclickable", "TowerMazeMG",
+         "A {Position=100 100}\nB {Position=100 300;Clickable=0}\nC {Position=300 300}\n",
+         "layouts.list:2: \"B\" takes no press: it is made unclickable", "[Links]\nA = B\nB = A, C\nC =\n"},
+        {"a side stone the goal does not need, unclickable", "TowerMazeMG",
+         "A {Position=100 100}\nB {Position=100 300;Clickable=0}\nC {Position=300 100}\n", "",
+         "[Links]\nA = B, C\nB = A\nC =\n"},
+        {"a side stone under a lid, another on the way", "TowerMazeMG",
+         "A {Position=100 100}\nB {Position=100 300}\nC {Position=300 100}\nD {Position=500 100}\n"
+         "LID {Position=80 280}\n",
+         "", "[Links]\nA = B, C\nB = A\nC = A, D\nD =\n"},
         {"the maze's start under a lid", "TowerMazeMG", "A {Position=100 100}\nB {Position=100 300}\nLID {Position=80 80}\n",
          "", "[Links]\nA = B\nB = A\n"},
     };
@@ -2048,7 +2058,7 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         PressRoom room{std::string("[Room]\nClass=") + row.cls + "\nRoomSize=1024 768\n" + row.ini,
                        row.layouts,
                        {{"LID", {100, 100}}, {"GEM1", {100, 100}}, {"HALF_L", {40, 100}}, {"HALF_R", {40, 100}}}};
-        for (const char* name : {"BUTTON", "C1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE", "A", "B"})
+        for (const char* name : {"BUTTON", "C1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE", "A", "B", "C", "D"})
             room.pictures.push_back({name, {40, 40}});
         room.files.emplace_back("Images/CLEAR.png", clear);
         if (std::string(row.what) == "tavern button under a hidden lid")
