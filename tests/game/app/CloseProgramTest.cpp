@@ -13,12 +13,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include <sys/syscall.h>
+#include <time.h>
 
 namespace vorn::test::closing
 {
@@ -79,6 +81,7 @@ const char* const kWorkInC =
         "  if frames == 34 then\n"
         "    LogError('busy in C')\n"
         "    local t = os.clock() while os.clock() - t < 0.8 do local s = string.rep('ab', 1000000) end\n"
+        "    LogError('worked')\n"
         "  end\n");
 
 // A count of frames kept twice, in the room's values and in the chapter's store;
@@ -96,46 +99,89 @@ const char* const kSlowRoomSave =
 
 #undef VORN_COURTYARD
 
-// True once the game's close watch has taken a close request: from then on it
+// Whether the game's close watch has taken a close request: from then on it
 // looks at the frame every few milliseconds, waiting in a poll of its one
 // descriptor with a short timeout (before a request it waits without one).
-bool WatchTookTheRequest(const pid_t game)
+// Read from the kernel's record of each thread's wait; Unreadable where no
+// thread's record can be read (a kernel or container that hides it), so that
+// the row fails at once instead of guessing a moment.
+enum class Watch
 {
-#ifdef SYS_poll
+    Waiting,
+    Taken,
+    Unreadable
+};
+
+Watch WatchOf(const pid_t game)
+{
+    const std::string process = "/proc/" + std::to_string(game);
+    bool readable = false;
     std::error_code missing;
-    for (const fs::directory_entry& task :
-         fs::directory_iterator("/proc/" + std::to_string(game) + "/task", missing))
+    for (const fs::directory_entry& task : fs::directory_iterator(process + "/task", missing))
     {
         std::istringstream call(test::ReadAll(task.path() / "syscall"));
-        long number = -1;
-        std::string descriptors, count, timeout;
-        call >> number >> descriptors >> count >> timeout;
-        const unsigned long long ms = std::strtoull(timeout.c_str(), nullptr, 16);
-        if (number == SYS_poll && count == "0x1" && ms > 0 && ms < 50)
-            return true;
-    }
-    return false;
-#else
-    // Where the wait's timeout cannot be read, the watch is given time to take it.
-    (void)game;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    return true;
+        std::string number, descriptors, count, timeout;
+        if (!(call >> number))
+            continue;
+        readable = true;
+        call >> descriptors >> count >> timeout;
+        if (count != "0x1")
+            continue;
+        const unsigned long long argument = std::strtoull(timeout.c_str(), nullptr, 16);
+        unsigned long long ms = 0;
+#ifdef SYS_poll
+        if (number == std::to_string(SYS_poll))
+            ms = argument;
 #endif
+#ifdef SYS_ppoll
+        // A poll made through ppoll (where there is no poll call) passes its
+        // timeout by address, none while it waits without one.
+        if (number == std::to_string(SYS_ppoll) && argument != 0)
+        {
+            struct timespec wait = {};
+            std::ifstream memory(process + "/mem", std::ios::binary);
+            memory.seekg(static_cast<std::streamoff>(argument));
+            if (memory.read(reinterpret_cast<char*>(&wait), sizeof wait))
+                ms = static_cast<unsigned long long>(wait.tv_sec) * 1000 +
+                     static_cast<unsigned long long>(wait.tv_nsec) / 1000000;
+        }
+#endif
+        if (ms > 0 && ms < 50)
+            return Watch::Taken;
+    }
+    return readable ? Watch::Waiting : Watch::Unreadable;
 }
 
 // Asks the running game to close, then holds it still (SIGSTOP) past the
 // close's 5 s, as a machine that gives it no time; the exit code once let go.
 // The hold begins only once the watch has taken the request: a request taken
 // after the hold would give the frame its 5 s again, and it would save.
-int CloseAndHold(test::ProgramRun& run)
+// takenToEnd: seconds from the request seen taken to the end, the close's own
+// part (the wait for a loaded machine to run the watch is not the close's).
+int CloseAndHold(test::ProgramRun& run, double* takenToEnd = nullptr)
 {
     run.SignalGame(SIGTERM);
-    EXPECT_TRUE(test::WaitFor([&] { return !run.Running() || WatchTookTheRequest(run.GamePid()); }, 120))
+    Watch watch = Watch::Waiting;
+    EXPECT_TRUE(test::WaitFor(
+        [&]
+        {
+            watch = run.Running() ? WatchOf(run.GamePid()) : Watch::Taken;
+            // A game that ended while it was read has nothing left to hold.
+            if (watch == Watch::Unreadable && !run.Running())
+                watch = Watch::Taken;
+            return watch != Watch::Waiting;
+        },
+        120))
         << "the close watch never took the request";
+    EXPECT_NE(watch, Watch::Unreadable) << "the game's threads' waits cannot be read here (/proc/<pid>/task/*/syscall)";
+    const auto taken = std::chrono::steady_clock::now();
     run.SignalGame(SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(5500));
     run.SignalGame(SIGCONT);
-    return run.WaitForEnd();
+    const int code = run.WaitForEnd();
+    if (takenToEnd != nullptr)
+        *takenToEnd = std::chrono::duration<double>(std::chrono::steady_clock::now() - taken).count();
+    return code;
 }
 
 struct CloseRow
@@ -154,8 +200,11 @@ struct CloseRow
     bool secondSignalWhileSaving;
     // The busy run ends unsaved (else it saves whole).
     bool endsUnsaved;
-    // The bound of wall time after the request, with a margin for the poll.
+    // The bound of wall time after the request, with a margin for the poll
+    // (for a held row: from the request seen taken, the hold included).
     double closeSeconds = 6.0;
+    // The busy frame logs "worked" once its work is done.
+    bool workLogsWhenDone = false;
 };
 
 const CloseRow kRows[] = {
@@ -164,7 +213,7 @@ const CloseRow kRows[] = {
     // A second signal while the close's save runs its scripts changes nothing.
     {"TwoSignalsDuringASlowSave", kEngineScript, kSlowSave, false, "counted", 0, true, false},
     // Work in C in one frame: the close waits for the frame and saves it whole.
-    {"DuringWorkInC", kEngineScript, kWorkInC, false, "busy in C", 200, false, false},
+    {"DuringWorkInC", kEngineScript, kWorkInC, false, "busy in C", 200, false, false, 6.0, true},
     // A frame that cannot end within 5 s of the request: the game ends unsaved.
     {"WhenTheFrameCannotEndInTime", kEngineScript, kWorkInC, true, "busy in C", 0, false, true, 8.0},
     // A room whose save works 1 s, as a save in play lets it: the close's save
@@ -218,7 +267,7 @@ protected:
         const bool marked = run.WaitForLog(mark) && run.Running();
         EXPECT_TRUE(marked) << "the program ended before \"" << mark << "\"\n" << run.Log();
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-        const int code = CloseAndHold(run);
+        const int code = CloseAndHold(run, &heldClose);
         return marked ? code : -1;
     }
 
@@ -230,6 +279,8 @@ protected:
         return count;
     }
 
+    // Seconds from the request seen taken to the end of a held run.
+    double heldClose = 0;
     fs::path program;
     const fs::path home =
         test::MakeProgramHome(std::string("CloseProgramTest.") + GetParam().name, true, program);
@@ -261,12 +312,24 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
     {
         EXPECT_NE(log.find("ends without saving, and the last save is kept"), std::string::npos) << log;
         EXPECT_EQ(test::ReadAll(run.Save()), before);
-        EXPECT_LT(run.CloseSeconds(), row.closeSeconds);
+        EXPECT_LT(row.held ? heldClose : run.CloseSeconds(), row.closeSeconds);
         // The next start tells once, and plays on from the last save.
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
         EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
         EXPECT_EQ(run.Shown().find(kNotice), std::string::npos) << run.Shown();
+        return;
+    }
+    // On a machine that gives the game less than its work's processor time in
+    // the close's 5 s, the work's frame cannot end in time: then it ends unsaved
+    // as above, and only then (the work never finished, and the close ran 5 s).
+    if (row.workLogsWhenDone && log.find("ends without saving") != std::string::npos)
+    {
+        EXPECT_EQ(log.find("worked"), std::string::npos) << "the frame ended in time, yet it ended unsaved\n" << log;
+        EXPECT_NE(log.find("did not end within 5 seconds"), std::string::npos) << log;
+        EXPECT_GE(run.CloseSeconds(), 5.0);
+        ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
+        EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();
         return;
     }
     EXPECT_EQ(log.find("ends without saving"), std::string::npos) << log;
