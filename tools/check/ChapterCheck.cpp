@@ -1214,10 +1214,20 @@ private:
         }
     }
 
-    // Whether a picture's pixels are all drawn (none transparent) over an area given in
-    // its own pixels; false when it cannot be read.
-    static bool PPictureOpaqueOver(const std::wstring& folder, const std::string& image, const vorn::RectF& area)
+    // A picture's transparent pixels counted over every rectangle from its top left corner,
+    // so any area is judged in four reads however often it is asked; empty when unreadable.
+    struct ClearCounts
     {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::vector<uint32_t> counts;
+    };
+    // Pictures read once per room: a crowd of items over many pressed ones reads each once.
+    using PictureCache = std::map<std::string, std::shared_ptr<const ClearCounts>>;
+
+    static std::shared_ptr<const ClearCounts> PReadClearCounts(const std::wstring& folder, const std::string& image)
+    {
+        auto read = std::make_shared<ClearCounts>();
         std::vector<std::wstring> kinds;
         SplitStringW(kPictures, kinds, L"|");
         for (const wchar_t* const pictures : {L"/Images/", L"/ImagesExt/"})
@@ -1232,20 +1242,48 @@ private:
                 DecodedPicture picture;
                 std::string reason;
                 if (!DecodeImageFile(data.get(), bytes, picture, reason))
-                    return false;
-                const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(std::floor(area.x)));
-                const int64_t top = std::max<int64_t>(0, static_cast<int64_t>(std::floor(area.y)));
-                const int64_t right = static_cast<int64_t>(std::ceil(area.x + area.w));
-                const int64_t bottom = static_cast<int64_t>(std::ceil(area.y + area.h));
-                if (right > int64_t(picture.width) || bottom > int64_t(picture.height))
-                    return false;
-                for (int64_t y = top; y < bottom; ++y)
-                    for (int64_t x = left; x < right; ++x)
-                        if ((picture.argb[size_t(y) * picture.width + size_t(x)] >> 24) == 0)
-                            return false;
-                return true;
+                    return read;
+                const size_t w = picture.width;
+                const size_t h = picture.height;
+                read->counts.assign((w + 1) * (h + 1), 0);
+                for (size_t y = 0; y < h; ++y)
+                {
+                    uint32_t row = 0;
+                    for (size_t x = 0; x < w; ++x)
+                    {
+                        row += (picture.argb[y * w + x] >> 24) == 0 ? 1u : 0u;
+                        read->counts[(y + 1) * (w + 1) + x + 1] = read->counts[y * (w + 1) + x + 1] + row;
+                    }
+                }
+                read->width = picture.width;
+                read->height = picture.height;
+                return read;
             }
-        return false;
+        return read;
+    }
+
+    // Whether a picture's pixels are all drawn (none transparent) over an area given in
+    // its own pixels; false when it cannot be read.
+    static bool PPictureOpaqueOver(const std::wstring& folder, const std::string& image, const vorn::RectF& area,
+                                   PictureCache& cache)
+    {
+        std::shared_ptr<const ClearCounts>& known = cache[image];
+        if (known == nullptr)
+            known = PReadClearCounts(folder, image);
+        const ClearCounts& picture = *known;
+        if (picture.counts.empty())
+            return false;
+        const int64_t left = std::max<int64_t>(0, static_cast<int64_t>(std::floor(area.x)));
+        const int64_t top = std::max<int64_t>(0, static_cast<int64_t>(std::floor(area.y)));
+        const int64_t right = static_cast<int64_t>(std::ceil(area.x + area.w));
+        const int64_t bottom = static_cast<int64_t>(std::ceil(area.y + area.h));
+        if (right > int64_t(picture.width) || bottom > int64_t(picture.height))
+            return false;
+        if (right <= left || bottom <= top)
+            return true;
+        const size_t stride = size_t(picture.width) + 1;
+        const auto at = [&](const int64_t x, const int64_t y) { return picture.counts[size_t(y) * stride + size_t(x)]; };
+        return at(right, bottom) - at(left, bottom) - at(right, top) + at(left, top) == 0;
     }
 
     // The part of a pressed item's area that a clickable item drawn after it hides.
@@ -1354,18 +1392,31 @@ private:
             }
         }
         // Where the item is drawn as the room is played.
+        // Each item's place is read once: a sprite's size is its decoded picture's.
+        std::map<std::string, std::pair<bool, vorn::RectF>> placedOnce;
         const auto placed = [&](const std::string& name, const std::string& type, vorn::RectF& drawn)
         {
-            if (!PDrawnRect(folder, description, name, type, drawn))
+            const auto known = placedOnce.find(name);
+            if (known != placedOnce.end())
+            {
+                drawn = known->second.second;
+                return known->second.first;
+            }
+            std::pair<bool, vorn::RectF>& place = placedOnce[name];
+            place.first = PDrawnRect(folder, description, name, type, place.second);
+            if (!place.first)
                 return false;
+            vorn::RectF& at = place.second;
             const auto piece = pieces.find(name);
             if (piece != pieces.end())
             {
-                const aVector2 at = PVector(description.GetKeyDefault("Position", ""), aVector2());
-                drawn.x += piece->second.x - at.x;
-                drawn.y += piece->second.y - at.y;
+                const aVector2 given = PVector(description.GetKeyDefault("Position", ""), aVector2());
+                at.x += piece->second.x - given.x;
+                at.y += piece->second.y - given.y;
             }
-            return std::isfinite(drawn.x) && std::isfinite(drawn.y);
+            place.first = std::isfinite(at.x) && std::isfinite(at.y);
+            drawn = at;
+            return place.first;
         };
         std::vector<std::string> wanted;
         std::vector<std::string> sameMove;
@@ -1427,6 +1478,7 @@ private:
             std::string why;
         };
         std::vector<Blocked> blocked;
+        PictureCache pictures;
         size_t found = 0;
         for (auto entry = drawList.begin(); entry != drawList.end(); ++entry)
         {
@@ -1499,7 +1551,7 @@ private:
                 // One not zoomed or turned is read pixel by pixel.
                 if (overType == "sprite" &&
                     !PPictureOpaqueOver(folder, description.GetKeyDefault("Image", later->section),
-                                        vorn::RectF(area.x - cover.x, area.y - cover.y, area.w, area.h)))
+                                        vorn::RectF(area.x - cover.x, area.y - cover.y, area.w, area.h), pictures))
                     continue;
                 blocked.push_back({name, entry->section, "Position",
                                    "lies under \"" + over + "\", a clickable " + overType +
@@ -1519,7 +1571,8 @@ private:
                                             return !PPictureOpaqueOver(
                                                 folder, description.GetKeyDefault("Image", piece.section),
                                                 vorn::RectF(piece.left - piece.drawnX, piece.top - piece.drawnY,
-                                                            piece.right - piece.left, piece.bottom - piece.top));
+                                                            piece.right - piece.left, piece.bottom - piece.top),
+                                                pictures);
                                         }),
                          pieces.end());
             if (!PPressCoversJoin(left, top, right, bottom, pieces))
