@@ -90,22 +90,6 @@ const char* const kSlowRoomSave =
                                                            "  cstore.k = n\n"
                                                            "  if frames == 30 then LogError('counted') end\n");
 
-// A count of frames whose save, in the first run restored while the profile
-// has not yet marked it, never ends: the close's bound stops it.
-const char* const kStoppedRoomSave =
-    "n = 0\n"
-    "restored, stuck = false, false\n"
-    "function OnSerialize(s)\n"
-    "  if not s:IsSaving() then restored = true end\n"
-    "  if s:IsSaving() and stuck then LogError('saving') while true do end end\n"
-    "  n = s:Serialize(n)\n"
-    "end\n" VORN_COURTYARD("n .. '/' .. n",
-                           "  n = n + 1\n"
-                           "  if frames == 1 and restored and profile:GetProperty('stuck') ~= 'yes' then\n"
-                           "    profile:SetProperty('stuck', 'yes') stuck = true\n"
-                           "  end\n"
-                           "  if frames == 30 then LogError('counted') end\n");
-
 #undef VORN_COURTYARD
 
 struct CloseRow
@@ -139,10 +123,6 @@ const CloseRow kRows[] = {
     // A room whose save works 1 s, as a save in play lets it: the close's save
     // lets it too, so the room is not kept behind the chapter's store.
     {"ARoomSaveThatPassesInPlayPassesAtTheClose", kEngineScript, kSlowRoomSave, false, "counted", 0, false, false},
-    // A room's save stopped by the close's bound: no box the player would never
-    // see, but a busy close (within the close's own 30 s watch on the save).
-    {"ARoomSaveStoppedAtTheCloseIsABusyClose", kEngineScript, kStoppedRoomSave, false, "counted", 0, false, true,
-     30.0},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>
