@@ -363,14 +363,17 @@ void CRoomManager::MarkCompleted(const std::string& name)
         vorn::LogLine("qe::CRoomManager::MarkCompleted(). Room " + vorn::QuoteString(name) + " not exists!");
         return;
     }
-    m_completedRooms.push_back(name);
-    if (!TryUnloadRoom(name))
-        m_unloadRequests.push_back(name);
+    if (!IsCompleted(name))
+        m_completedRooms.push_back(name);
+    SafeDeleteRoom(name);
 }
 
 void CRoomManager::SafeDeleteRoom(const std::string& name)
 {
-    if (!TryUnloadRoom(name))
+    // Asked each frame for a room that stays (in use, or its values not yet
+    // written whole), a request kept more than once would grow every save.
+    if (!TryUnloadRoom(name) &&
+        std::find(m_unloadRequests.begin(), m_unloadRequests.end(), name) == m_unloadRequests.end())
         m_unloadRequests.push_back(name);
 }
 

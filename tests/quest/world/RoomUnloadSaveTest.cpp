@@ -64,7 +64,10 @@ protected:
     std::string Continued()
     {
         EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
-        return RunLuaValue(Chapter().GetScript().GetState(), "score") + "/" + RunLuaValue(HallState(), "picks");
+        const std::string score = RunLuaValue(Chapter().GetScript().GetState(), "score");
+        // Restored in the cellar: the hall's values come back as it is entered.
+        EXPECT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        return HallLoaded() ? score + "/" + RunLuaValue(HallState(), "picks") : score + "/none";
     }
 };
 
