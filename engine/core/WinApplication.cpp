@@ -460,21 +460,30 @@ void WinApplication::PEndBusyClose(const char* why)
             PTellTerminal(line);
         log.KeptLineW(line);
     };
+    PNoteBusyClose(why, tell);
+    PCloseLog();
+}
+
+void WinApplication::PNoteBusyClose(const char* why, const std::function<void(const std::wstring&)>& tell)
+{
     tell(StringToWString(std::string("vorn::WinApplication. The game was asked to close, but ") + why +
                          ": it ends without saving, and the last save is kept"));
-    if (!g_busyCloseMarker.empty())
-    {
-        platform::FileOpenRequest request;
-        request.mode = platform::FileOpen::CreateAlways;
-        request.read = false;
-        request.write = true;
-        const int marker = platform::OpenFile(g_busyCloseMarker, request);
-        if (marker < 0)
-            tell(L"vorn::WinApplication. The note for the next start cannot be written: " + g_busyCloseMarker);
-        else
-            platform::CloseFile(marker);
-    }
-    PCloseLog();
+    if (g_busyCloseMarker.empty())
+        return;
+    platform::FileOpenRequest request;
+    request.mode = platform::FileOpen::CreateAlways;
+    request.read = false;
+    request.write = true;
+    const int marker = platform::OpenFile(g_busyCloseMarker, request);
+    if (marker < 0)
+        tell(L"vorn::WinApplication. The note for the next start cannot be written: " + g_busyCloseMarker);
+    else
+        platform::CloseFile(marker);
+}
+
+void NoteClosedWhileBusy(const char* why)
+{
+    WinApplication::PNoteBusyClose(why, [](const std::wstring& line) { LogKeptLineW(line); });
 }
 
 void WinApplication::PCloseLog()

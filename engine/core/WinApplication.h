@@ -91,6 +91,9 @@ private:
     static void PCloseForLostDisplay();
     // A close that waited past the frame's bound: said in the log, noted for the next start.
     static void PEndBusyClose(const char* why);
+    // The log line and the note for the next start, told through tell.
+    static void PNoteBusyClose(const char* why, const std::function<void(const std::wstring&)>& tell);
+    friend void NoteClosedWhileBusy(const char* why);
     // Ends the log file's run and closes it, whichever log is the current one.
     static void PCloseLog();
     void PCloseWindow();
@@ -108,6 +111,10 @@ private:
 // Left by a close that ended the game while a frame was busy; the next start
 // tells the player and removes it.
 inline const wchar_t* const kBusyCloseMarker = L"userappdata:closed_while_busy";
+// The close's save could not be written whole (a script stopped in it): the
+// close ends as a busy one does, told in the log and at the next start, since
+// a box shown as the process ends is never seen.
+void NoteClosedWhileBusy(const char* why);
 
 // The entry points, called by the game's start in this order: its first stage,
 // IsAnotherInstanceRunning, CreateApplication, its second stage,

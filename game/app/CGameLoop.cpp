@@ -825,7 +825,11 @@ bool CGameLoop::OnClose()
                        m_engine->SaveIfPlaying();
     // Saved or not, the close's save is over: what follows may wait for the player.
     vorn::platform::NoteCloseSaved();
-    if (!saved)
+    // A script stopped inside the close's own save: its values belong to no
+    // frame, so the last save stays, as at a close the frame could not end.
+    if (!saved && m_engine->GetLastSaveFailure() == qe::CQuestEngine::SaveFailure::Stopped)
+        vorn::NoteClosedWhileBusy("a script was stopped while the close saved the game");
+    else if (!saved)
     {
         // The window goes either way: the player hears that this session's
         // progress is lost, why, and which file.

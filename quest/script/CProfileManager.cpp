@@ -251,8 +251,24 @@ void CProfileManager::GetProfileList(std::vector<std::string>& out) const
     vorn::aFileSystem::ListFoldersWithDotNames(m_folder, folders);
     // A folder no profile name can have ("..x") could be neither chosen nor deleted.
     for (const std::wstring& folder : folders)
-        if (IsSafePlayerName(PlayerNameFromPath(folder)))
-            out.push_back(PlayerNameFromPath(folder));
+    {
+        const std::string name = PlayerNameFromPath(folder);
+        if (!IsSafePlayerName(name))
+            continue;
+        // A folder renamed by hand keeps the file of its old name: listed, it
+        // could not be chosen. Told once a run, with the folder to mend.
+        const aPath file(GetProfileFolder(name).Combine(PlayerNameToPath(name) + L".profile"));
+        if (vorn::aFileSystem::FileExists(file))
+        {
+            out.push_back(name);
+            continue;
+        }
+        if (m_toldUnlisted.insert(folder).second)
+            vorn::LogLineW(L"qe::CProfileManager::GetProfileList(). The folder " +
+                           vorn::QuoteStringW(vorn::aFileSystem::GetRealName(GetProfileFolder(name))) +
+                           L" holds no profile file " + vorn::QuoteStringW(PlayerNameToPath(name) + L".profile") +
+                           L": it is not listed (a folder renamed by hand needs its file renamed as well)");
+    }
 }
 
 bool CProfileManager::SaveCurrentProfile()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ private:
     CUserProfile m_current;
     bool m_noneSelected = true;
     bool m_settingsReset = false;
+    // Profile folders told as not listed: once a run each.
+    mutable std::set<std::wstring> m_toldUnlisted;
     ProfileManagerState m_state = PMS_NotInitialised;
 };
 

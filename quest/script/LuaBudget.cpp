@@ -1139,6 +1139,12 @@ bool LuaLastCallStopped(lua_State* L)
     return budget != nullptr && (budget->exhausted || budget->ended);
 }
 
+bool LuaStateSpentFrame(lua_State* L)
+{
+    const PBudget* const budget = PGet(L);
+    return budget != nullptr && t_frame.framed && budget->blamedFrame == t_frame.number;
+}
+
 void LuaEndState(lua_State* L)
 {
     if (PBudget* const budget = PGet(L))

@@ -186,6 +186,9 @@ bool LuaStoppedByBudget(lua_State* L);
 // True when the state's last outermost call did not run to its end through no
 // fault of its own: a budget or its memory stopped or refused it.
 bool LuaLastCallStopped(lua_State* L);
+// True when the state spent this frame itself (a call of it was stopped in
+// it): every further call of it in the frame is refused.
+bool LuaStateSpentFrame(lua_State* L);
 
 // lua_pcall inside a LuaBudgetScope. A state whose budget this call's outer
 // entry has used up runs nothing more: the error is refused at once.

@@ -447,7 +447,9 @@ void CChapterBase::PSerializeScript(aSerializeUnit& unit)
         if (!m_keptScript || stopped)
             // Written empty or cut short, the section could never be read again:
             // the file saved before stays as it is.
-            throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(m_name));
+            throw aSerializeException(stopped ? aSerializeException::StoppedInSave
+                                              : aSerializeException::NotSavedWhole,
+                                      vorn::StringToWString(m_name));
         m_roomManager.NoteLeftOut("qe::CChapterBase::Serialize", "Chapter", m_name,
                                   " was not saved whole, its script stopped");
     }

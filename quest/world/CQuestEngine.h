@@ -164,6 +164,7 @@ public:
         Io,
         NoMemory,
         NotKeptAside, // the save it would replace could not be set aside first
+        Stopped,      // a script was stopped while it saved its values: they belong to no frame
         Other,
     };
     SaveFailure GetLastSaveFailure() const { return m_lastSaveFailure; }

@@ -196,7 +196,9 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
     }
     catch (const aSerializeException& error)
     {
-        fail(error.GetMessage(), PFailureOf(error.GetFileError()));
+        fail(error.GetMessage(), error.GetCode() == aSerializeException::StoppedInSave
+                                     ? SaveFailure::Stopped
+                                     : PFailureOf(error.GetFileError()));
     }
     catch (const std::bad_alloc&)
     {

@@ -363,14 +363,17 @@ void CRoomManager::MarkCompleted(const std::string& name)
         vorn::LogLine("qe::CRoomManager::MarkCompleted(). Room " + vorn::QuoteString(name) + " not exists!");
         return;
     }
-    m_completedRooms.push_back(name);
-    if (!TryUnloadRoom(name))
-        m_unloadRequests.push_back(name);
+    if (!IsCompleted(name))
+        m_completedRooms.push_back(name);
+    SafeDeleteRoom(name);
 }
 
 void CRoomManager::SafeDeleteRoom(const std::string& name)
 {
-    if (!TryUnloadRoom(name))
+    // Asked each frame for a room that stays (in use, or its values not yet
+    // written whole), a request kept more than once would grow every save.
+    if (!TryUnloadRoom(name) &&
+        std::find(m_unloadRequests.begin(), m_unloadRequests.end(), name) == m_unloadRequests.end())
         m_unloadRequests.push_back(name);
 }
 
@@ -394,14 +397,20 @@ bool CRoomManager::TryUnloadRoom(const std::string& name)
     // carries them with this one, so they are bounded together.
     const uint64_t charged = CLuaSerializer::SaveScope::GetCharged();
     m_savedRooms.BeginWriteMemory();
+    bool saved = false;
     {
         const CLuaSerializer::SaveScope scope;
         CLuaSerializer::SaveScope::SetCharged(PStoreBytes() + m_savedRooms.GetTreeBytes() -
                                               m_savedRooms.GetChildTreeBytes(room->GetSectionName()));
-        PSaveRoomState(*room, false);
+        saved = PSaveRoomState(*room, false);
     }
     CLuaSerializer::SaveScope::SetCharged(charged);
     m_savedRooms.Close();
+    // Unloaded with its earlier section, the room would go back in time while
+    // the stores play on: every later save would hold a state no frame ended
+    // with. It stays until it writes whole or its OnSerialize is called no more.
+    if (!saved)
+        return false;
     m_loadedRooms.erase(room->GetName());
     return true;
 }
@@ -500,7 +509,7 @@ std::vector<std::string> CRoomManager::LeaveOutSectionsPastShare(const uint64_t 
     return dropped;
 }
 
-void CRoomManager::PSaveRoomState(CRoomBase& room, const bool inSave)
+bool CRoomManager::PSaveRoomState(CRoomBase& room, const bool inSave)
 {
     const CLogicItemManager* const items = room.GetItemManager();
     if (items != nullptr && !items->IsLoadedWhole())
@@ -510,13 +519,13 @@ void CRoomManager::PSaveRoomState(CRoomBase& room, const bool inSave)
         vorn::LogLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) +
                       " did not load whole: its earlier saved state is kept");
         CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(room.GetSectionName()));
-        return;
+        return true;
     }
     // Restored as after its Init and not played since: its section stays as read.
     if (room.GetSavedSection().KeepsSection() && m_savedRooms.HasChild(room.GetSectionName()))
     {
         CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(room.GetSectionName()));
-        return;
+        return true;
     }
     struct PWriting
     {
@@ -541,7 +550,15 @@ void CRoomManager::PSaveRoomState(CRoomBase& room, const bool inSave)
             vorn::LogKeptLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) +
                               " was stopped while it saved its values: the game is not saved, and the save "
                               "before it is kept");
-            throw aSerializeException(aSerializeException::NotSavedWhole, vorn::StringToWString(room.GetName()));
+            throw aSerializeException(aSerializeException::StoppedInSave, vorn::StringToWString(room.GetName()));
+        }
+        if (room.IsScriptSaveStopped())
+        {
+            vorn::LogLine("qe::CRoomManager::SaveRoomState(). Room " + vorn::QuoteString(room.GetName()) +
+                          " was stopped while it saved its values as it unloaded: it stays loaded until it saves "
+                          "them whole");
+            CLuaSerializer::SaveScope::SetCharged(charged);
+            return false;
         }
         if (room.IsScriptSaveFailed())
             why = " was not saved whole, its script stopped";
@@ -572,7 +589,7 @@ void CRoomManager::PSaveRoomState(CRoomBase& room, const bool inSave)
     if (why.empty())
     {
         m_savedRooms.TakeChild(written, section);
-        return;
+        return true;
     }
     // Written, a cut-short state would replace the player's for good, and a room
     // that saves too much every time would fail every save: the rest of the game
@@ -580,6 +597,7 @@ void CRoomManager::PSaveRoomState(CRoomBase& room, const bool inSave)
     CLuaSerializer::SaveScope::SetCharged(charged);
     CLuaSerializer::SaveScope::Charge(m_savedRooms.GetChildTreeBytes(section));
     NoteLeftOut("qe::CRoomManager::SaveRoomState", "Room", room.GetName(), why);
+    return true;
 }
 
 void CRoomManager::NoteLeftOut(const char* const where, const std::string& kind, const std::string& name,

@@ -74,7 +74,8 @@ public:
     // Unloads the room now or as soon as nobody uses it.
     void SafeDeleteRoom(const std::string& name);
     // Saves the room's state and unloads it; true when it is not loaded
-    // (anymore), false while it is in use.
+    // (anymore), false while it is in use or its script was stopped while it
+    // wrote its values (it stays loaded, its state still the player's).
     bool TryUnloadRoom(const std::string& name);
     // True when one of the requests was done.
     bool ProcessUnloadRequests();
@@ -130,9 +131,10 @@ private:
     // Writes the room's section into the saved room states; nothing else changes.
     // A room that did not load whole keeps the section it had (if any), as does
     // one whose state would pass the bound on saved values with the other rooms',
-    // or whose script stopped while it wrote. In a save (inSave), a script
-    // stopped in this very write fails the save instead (throws).
-    void PSaveRoomState(CRoomBase& room, bool inSave);
+    // or whose script stopped while it wrote. A script stopped in this very
+    // write fails a save (inSave: throws) and leaves the section as it was
+    // otherwise (false: the room must stay loaded).
+    bool PSaveRoomState(CRoomBase& room, bool inSave);
     // What the stores and the chapter's values take in a save: they go into
     // every save beside the rooms' states.
     uint64_t PStoreBytes() const;

@@ -118,8 +118,11 @@ bool CSavedSection::WriteScript(CLuaScript& script, aSerializeUnit& unit, bool& 
     lua_State* const L = script.GetState();
     // Asked before the call: a stop in it may be the one that retires the hook.
     const bool off = L == nullptr || LuaStateEnded(L) || LuaHookRetired(L, "OnSerialize");
+    // A state stopped earlier in the frame (its OnExit, a hook) is refused
+    // here: its values moved on all the same, so that is a stop in this write.
+    const bool spent = !off && LuaStateSpentFrame(L);
     const bool whole = script.Serialize(unit);
-    stopped = !whole && !off && LuaLastCallStopped(L);
+    stopped = !whole && !off && (spent || LuaLastCallStopped(L));
     return whole;
 }
 

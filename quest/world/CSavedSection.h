@@ -64,9 +64,10 @@ public:
                            bool& ran);
     // The write of a script's values in a section; true when written whole.
     // stopped tells whether its OnSerialize was stopped or refused in this write
-    // (a budget, its memory): its values then belong to a frame the rest of the
-    // save is not of, so the save must not be written. A state called no more
-    // before the write began is not stopped by it.
+    // (a budget, its memory), or refused since the state spent the frame
+    // earlier: its values then belong to a frame the rest of the save is not
+    // of, so the save must not be written. A state called no more before the
+    // write began is not stopped by it.
     static bool WriteScript(CLuaScript& script, vorn::aSerialize::aSerializeUnit& unit, bool& stopped);
     // Whether the script's last call was stopped (its budget, its memory), not
     // ended by its own error.

@@ -54,6 +54,8 @@ std::wstring aSerializeException::PMessage() const
         return L"Load object '" + m_text + L"' not exist.";
     case NotSavedWhole:
         return L"The values of '" + m_text + L"' cannot be saved or read whole.";
+    case StoppedInSave:
+        return L"'" + m_text + L"' was stopped while it saved its values.";
     case CreateFailed:
         return L"Error creating file: '" + m_text + L"'" + (m_reason.empty() ? L"" : L" (" + m_reason + L")") +
                L".";

@@ -6,7 +6,7 @@
 namespace vorn::aSerialize
 {
 
-// The one error of the archive: a code (0 to 12) and, for the codes that quote
+// The one error of the archive: a code (0 to 14) and, for the codes that quote
 // one, a file or entity name. Thrown by value; callers log GetMessage and Abort.
 class aSerializeException
 {
@@ -27,6 +27,9 @@ public:
         ObjectNotCreated = 11,
         CreateFailed = 12,
         NotSavedWhole = 13,
+        // A script was stopped (its budget, its memory) while it wrote its values:
+        // the save would mix two frames.
+        StoppedInSave = 14,
     };
 
     aSerializeException(int32_t code, std::wstring text = std::wstring());

@@ -97,6 +97,17 @@ const char* const kSlowRoomSave =
                                                            "  cstore.k = n\n"
                                                            "  if frames == 30 then LogError('counted') end\n");
 
+// The count of kSlowSave, whose save never ends once the frames are counted:
+// the close's own bound stops it.
+const char* const kStuckSave =
+    "n = 0\n"
+    "counted = false\n"
+    "function OnSerialize(s)\n"
+    "  if s:IsSaving() and counted then LogError('saving') while true do end end\n"
+    "  n = s:Serialize(n)\n"
+    "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
+                                            "  if frames == 30 then counted = true LogError('counted') end\n");
+
 #undef VORN_COURTYARD
 
 // Whether the game's close watch has taken a close request: from then on it
@@ -205,6 +216,8 @@ struct CloseRow
     double closeSeconds = 6.0;
     // The busy frame logs "worked" once its work is done.
     bool workLogsWhenDone = false;
+    // The courtyard of the busy run alone, when it is not gateScript.
+    const char* busyGateScript = nullptr;
 };
 
 const CloseRow kRows[] = {
@@ -219,6 +232,10 @@ const CloseRow kRows[] = {
     // A room whose save works 1 s, as a save in play lets it: the close's save
     // lets it too, so the room is not kept behind the chapter's store.
     {"ARoomSaveThatPassesInPlayPassesAtTheClose", kEngineScript, kSlowRoomSave, false, "counted", 0, false, false},
+    // A room's save stopped by the close's own bound: no box the player would
+    // never see, but a busy close, told at the next start.
+    {"ARoomSaveStoppedAtTheCloseIsABusyClose", kEngineScript, kSlowSave, false, "counted", 0, false, true, 30.0, false,
+     kStuckSave},
 };
 
 class CloseProgramTest : public testing::TestWithParam<CloseRow>
@@ -301,6 +318,9 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
         ASSERT_TRUE(fs::exists(run.Save()));
         before = test::ReadAll(run.Save());
     }
+    const fs::path gate = home / "GameData" / "_chapters" / "arrival" / "gate.lua";
+    if (row.busyGateScript != nullptr)
+        test::WriteAll(gate, row.busyGateScript);
     const int code = row.held ? PlayAndHold(row.mark, row.delayMs)
                               : PlayAndClose(row.mark, row.delayMs, row.secondSignalWhileSaving);
     EXPECT_EQ(code, 0) << run.Log();
@@ -313,6 +333,7 @@ TEST_P(CloseProgramTest, TheGameIsSavedWholeOrEndsWithTheLastSaveKept)
         EXPECT_NE(log.find("ends without saving, and the last save is kept"), std::string::npos) << log;
         EXPECT_EQ(test::ReadAll(run.Save()), before);
         EXPECT_LT(row.held ? heldClose : run.CloseSeconds(), row.closeSeconds);
+        test::WriteAll(gate, row.gateScript);
         // The next start tells once, and plays on from the last save.
         ASSERT_EQ(PlayAndClose("counted", 0, false), 0);
         EXPECT_NE(run.Shown().find(kNotice), std::string::npos) << run.Shown();

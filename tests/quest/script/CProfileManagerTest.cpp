@@ -132,11 +132,37 @@ TEST_F(ProfileTest, CreateCopiesOnlyRegisteredCopyValues)
     EXPECT_TRUE(manager.ProfileExists("Bob"));
     EXPECT_FALSE(manager.ProfileExists("Carl"));
 
-    // A folder without a profile file is listed but cannot be selected.
+    // A folder without a profile file cannot be selected.
     fs::create_directories(Root() / "Empty");
-    EXPECT_EQ(List(), (std::vector<std::string>{"Ann", "Bob", "Empty"}));
     EXPECT_FALSE(manager.SelectProfile("Empty", true));
     EXPECT_EQ(manager.GetCurrentProfile().GetName(), "Ann");
+}
+
+// Only what can be chosen is listed: a folder renamed by hand (its file keeps
+// the old name) or left without its file is named in the log once, not listed.
+TEST_F(ProfileTest, AFolderWhoseProfileFileIsMissingIsNotListed)
+{
+    Init();
+    ASSERT_TRUE(manager.CreateProfile("Ann", false));
+    ASSERT_TRUE(manager.CreateProfile("Bob", false));
+    fs::rename(Root() / "Bob", Root() / "Robert");
+    fs::create_directories(Root() / "Empty");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(List(), std::vector<std::string>{"Ann"});
+    const std::vector<std::string> lines = log.Lines();
+    for (const char* folder : {"Robert", "Empty"})
+    {
+        const std::string line = "qe::CProfileManager::GetProfileList(). The folder \"" +
+                                 (Root() / folder).string() + "\" holds no profile file \"" + folder + ".profile\"";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&line](const std::string& l) { return l.find(line) != std::string::npos; }),
+                  1)
+            << line;
+    }
+    // Its file named as the folder, the profile is listed and chosen again.
+    fs::rename(Root() / "Robert" / "Bob.profile", Root() / "Robert" / "Robert.profile");
+    EXPECT_EQ(List(), (std::vector<std::string>{"Ann", "Robert"}));
+    EXPECT_TRUE(manager.SelectProfile("Robert", false));
 }
 
 TEST_F(ProfileTest, DeleteLeavesNeighboursAndForgetsTheCurrentProfile)
@@ -183,6 +209,7 @@ TEST_F(ProfileTest, FoldersNoProfileNameCanHaveAreNotListed)
     ASSERT_TRUE(manager.CreateProfile("Ann", false));
     fs::create_directories(Root() / "..x");
     fs::create_directories(Root() / ".bo");
+    fs::copy_file(ProfileFile("Ann"), ProfileFile(".bo"));
     EXPECT_EQ(List(), (std::vector<std::string>{".bo", "Ann"}));
 }
 

@@ -297,6 +297,29 @@ TEST_F(CRoomManagerTest, RoomsInUseAreUnloadedOnceReleased)
     EXPECT_FALSE(manager->ProcessUnloadRequests());
 }
 
+// A script that asks each frame to unload or complete a room that stays
+// loaded: the save does not grow with the number of frames.
+TEST_F(CRoomManagerTest, RequestsRepeatedForARoomInUseAreKeptOnce)
+{
+    Load({"Hall"});
+    const CRoomManager::RoomPtr held = manager->GetRoom("Hall", false);
+    const auto sectionBytes = [this]
+    {
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        manager->Serialize(unit, 0);
+        return unit.GetData().size();
+    };
+    manager->MarkCompleted("Hall");
+    const size_t once = sectionBytes();
+    for (int frame = 0; frame < 100; ++frame)
+    {
+        manager->MarkCompleted("Hall");
+        manager->SafeDeleteRoom("Hall");
+    }
+    EXPECT_EQ(sectionBytes(), once);
+    EXPECT_TRUE(manager->IsRoomLoaded("Hall"));
+}
+
 TEST_F(CRoomManagerTest, UnloadedRoomsGetTheirStateBack)
 {
     Load({"Attic", "Hall"});

@@ -417,7 +417,8 @@ TEST(aSerializeException, MessagesQuoteTheirText)
         {11, L"Load object 'x' not exist."},
         {12, L"Error creating file: 'x'."},
         {13, L"The values of 'x' cannot be saved or read whole."},
-        {14, L""},
+        {14, L"'x' was stopped while it saved its values."},
+        {15, L""},
         {-1, L""},
     };
     for (const auto& c : cases)
