@@ -145,9 +145,9 @@ int PRep(lua_State* L)
     } held{nullptr, nullptr, total, nullptr};
     held.allocate = lua_getallocf(L, &held.owner);
     held.data = static_cast<char*>(held.allocate(held.owner, nullptr, 0, total));
-    if (held.data == nullptr)
-        return luaL_error(L, "not enough memory");
-    char* const block = held.data;
+    // Refused: asked again through the state, which raises its own memory
+    // error (and, should it fit now, holds the block until it is collected).
+    char* const block = held.data != nullptr ? held.data : static_cast<char*>(lua_newuserdata(L, total));
     std::memcpy(block, text, length);
     for (size_t done = length; done < total;)
     {

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <sys/syscall.h>
 #include <sys/types.h>
+#include <time.h>
+#include <unistd.h>
 #include <thread>
 
 namespace vorn::test
@@ -144,6 +147,51 @@ void ProgramRun::SignalGame(const int number)
     EXPECT_GT(game, 0) << "no game below timeout " << ReadAll(m_user / "pid");
     if (game > 0 && Running())
         ::kill(game, number);
+}
+
+CloseWatch CloseWatchOf(const pid_t game)
+{
+    const std::string process = "/proc/" + std::to_string(game);
+    bool readable = false;
+    std::error_code missing;
+    for (const fs::directory_entry& task : fs::directory_iterator(process + "/task", missing))
+    {
+        std::istringstream call(ReadAll(task.path() / "syscall"));
+        std::string number, descriptors, count, timeout;
+        if (!(call >> number))
+            continue;
+        readable = true;
+        call >> descriptors >> count >> timeout;
+        if (count != "0x1")
+            continue;
+        const unsigned long long argument = std::strtoull(timeout.c_str(), nullptr, 16);
+        unsigned long long ms = 0;
+#ifdef SYS_poll
+        if (number == std::to_string(SYS_poll))
+            ms = argument;
+#endif
+#ifdef SYS_ppoll
+        // A poll made through ppoll (where there is no poll call) passes its
+        // timeout by address, none while it waits without one.
+        if (number == std::to_string(SYS_ppoll) && argument != 0)
+        {
+            struct timespec wait = {};
+            std::ifstream memory(process + "/mem", std::ios::binary);
+            memory.seekg(static_cast<std::streamoff>(argument));
+            if (memory.read(reinterpret_cast<char*>(&wait), sizeof wait))
+                ms = static_cast<unsigned long long>(wait.tv_sec) * 1000 +
+                     static_cast<unsigned long long>(wait.tv_nsec) / 1000000;
+        }
+#endif
+        if (ms > 0 && ms < 50)
+            return CloseWatch::Taken;
+    }
+    return readable ? CloseWatch::Waiting : CloseWatch::Unreadable;
+}
+
+std::string ThisProcessTag()
+{
+    return std::to_string(::getpid());
 }
 
 pid_t ProgramRun::GamePid() const

@@ -19,6 +19,23 @@ void WriteAll(const std::filesystem::path& file, const std::string& text);
 // Polls condition until it holds or the bound in wall time has passed.
 bool WaitFor(const std::function<bool()>& condition, double seconds);
 
+// Whether the game's close watch has taken a close request: from then on it
+// looks at the frame every few milliseconds, waiting in a poll of its one
+// descriptor with a short timeout (before a request it waits without one).
+// Read from the kernel's record of each thread's wait; Unreadable where no
+// thread's record can be read (a kernel or container that hides it), so that
+// a test fails at once instead of guessing a moment.
+enum class CloseWatch
+{
+    Waiting,
+    Taken,
+    Unreadable
+};
+CloseWatch CloseWatchOf(pid_t game);
+
+// This test process's own number, for names that copies run at once must not share.
+std::string ThisProcessTag();
+
 class ProgramRun
 {
 public:

@@ -19,8 +19,6 @@
 #include <string>
 #include <thread>
 
-#include <sys/syscall.h>
-#include <time.h>
 
 namespace vorn::test::closing
 {
@@ -110,59 +108,6 @@ const char* const kStuckSave =
 
 #undef VORN_COURTYARD
 
-// Whether the game's close watch has taken a close request: from then on it
-// looks at the frame every few milliseconds, waiting in a poll of its one
-// descriptor with a short timeout (before a request it waits without one).
-// Read from the kernel's record of each thread's wait; Unreadable where no
-// thread's record can be read (a kernel or container that hides it), so that
-// the row fails at once instead of guessing a moment.
-enum class Watch
-{
-    Waiting,
-    Taken,
-    Unreadable
-};
-
-Watch WatchOf(const pid_t game)
-{
-    const std::string process = "/proc/" + std::to_string(game);
-    bool readable = false;
-    std::error_code missing;
-    for (const fs::directory_entry& task : fs::directory_iterator(process + "/task", missing))
-    {
-        std::istringstream call(test::ReadAll(task.path() / "syscall"));
-        std::string number, descriptors, count, timeout;
-        if (!(call >> number))
-            continue;
-        readable = true;
-        call >> descriptors >> count >> timeout;
-        if (count != "0x1")
-            continue;
-        const unsigned long long argument = std::strtoull(timeout.c_str(), nullptr, 16);
-        unsigned long long ms = 0;
-#ifdef SYS_poll
-        if (number == std::to_string(SYS_poll))
-            ms = argument;
-#endif
-#ifdef SYS_ppoll
-        // A poll made through ppoll (where there is no poll call) passes its
-        // timeout by address, none while it waits without one.
-        if (number == std::to_string(SYS_ppoll) && argument != 0)
-        {
-            struct timespec wait = {};
-            std::ifstream memory(process + "/mem", std::ios::binary);
-            memory.seekg(static_cast<std::streamoff>(argument));
-            if (memory.read(reinterpret_cast<char*>(&wait), sizeof wait))
-                ms = static_cast<unsigned long long>(wait.tv_sec) * 1000 +
-                     static_cast<unsigned long long>(wait.tv_nsec) / 1000000;
-        }
-#endif
-        if (ms > 0 && ms < 50)
-            return Watch::Taken;
-    }
-    return readable ? Watch::Waiting : Watch::Unreadable;
-}
-
 // Asks the running game to close, then holds it still (SIGSTOP) past the
 // close's 5 s, as a machine that gives it no time; the exit code once let go.
 // The hold begins only once the watch has taken the request: a request taken
@@ -172,19 +117,19 @@ Watch WatchOf(const pid_t game)
 int CloseAndHold(test::ProgramRun& run, double* takenToEnd = nullptr)
 {
     run.SignalGame(SIGTERM);
-    Watch watch = Watch::Waiting;
+    test::CloseWatch watch = test::CloseWatch::Waiting;
     EXPECT_TRUE(test::WaitFor(
         [&]
         {
-            watch = run.Running() ? WatchOf(run.GamePid()) : Watch::Taken;
+            watch = run.Running() ? test::CloseWatchOf(run.GamePid()) : test::CloseWatch::Taken;
             // A game that ended while it was read has nothing left to hold.
-            if (watch == Watch::Unreadable && !run.Running())
-                watch = Watch::Taken;
-            return watch != Watch::Waiting;
+            if (watch == test::CloseWatch::Unreadable && !run.Running())
+                watch = test::CloseWatch::Taken;
+            return watch != test::CloseWatch::Waiting;
         },
         120))
         << "the close watch never took the request";
-    EXPECT_NE(watch, Watch::Unreadable) << "the game's threads' waits cannot be read here (/proc/<pid>/task/*/syscall)";
+    EXPECT_NE(watch, test::CloseWatch::Unreadable) << "the game's threads' waits cannot be read here (/proc/<pid>/task/*/syscall)";
     const auto taken = std::chrono::steady_clock::now();
     run.SignalGame(SIGSTOP);
     std::this_thread::sleep_for(std::chrono::milliseconds(5500));

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace vorn::test
 {
@@ -22,7 +21,7 @@ inline std::filesystem::path MakeProgramHome(const std::string& name, const bool
 {
     namespace fs = std::filesystem;
     const fs::path built(VORN_GAME_PROGRAM);
-    const fs::path home = built.parent_path() / "homes" / (name + "." + std::to_string(::getpid()));
+    const fs::path home = built.parent_path() / "homes" / (name + "." + ThisProcessTag());
     fs::remove_all(home);
     fs::create_directories(home);
     fs::create_hard_link(built, home / built.filename());

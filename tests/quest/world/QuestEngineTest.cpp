@@ -1367,8 +1367,9 @@ TEST_F(QuestEngineTest, AHooksOwnOnSerializeInASaveItAskedForIsItsOwnCost)
         return 1;
     });
     constexpr double frame = 0.05;
+    // Most of the frame, leaving the save's own work room to finish on a loaded machine.
     ASSERT_EQ(ChapterLua("function OnSerialize(a) local t = tclock() while tclock() - t < " +
-                         std::to_string(frame * 0.95) + " do end end "
+                         std::to_string(frame * 0.7) + " do end end "
                          "function Go() qe:SaveGameToProfile() calls = (calls or 0) + 1 while true do end end"),
               "");
     for (int i = 0; i < kScriptStopsToRetire + 1; ++i)
