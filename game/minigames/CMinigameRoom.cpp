@@ -88,19 +88,9 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
             if (!item->IsClickable())
                 unclickable.emplace_back(name, source);
         }
+        // A maze stone is lost only where the goal cannot be reached without it.
         if (!stones.empty())
-        {
-            // A maze stone is lost only where the goal cannot be reached without it.
-            std::set<std::string> noPress;
-            for (const auto& entry : unclickable)
-                noPress.insert(vorn::ToUpper(entry.first));
-            const std::vector<std::string> inTheWay = PuzzleMazeStonesInTheWay(
-                roomIni, [&noPress](const std::string& stone) { return noPress.count(stone) != 0; });
-            const std::set<std::string> lost(inTheWay.begin(), inTheWay.end());
-            unclickable.erase(std::remove_if(unclickable.begin(), unclickable.end(), [&lost](const auto& entry)
-                                             { return lost.count(vorn::ToUpper(entry.first)) == 0; }),
-                              unclickable.end());
-        }
+            PuzzleKeepMazeStonesInTheWay(roomIni, unclickable, [](const auto& entry) { return entry.first; });
         if (unclickable.empty() || (need.anyOne && unclickable.size() < found))
             continue;
         for (const auto& [name, source] : unclickable)

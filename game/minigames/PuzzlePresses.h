@@ -3,6 +3,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <functional>
@@ -214,4 +215,22 @@ inline std::vector<std::string> PuzzleMazeStonesInTheWay(const vorn::aFileSystem
                 if (!pressedWay[to] && named.insert(to).second)
                     inTheWay.push_back(stones[to]);
     return inTheWay;
+}
+
+// Keeps of the maze's stones that take no press (named by nameOf) only those in
+// the way of the goal (see PuzzleMazeStonesInTheWay): the game and vorn-check
+// each hold their own list of them.
+template <typename Entry, typename NameOf>
+void PuzzleKeepMazeStonesInTheWay(const vorn::aFileSystem::aOptionsFile& roomIni, std::vector<Entry>& noPress,
+                                  NameOf nameOf)
+{
+    std::set<std::string> names;
+    for (const Entry& entry : noPress)
+        names.insert(vorn::ToUpper(nameOf(entry)));
+    const std::vector<std::string> inTheWay = PuzzleMazeStonesInTheWay(
+        roomIni, [&names](const std::string& stone) { return names.count(stone) != 0; });
+    const std::set<std::string> lost(inTheWay.begin(), inTheWay.end());
+    noPress.erase(std::remove_if(noPress.begin(), noPress.end(),
+                                 [&](const Entry& entry) { return lost.count(vorn::ToUpper(nameOf(entry))) == 0; }),
+                  noPress.end());
 }

@@ -1585,19 +1585,9 @@ private:
                                    " together, clickable items drawn after it, which take every press on it" +
                                    copyOf});
         }
+        // A maze stone is lost only where the goal cannot be reached without it.
         if (!stones.empty())
-        {
-            // A maze stone is lost only where the goal cannot be reached without it.
-            std::set<std::string> noPress;
-            for (const Blocked& item : blocked)
-                noPress.insert(vorn::ToUpper(item.name));
-            const std::vector<std::string> inTheWay = PuzzleMazeStonesInTheWay(
-                roomIni, [&noPress](const std::string& stone) { return noPress.count(stone) != 0; });
-            const std::set<std::string> lost(inTheWay.begin(), inTheWay.end());
-            blocked.erase(std::remove_if(blocked.begin(), blocked.end(), [&lost](const Blocked& item)
-                                         { return lost.count(vorn::ToUpper(item.name)) == 0; }),
-                          blocked.end());
-        }
+            PuzzleKeepMazeStonesInTheWay(roomIni, blocked, [](const Blocked& item) { return item.name; });
         if (blocked.empty() || (need->anyOne && blocked.size() < found))
             return;
         for (const Blocked& item : blocked)
