@@ -107,9 +107,15 @@ bool CUserProfile::SetProperty(const std::string& name, const std::string& text)
                       std::to_string(kMaxSetBytes >> 20) + " MiB!");
         return false;
     }
-    if (after > held && !m_charge.Cover(after, vorn::aFileSystem::GetRealName(GetProfileFilePath()),
-                                        L"a profile's values", L"qe::CUserProfile::SetProperty()."))
-        return false;
+    // The file is named only when the charge must grow (it grows in steps), and
+    // as the player's own file: it lies outside the game's data.
+    if (after > held && after > m_charge.GetBytes())
+    {
+        const vorn::aFileSystem::aEngineFiles engineFiles;
+        if (!m_charge.Cover(after, vorn::aFileSystem::GetRealName(GetProfileFilePath()), L"a profile's values",
+                            L"qe::CUserProfile::SetProperty()."))
+            return false;
+    }
     m_values[name] = text;
     m_heldBytes = after;
     m_changed = true;

@@ -372,22 +372,14 @@ TEST_F(ProfileListTest, ChoosingTheDefaultNamesRowBeforeAnyProfileIsLoadedLoadsI
     EXPECT_EQ(ReadBytes(folder.Path() / "current_profile.txt").rfind("Player", 0), 0u);
 }
 
-TEST_F(ProfileListTest, AProfileThatCannotBeLoadedKeepsTheListAndTellsThePlayer)
+// A folder renamed by hand keeps its old file's name: offered, it could not be
+// chosen, so the list leaves it out and the current player stays.
+TEST_F(ProfileListTest, AFolderWithoutItsProfileFileIsNotOffered)
 {
-    // A folder with no profile file in it is listed but cannot be loaded.
     Start({"Anna"}, "Anna");
     std::filesystem::create_directories(folder.Path() / "Bob");
     list->Show();
-    ASSERT_EQ(Rows(), (std::vector<std::string>{"Anna", "Bob"}));
-    Press(1);
-    Click(Part("DialogProfiles", "close"));
-    EXPECT_TRUE(list->IsShown());
-    EXPECT_EQ(Current(), "Anna");
-    EXPECT_TRUE(ui->GetDialog("DialogOk")->IsShown());
-    EXPECT_EQ(Caption(), L"bad current");
-    EXPECT_EQ(list->GetSelected(), -1);
-    // Close with no row keeps the player who was current.
-    ui->GetDialog("DialogOk")->Close();
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna"}));
     Click(Part("DialogProfiles", "close"));
     EXPECT_FALSE(list->IsShown());
     EXPECT_EQ(Current(), "Anna");

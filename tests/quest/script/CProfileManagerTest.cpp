@@ -337,6 +337,8 @@ TEST_F(ProfileTest, WhatScriptsSetAlwaysFitsTheProfilesCap)
     CUserProfile reread;
     ASSERT_TRUE(reread.Load("Ann"));
     EXPECT_EQ(reread.GetProperty("Difficulty"), part);
+    // The profile's own file, named for a refusal, is the player's: never refused as outside the game's data.
+    EXPECT_FALSE(log.Has("Outside the game's data"));
 }
 
 // What a profile's values held goes back to the memory account with them: a
