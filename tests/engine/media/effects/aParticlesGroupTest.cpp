@@ -261,3 +261,40 @@ TEST_F(ParticlesGroupTest, LiveParticlesAreHeldInTheMemoryAccount)
 
 } // namespace
 } // namespace vorn::test
+
+namespace vorn::test
+{
+namespace
+{
+
+// A lone system refused at a moment the account was full stays dark for good:
+// once room is back, played again or loaded again, it still makes no particle.
+TEST_F(ParticlesGroupTest, DISABLED_ALoneSystemRefusedOnceMakesParticlesAgainWhenThereIsRoom)
+{
+    files.dir.Write("fx/one.psys", "max_particles 50\nemitter_life 0 0\nemit_per_sec 50 50\n"
+                                   "particle_life 100 100\nvelocity 0 0\n");
+    const struct
+    {
+        const char* how;
+        bool reload;
+    } cases[] = {{"played again", false}, {"loaded again", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        aParticleSystem system;
+        ASSERT_TRUE(system.Load(TestFileSystem::Path(L"fx/one.psys"), "g", nullptr, nullptr));
+        {
+            const MemoryTotal full(0);
+            system.PlayAt(aVector2(0, 0), false);
+            ASSERT_EQ(system.GetLiveCount(), 0u) << "refused while the account is full";
+        }
+        system.Stop();
+        if (c.reload)
+            ASSERT_TRUE(system.Load(TestFileSystem::Path(L"fx/one.psys"), "g", nullptr, nullptr));
+        system.PlayAt(aVector2(0, 0), false);
+        EXPECT_GT(system.GetLiveCount(), 0u) << "makes none though the account has room";
+    }
+}
+
+} // namespace
+} // namespace vorn::test
