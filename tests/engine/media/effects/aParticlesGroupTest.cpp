@@ -269,6 +269,7 @@ namespace
 
 // A lone system refused at a moment the account was full stays dark for good:
 // once room is back, played again or loaded again, it still makes no particle.
+// Fails: the system stays refused after the account has room, played or loaded again.
 TEST_F(ParticlesGroupTest, DISABLED_ALoneSystemRefusedOnceMakesParticlesAgainWhenThereIsRoom)
 {
     files.dir.Write("fx/one.psys", "max_particles 50\nemitter_life 0 0\nemit_per_sec 50 50\n"
