@@ -253,6 +253,48 @@ TEST_F(CVizObjTextTest, AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut)
     EXPECT_EQ(shown(), mid.size());
 }
 
+// Another id that names the very same text is taken as free, yet each picture
+// still compares, copies and checksums the whole text inside the call: a
+// script switching between two such ids runs a frame far past what it had left.
+// Fails: eight calls spend 0.23 s (sanitizer build) of a frame with 0.01 s left, charged nothing.
+TEST_F(CVizObjTextTest, DISABLED_AnotherIdOfTheSameTextIsStillChargedForTheWorkItDoes)
+{
+    std::string words;
+    while (words.size() < (size_t{1} << 20))
+        words += "AB BA ";
+    Write("Locale/same.strings", "ONE = \"" + words + "\"\nTWO = \"" + words + "\"\n");
+    std::string objects;
+    for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
+        objects += std::string("[label") + suffix + "]\nClass=text\nSize=1024 768\nFont=fix\nStringID=GREETING\n";
+    Write("objects.ini", objects);
+    LoadRoom();
+    CVizObjectManager viz;
+    std::vector<std::string> names;
+    ASSERT_TRUE(viz.CreateRoomObjects(kRoom, names));
+    CLogicItem item;
+    aOptionsFile ini;
+    item.Load("label", kRoom, viz.GetObjectA("label", false), ini, &viz);
+    CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    LuaPushCItem(L, &item);
+    lua_setglobal(L, "label");
+    ASSERT_EQ(luaL_dostring(L, "function SetOne() label:SetTextId('ONE') end\n"
+                               "function Switch() for i = 1, 4 do label:SetTextId('TWO') label:SetTextId('ONE') end end"),
+              0);
+    LuaStartFrame(kScriptSecondsPerFrame);
+    ASSERT_TRUE(CallLuaFunction(L, "SetOne"));
+    LuaEndFrames();
+    ASSERT_EQ(viz.GetObjectA("label_icon", false)->GetText().size(), words.size());
+    constexpr double kLeft = 0.01;
+    LuaStartFrame(kLeft);
+    const double start = vorn::test::ThreadSeconds();
+    CallLuaFunction(L, "Switch");
+    const double spent = vorn::test::ThreadSeconds() - start;
+    LuaEndFrames();
+    EXPECT_LT(spent, kLeft * 1.125) << "uncharged work of the same text under another id";
+}
+
 // Past the account a text object is left empty and the room's objects file is
 // named; an honest text beside it still shows, and so does a copy of it.
 TEST_F(CVizObjTextTest, ATextPastTheAccountIsRefusedWithItsFileNamed)

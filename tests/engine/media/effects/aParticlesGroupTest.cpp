@@ -3,6 +3,7 @@
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryTotal.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -257,6 +258,73 @@ TEST_F(ParticlesGroupTest, LiveParticlesAreHeldInTheMemoryAccount)
         EXPECT_LE(system.GetLiveCount(), 100u);
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+}
+
+} // namespace
+} // namespace vorn::test
+
+namespace vorn::test
+{
+namespace
+{
+
+// A lone system refused at a moment the account was full stays dark for good:
+// once room is back, played again or loaded again, it still makes no particle.
+// Fails: the system stays refused after the account has room, played or loaded again.
+TEST_F(ParticlesGroupTest, DISABLED_ALoneSystemRefusedOnceMakesParticlesAgainWhenThereIsRoom)
+{
+    files.dir.Write("fx/one.psys", "max_particles 50\nemitter_life 0 0\nemit_per_sec 50 50\n"
+                                   "particle_life 100 100\nvelocity 0 0\n");
+    const struct
+    {
+        const char* how;
+        bool reload;
+    } cases[] = {{"played again", false}, {"loaded again", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        aParticleSystem system;
+        ASSERT_TRUE(system.Load(TestFileSystem::Path(L"fx/one.psys"), "g", nullptr, nullptr));
+        {
+            const MemoryTotal full(0);
+            system.PlayAt(aVector2(0, 0), false);
+            ASSERT_EQ(system.GetLiveCount(), 0u) << "refused while the account is full";
+        }
+        system.Stop();
+        if (c.reload)
+            ASSERT_TRUE(system.Load(TestFileSystem::Path(L"fx/one.psys"), "g", nullptr, nullptr));
+        system.PlayAt(aVector2(0, 0), false);
+        EXPECT_GT(system.GetLiveCount(), 0u) << "makes none though the account has room";
+    }
+}
+
+} // namespace
+} // namespace vorn::test
+
+namespace vorn::test
+{
+namespace
+{
+
+// Fails: 1,024,000 particles made in one call of 3.7 s (sanitizer build; the account lets in five times as many)
+// from a file of 48 kB: a group the account lets in bursts in one
+// call past any frame.
+TEST_F(ParticlesGroupTest, DISABLED_AGroupThatFitsTheAccountBurstsWithinAFrame)
+{
+    constexpr uint64_t kSections = 512;
+    std::string text;
+    for (uint64_t i = 0; i < kSections; ++i)
+        text += "[s" + std::to_string(i) + "]\nmax_particles=2000\nemitter_life=0 0\nemit_per_sec=2000 2000\n"
+                "particle_life=100 100\nvelocity=0 0\n";
+    files.dir.Write("fx/wide.psys_group", text);
+    aParticlesGroup group;
+    ASSERT_TRUE(group.Load(TestFileSystem::Path(L"fx/wide.psys_group"), "g", nullptr, nullptr));
+    const double start = ThreadSeconds();
+    group.PlayAt(aVector2(0, 0), false);
+    const double spent = ThreadSeconds() - start;
+    EXPECT_GT(group.GetParticleCount(), 0u);
+    // A frame's bound (2 s) and its eighth.
+    EXPECT_LT(spent, 2.25) << group.GetParticleCount() << " particles made in one call";
 }
 
 } // namespace
