@@ -120,6 +120,8 @@ void ParticleForceZone::Update(const float step)
 
 void aParticleSystem::Play(const bool prewarm)
 {
+    // A refusal holds for the play it met: played again, the account is asked again.
+    m_refused = false;
     const ParticleSettings& s = m_settings;
     m_startTimer = s.startDelay;
     if (s.emitterLife.min >= 0.0f && s.emitterLife.max >= 0.0f)

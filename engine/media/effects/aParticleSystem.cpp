@@ -174,6 +174,7 @@ void aParticleSystem::PFreeParticles()
     m_liveCount = 0;
     m_made = 0;
     m_madeCharge.Clear();
+    m_refused = false;
 }
 
 uint32_t aParticleSystem::GetParticleCapacity() const

@@ -268,10 +268,9 @@ namespace vorn::test
 namespace
 {
 
-// A lone system refused at a moment the account was full stays dark for good:
-// once room is back, played again or loaded again, it still makes no particle.
-// Fails: the system stays refused after the account has room, played or loaded again.
-TEST_F(ParticlesGroupTest, DISABLED_ALoneSystemRefusedOnceMakesParticlesAgainWhenThereIsRoom)
+// A lone system refused at a moment the account was full is not dark for good:
+// once room is back, played again or loaded again, it makes its particles.
+TEST_F(ParticlesGroupTest, ALoneSystemRefusedOnceMakesParticlesAgainWhenThereIsRoom)
 {
     files.dir.Write("fx/one.psys", "max_particles 50\nemitter_life 0 0\nemit_per_sec 50 50\n"
                                    "particle_life 100 100\nvelocity 0 0\n");
@@ -292,7 +291,9 @@ TEST_F(ParticlesGroupTest, DISABLED_ALoneSystemRefusedOnceMakesParticlesAgainWhe
         }
         system.Stop();
         if (c.reload)
+        {
             ASSERT_TRUE(system.Load(TestFileSystem::Path(L"fx/one.psys"), "g", nullptr, nullptr));
+        }
         system.PlayAt(aVector2(0, 0), false);
         EXPECT_GT(system.GetLiveCount(), 0u) << "makes none though the account has room";
     }
