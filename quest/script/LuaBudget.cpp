@@ -726,8 +726,13 @@ namespace
 
 // The compiler's comparisons of names with locals, charged as they grow; told
 // nothing, the compile goes on and is checked against the frame.
-int PChargeParse(lua_State* L, size_t lookups, size_t)
+int PChargeParse(lua_State* L, size_t lookups, size_t grown)
 {
+    // One of its arrays about to grow: a block this large is fresh pages, each
+    // first touched as the compile fills it (15-27 ms for 4 MB under load).
+    if (grown > 0)
+        LuaChargeSeconds(L, static_cast<double>(grown) * kScriptFreshByteSeconds, "compiling a chunk",
+                         LuaWork::Engine);
     if (lookups == 0)
     {
         PBudget* const budget = PGet(L);
