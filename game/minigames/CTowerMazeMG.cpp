@@ -8,6 +8,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "game/minigames/MinigameSave.h"
+#include "game/minigames/PuzzlePresses.h"
 #include "quest/objects/CItemEffectManager.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
@@ -329,23 +330,15 @@ void CTowerMazeMG::PCheckGoal(const aOptionsFile& roomIni)
     std::map<const qe::CLogicItem*, size_t> index;
     for (size_t n = 0; n < m_stones.size(); ++n)
         index.emplace(m_stones[n].item, n);
-    std::vector<bool> reached(m_stones.size(), false);
-    std::vector<size_t> next{0};
-    reached[0] = true;
-    while (!next.empty())
-    {
-        const size_t stone = next.back();
-        next.pop_back();
-        for (const qe::CLogicItem* link : m_stones[stone].links)
+    std::vector<std::vector<size_t>> ways(m_stones.size());
+    for (size_t n = 0; n < m_stones.size(); ++n)
+        for (const qe::CLogicItem* link : m_stones[n].links)
         {
             const auto found = index.find(link);
-            if (found != index.end() && !reached[found->second])
-            {
-                reached[found->second] = true;
-                next.push_back(found->second);
-            }
+            if (found != index.end())
+                ways[n].push_back(found->second);
         }
-    }
+    const std::vector<bool> reached = PuzzleMazeReach(ways, [](size_t) { return false; });
     if (!reached.back())
         MakeInert(LogHead("Init") + "no way of [Links] in " + file + " leads from the start stone " +
                   vorn::QuoteString(start->GetName()) + " to the goal " + vorn::QuoteString(goal->GetName()) +

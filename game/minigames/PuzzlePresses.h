@@ -139,6 +139,31 @@ inline std::vector<std::string> PuzzleNamedPresses(const vorn::aFileSystem::aOpt
     return stones;
 }
 
+// The maze's stones the man can reach from the first (index 0), ways[stone] being the
+// stones a run from it leads to, never onto a stone barred says no to. The game's
+// check of the goal and the search for stones in the goal's way both walk with it.
+inline std::vector<bool> PuzzleMazeReach(const std::vector<std::vector<size_t>>& ways,
+                                         const std::function<bool(size_t)>& barred)
+{
+    std::vector<bool> reached(ways.size(), false);
+    if (ways.empty())
+        return reached;
+    std::vector<size_t> next{0};
+    reached[0] = true;
+    while (!next.empty())
+    {
+        const size_t stone = next.back();
+        next.pop_back();
+        for (const size_t to : ways[stone])
+            if (to < reached.size() && !reached[to] && !barred(to))
+            {
+                reached[to] = true;
+                next.push_back(to);
+            }
+    }
+    return reached;
+}
+
 // Of the maze's stones that take no press, those that leave the goal out of reach: none
 // while a way of [Links] leads from the start to the goal over stones that take a press
 // (a side stone the goal does not need is no loss), nor when no way leads there at all
@@ -187,23 +212,7 @@ inline std::vector<std::string> PuzzleMazeStonesInTheWay(const vorn::aFileSystem
     }
     // The stones the man can reach: over every stone, and over those that take a press.
     const auto reach = [&](const bool pressedOnly)
-    {
-        std::vector<bool> reached(stones.size(), false);
-        std::vector<size_t> next{0};
-        reached[0] = true;
-        while (!next.empty())
-        {
-            const size_t stone = next.back();
-            next.pop_back();
-            for (const size_t to : ways[stone])
-                if (!reached[to] && !(pressedOnly && noPress(stones[to])))
-                {
-                    reached[to] = true;
-                    next.push_back(to);
-                }
-        }
-        return reached;
-    };
+    { return PuzzleMazeReach(ways, [&](const size_t to) { return pressedOnly && noPress(stones[to]); }); };
     const std::vector<bool> anyWay = reach(false);
     const std::vector<bool> pressedWay = reach(true);
     if (!anyWay.back() || pressedWay.back())
