@@ -14,6 +14,7 @@
 #include "quest/world/CRoomResourcesMap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -41,10 +42,20 @@ void CMinigameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const v
     PTellUnpressable(roomIni);
 }
 
+namespace
+{
+
+// What judging whether an item takes a press may cost at most, in hit tests, per room: a
+// crowd of large items is left to vorn-check, which says so.
+constexpr int64_t kMostPressHitTests = 1 << 16;
+
+} // namespace
+
 void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& roomIni) const
 {
-    // What vorn-check names, as far as it is cheap here: an item the player must press made
-    // unclickable. (Items under a clickable one are named by vorn-check alone.)
+    // What vorn-check names, judged on the items as the puzzle placed them: an item the player
+    // must press made unclickable, outside the room, or under clickable items drawn after it
+    // at every point of it.
     qe::CLogicItemManager* const items = GetItemManager();
     vorn::aFileSystem::aOptionsFile ini(roomIni);
     if (items == nullptr || !ini.SetSection("Room"))
@@ -53,12 +64,15 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
     const std::vector<std::string> stones = PuzzleNamedPresses(roomIni);
     const std::set<std::string> named(stones.begin(), stones.end());
     const std::vector<PuzzleCopy> copies = PuzzleCopies(roomIni, GetRoomSize().x);
+    int64_t hitTests = kMostPressHitTests;
     for (const PuzzlePressNeed& need : kPuzzlePresses)
     {
         if (roomClass != need.roomClass)
             continue;
         std::vector<std::string> patterns;
+        std::vector<std::string> sameMove;
         vorn::SplitString(need.items, patterns, "|");
+        vorn::SplitString(need.sameMove, sameMove, "|");
         // Only the chest's own figures are dragged.
         std::vector<std::string> pieces;
         if (roomClass == "HutCabinetMG" && ini.SetSection("ObjectsMap"))
@@ -72,10 +86,25 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
                 return false;
             return pieces.empty() || std::find(pieces.begin(), pieces.end(), name.substr(7)) != pieces.end();
         };
-        size_t found = 0;
-        std::vector<std::pair<std::string, std::string>> unclickable;
-        for (const qe::CLogicItem* const item : items->GetDrawList())
+        const auto passesOn = [&sameMove](const std::string& name)
         {
+            return std::any_of(sameMove.begin(), sameMove.end(),
+                               [&name](const std::string& pattern) { return PuzzleItemNameMatches(name, pattern); });
+        };
+        struct Unpressed
+        {
+            std::string name;
+            std::string source;
+            std::string why;
+            const char* key;
+        };
+        const qe::CLogicItemManager::ItemList& drawList = items->GetDrawList();
+        const vorn::aVector2 room = GetRoomSize();
+        size_t found = 0;
+        std::vector<Unpressed> unpressed;
+        for (size_t at = 0; at < drawList.size(); ++at)
+        {
+            const qe::CLogicItem* const item = drawList[at];
             const std::string& name = item->GetName();
             // A copy the puzzle made of a pressed item is pressed as its own; its source is the item's.
             std::string source = name;
@@ -86,18 +115,78 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
                 continue;
             ++found;
             if (!item->IsClickable())
-                unclickable.emplace_back(name, source);
+            {
+                unpressed.push_back({name, source, "(Clickable=0)", "Clickable"});
+                continue;
+            }
+            // Judged on its picture whether shown yet or not (a maze shows its stones as the man nears).
+            const qe::CVizObjectPtr picture = item->GetVizObject(qe::CLogicItem::STATE_Normal);
+            if (picture == nullptr || picture->GetRotateAngle() != 0.0f)
+                continue;
+            const vorn::RectF rect = picture->GetRect();
+            if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
+                continue;
+            const double x0 = std::max(std::ceil(double(rect.x)), 0.0);
+            const double y0 = std::max(std::ceil(double(rect.y)), 0.0);
+            const double x1 = std::min(std::ceil(double(rect.x) + double(rect.w)), double(room.x));
+            const double y1 = std::min(std::ceil(double(rect.y) + double(rect.h)), double(room.y));
+            if (!(x0 < x1 && y0 < y1))
+            {
+                unpressed.push_back({name, source, "(it lies outside the room)", "Position"});
+                continue;
+            }
+            // The topmost clickable item under the mouse takes the press: the item takes one where
+            // it is hit and nothing drawn after it is, but what passes the press to the same move.
+            bool takes = false;
+            bool judged = true;
+            std::vector<std::string> over;
+            for (double y = y0; y < y1 && !takes && judged; ++y)
+                for (double x = x0; x < x1 && !takes && judged; ++x)
+                {
+                    const vorn::Point point{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+                    judged = --hitTests >= 0;
+                    if (!judged || !picture->HitTest(point))
+                        continue;
+                    const qe::CLogicItem* top = nullptr;
+                    for (size_t later = drawList.size(); later > at + 1 && top == nullptr && judged; --later)
+                    {
+                        judged = --hitTests >= 0;
+                        if (judged && drawList[later - 1]->HitTest(point))
+                            top = drawList[later - 1];
+                    }
+                    if (!judged)
+                        break;
+                    takes = top == nullptr || passesOn(top->GetName());
+                    if (!takes && std::find(over.begin(), over.end(), top->GetName()) == over.end())
+                        over.push_back(top->GetName());
+                }
+            if (!judged)
+            {
+                vorn::LogLine(LogHead("Init") + "whether item " + vorn::QuoteString(name) +
+                              " takes a press is not judged: the room's items are too many or too large to "
+                              "test here (vorn-check judges it).");
+                continue;
+            }
+            // Hit nowhere (a picture not read here) is not judged.
+            if (takes || over.empty())
+                continue;
+            std::string names;
+            for (const std::string& cover : over)
+                names += (names.empty() ? "" : ", ") + vorn::QuoteString(cover);
+            unpressed.push_back({name, source, "(it lies under " + names + ", clickable and drawn after it)",
+                                 "Position"});
         }
         // A maze stone is lost only where the goal cannot be reached without it.
         if (!stones.empty())
-            PuzzleKeepMazeStonesInTheWay(roomIni, unclickable, [](const auto& entry) { return entry.first; });
-        if (unclickable.empty() || (need.anyOne && unclickable.size() < found))
+            PuzzleKeepMazeStonesInTheWay(roomIni, unpressed, [](const Unpressed& entry) { return entry.name; });
+        if (unpressed.empty() || (need.anyOne && unpressed.size() < found))
             continue;
-        for (const auto& [name, source] : unclickable)
-            vorn::LogLine(LogHead("Init") + "item " + vorn::QuoteString(name) + " takes no press (Clickable=0): " +
-                          need.what + ", so the puzzle cannot be won (" +
-                          (source != name ? "a copy of " + vorn::QuoteString(source) + ", " : std::string()) +
-                          items->GetVizObjectManager().DescribeSource(source, "Clickable") + ").");
+        for (const Unpressed& entry : unpressed)
+            vorn::LogLine(LogHead("Init") + "item " + vorn::QuoteString(entry.name) + " takes no press " + entry.why +
+                          ": " + need.what + ", so the puzzle cannot be won (" +
+                          (entry.source != entry.name ? "a copy of " + vorn::QuoteString(entry.source) + ", "
+                                                      : std::string()) +
+                          items->GetVizObjectManager().DescribeSource(entry.source, entry.key) + ").");
     }
 }
 

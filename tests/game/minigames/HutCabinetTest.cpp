@@ -304,6 +304,12 @@ TEST_F(HutCabinetTest, AFigureThatTakesNoPressCannotBeDragged)
          "puzzle cannot be won (\"gamedata:_Locations/Village/Hall/objects.ini\" line"},
         {"a glass over the chest",
          std::string(kCabinetObjects) + "[GLASS]\nClass=rectangle\nPosition=90 90\nSize=212 404\nRectFill=0\n",
+         "item \"FIGURE_A\" takes no press (it lies under \"GLASS\", clickable and drawn after it): the player drags "
+         "the figure by pressing on it, so the puzzle cannot be won (\"gamedata:_Locations/Village/Hall/objects.ini\" "
+         "line"},
+        // Over a strip of the figure only: a press beside it still drags.
+        {"a glass over the chest's left side",
+         std::string(kCabinetObjects) + "[GLASS]\nClass=rectangle\nPosition=90 90\nSize=40 404\nRectFill=0\n",
          nullptr},
     };
     for (const auto& row : rows)
