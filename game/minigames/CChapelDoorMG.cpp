@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <tuple>
 
@@ -290,8 +291,7 @@ std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOp
 {
     std::vector<ChapelSpeedProblem> problems;
     vorn::aFileSystem::aOptionsFile ini(roomIni);
-    if (!ini.SetSection("Main"))
-        return problems;
+    const bool hasMain = ini.SetSection("Main");
     // The longest way each speed covers: the first lock's slide, a bar's drop.
     const CChapelDoorMG::cLock way;
     const double lockWay = double(way.lockTravel) * double(roomSize.x);
@@ -299,12 +299,30 @@ std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOp
     for (const auto& [key, fallback, signedOk, travel] :
          {std::make_tuple("vLock", 100, true, lockWay), std::make_tuple("vBar", 180, false, barWay)})
     {
-        if (!ini.HasKey(key))
-            continue;
-        const float value = ini.GetFloat(key, 0.0f);
-        const bool usable = std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f);
         // Measured in a wider type: a room's size times a fraction stays finite there.
         const double slowest = travel / double(kChapelSlowestMove);
+        char floor[32];
+        std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
+        float used = float(fallback);
+        if (!(double(fallback) >= slowest))
+        {
+            used = float(std::ceil(slowest * 100.0) / 100.0);
+            while (double(used) < slowest)
+                used = std::nextafter(used, std::numeric_limits<float>::infinity());
+        }
+        const std::string usedText = vorn::FloatToString(used) + " is used";
+        if (!hasMain || !ini.HasKey(key))
+        {
+            if (used != float(fallback))
+                problems.push_back({key,
+                                    "no \"" + std::string(key) + "\" in [Main]: its default " +
+                                        std::to_string(fallback) + " is too slow for this room (at least " + floor +
+                                        ": slower, a lock takes more than a minute to open), " + usedText,
+                                    used});
+            continue;
+        }
+        const float value = ini.GetFloat(key, 0.0f);
+        const bool usable = std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f);
         if (usable && !(std::fabs(double(value)) < slowest))
             continue;
         std::string why;
@@ -312,14 +330,11 @@ std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOp
             why = std::string(signedOk ? "a number not 0" : "a number above 0") +
                   ": a lock would never finish opening";
         else
-        {
-            char floor[32];
-            std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
             why = std::string("at least ") + floor + (signedOk ? " either way" : "") +
                   ": slower, a lock takes more than a minute to open";
-        }
-        problems.push_back({key, "\"" + std::string(key) + "\" " + ini.GetKey(key) + " is no usable speed (" + why +
-                                     "), " + std::to_string(fallback) + " is used"});
+        problems.push_back(
+            {key, "\"" + std::string(key) + "\" " + ini.GetKey(key) + " is no usable speed (" + why + "), " + usedText,
+             used});
     }
     return problems;
 }
@@ -327,21 +342,23 @@ std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOp
 void CChapelDoorMG::PReadOptions(const vorn::aFileSystem::aOptionsFile& roomIni)
 {
     vorn::aFileSystem::aOptionsFile ini(roomIni);
-    if (!ini.SetSection("Main"))
-        return;
+    // Without [Main] the defaults play, unless the room is too large for them.
+    const bool hasMain = ini.SetSection("Main");
     const std::vector<ChapelSpeedProblem> problems = ChapelSpeedProblems(roomIni, GetRoomSize());
     const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
     for (const ChapelSpeedProblem& problem : problems)
     {
-        const int line = ini.GetLine("Main", problem.key);
+        const int line = hasMain ? ini.GetLine("Main", problem.key) : 0;
         vorn::LogLine(LogHead("Init") + file + (line > 0 ? " line " + std::to_string(line) : " [Main]") + ": " +
                       problem.text + ".");
     }
-    const auto speed = [&ini, &problems](const char* key, const float fallback)
+    const auto speed = [&ini, &problems, hasMain](const char* key, const float fallback)
     {
-        const bool refused = std::any_of(problems.begin(), problems.end(),
-                                         [key](const ChapelSpeedProblem& problem) { return problem.key == key; });
-        return refused ? fallback : ini.GetFloat(key, fallback);
+        const auto refused = std::find_if(problems.begin(), problems.end(),
+                                          [key](const ChapelSpeedProblem& problem) { return problem.key == key; });
+        if (refused != problems.end())
+            return refused->used;
+        return hasMain ? ini.GetFloat(key, fallback) : fallback;
     };
     const float lockSpeed = speed("vLock", 100.0f);
     const float barSpeed = speed("vBar", 180.0f);
@@ -350,7 +367,8 @@ void CChapelDoorMG::PReadOptions(const vorn::aFileSystem::aOptionsFile& roomIni)
         lock.lockSpeed = lockSpeed;
         lock.barSpeed = barSpeed;
     }
-    m_refusalLimit = ini.GetInt("numberNotUnLock", m_refusalLimit);
+    if (hasMain)
+        m_refusalLimit = ini.GetInt("numberNotUnLock", m_refusalLimit);
 }
 
 void CChapelDoorMG::PScaleLocks()

@@ -31,11 +31,14 @@ std::vector<ChapelRingProblem> ChapelRingProblems(const vorn::aVector2 (&holes)[
 // A speed of [Main] the door cannot use: "vLock" of no number or 0, "vBar" of no number or
 // not above 0 (a lock would never finish opening), or one so slow that a lock's slide or its
 // bar's drop over a room of that size takes more than kChapelSlowestMove seconds. The door logs
-// each as it opens and uses its default; the chapter checker names each before play.
+// each as it opens and uses its default; the chapter checker names each before play. In a
+// room so large that the default itself is that slow, a missing key is a problem too, and
+// the slowest speed that is in time (to the hundredth, rounded up) is used instead.
 struct ChapelSpeedProblem
 {
     std::string key;
     std::string text;
+    float used = 0.0f;
 };
 constexpr float kChapelSlowestMove = 60.0f;
 std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOptionsFile& roomIni,

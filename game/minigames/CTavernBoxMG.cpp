@@ -126,15 +126,32 @@ std::string TavernKeyAt(const aOptionsFile& ini, const char* const key)
 
 } // namespace
 
+float CTavernBoxMG::FallbackSpeed(const double windowHeight)
+{
+    const double slowest = SlowestSpeed(windowHeight);
+    if (!(double(kDefaultSpeed) < slowest))
+        return kDefaultSpeed;
+    float floor = float(std::ceil(slowest * 100.0) / 100.0);
+    while (double(floor) < slowest)
+        floor = std::nextafter(floor, std::numeric_limits<float>::infinity());
+    return floor;
+}
+
 void CTavernBoxMG::PReadMain(aOptionsFile& ini)
 {
+    const float fallback = FallbackSpeed(double(m_windowHeight));
+    const std::string used = ", " + vorn::FloatToString(fallback) + " is used!";
+    m_speed = fallback;
+    if (fallback != kDefaultSpeed && !(ini.SetSection("Main") && ini.HasKey("Speed")))
+        vorn::LogLine(LogHead("Init") + "no \"Speed\" in [Main]: 50 is too slow for a window " +
+                      std::to_string(m_windowHeight) + " pixels high (a turn would take more than a minute)" + used);
     if (!ini.SetSection("Main"))
     {
         vorn::LogLine(LogHead("Init") + "no section \"Main\": no reel has a target, the box never opens!");
         return;
     }
     // A speed that is no positive number would never end a turn, a tiny one not in the player's patience.
-    const float speed = ini.GetFloat("Speed", kDefaultSpeed);
+    const float speed = ini.GetFloat("Speed", fallback);
     const double slowest = SlowestSpeed(double(m_windowHeight));
     if (std::isfinite(speed) && speed > 0.0f && !(double(speed) < slowest))
         m_speed = speed;
@@ -143,11 +160,11 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
         char floor[32];
         std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
         vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") + TavernKeyAt(ini, "Speed") +
-                      " is too slow: a turn would take more than a minute (at least " + floor + "), 50 is used!");
+                      " is too slow: a turn would take more than a minute (at least " + floor + ")" + used);
     }
     else
         vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") + TavernKeyAt(ini, "Speed") +
-                      " is no positive number, 50 is used!");
+                      " is no positive number" + used);
     const float space = ini.GetFloat("Space", kDefaultSpace);
     if (std::isfinite(space))
         m_space = space;

@@ -33,6 +33,9 @@ public:
     static constexpr int32_t kSymbols = 5;
     // A turn scrolls one window's height: below this speed it takes more than a minute.
     static double SlowestSpeed(const double windowHeight) { return windowHeight / 60.0; }
+    // The speed used when "Speed" is missing or refused: 50, or in a window so tall that
+    // 50 is too slow, the slowest speed (to the hundredth, rounded up) that still turns in time.
+    static float FallbackSpeed(double windowHeight);
 
     // A scene item of a reel and where Init put it.
     struct CElem

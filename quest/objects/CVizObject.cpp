@@ -208,18 +208,42 @@ void CVizObject::Render(float alpha, const aVector2* offset, const aVector2* sca
     server->SetStencilTest(stencil);
 }
 
-Point CVizObject::PRotatePoint(const RectF& rect, const Point& point) const
+namespace
 {
-    if (m_rotateAngle == 0.0f)
+
+Point TurnedBack(const RectF& rect, const aVector2& zoom, const float turnedDegrees, const aVector2& rotateCenter,
+                 const Point& point)
+{
+    if (turnedDegrees == 0.0f)
         return point;
-    const float a = PHitTurn() * m_rotateAngle * (kPi / 180.0f);
-    const float cx = rect.x + m_rotateCenter.x * m_zoom.x;
-    const float cy = rect.y + m_rotateCenter.y * m_zoom.y;
+    const float a = turnedDegrees * (kPi / 180.0f);
+    const float cx = rect.x + rotateCenter.x * zoom.x;
+    const float cy = rect.y + rotateCenter.y * zoom.y;
     const float dx = static_cast<float>(point.x) - cx;
     const float dy = static_cast<float>(point.y) - cy;
     const float c = std::cos(a);
     const float s = std::sin(a);
     return Point(TruncateToInt(cx + c * dx - s * dy), TruncateToInt(cy + s * dx + c * dy));
+}
+
+} // namespace
+
+bool CVizObject::PictureHitAt(const RectF& rect, const aVector2& zoom, const float turnedDegrees,
+                              const aVector2& rotateCenter, const Point& point, Point& pixel)
+{
+    const Point p = TurnedBack(rect, zoom, turnedDegrees, rotateCenter, point);
+    const float px = static_cast<float>(p.x);
+    const float py = static_cast<float>(p.y);
+    if (!(rect.x <= px && px < rect.x + rect.w && rect.y <= py && py < rect.y + rect.h))
+        return false;
+    pixel = Point(TruncateToInt((px - rect.x) / zoom.x), TruncateToInt((py - rect.y) / zoom.y));
+    return true;
+}
+
+Point CVizObject::PRotatePoint(const RectF& rect, const Point& point) const
+{
+    return TurnedBack(rect, m_zoom, m_rotateAngle == 0.0f ? 0.0f : PHitTurn() * m_rotateAngle, m_rotateCenter,
+                      point);
 }
 
 bool CVizObject::PPictureHit(const Point& point, Point& pixel) const
@@ -239,13 +263,8 @@ bool CVizObject::PMayHit(const RectF& rect, const Point& point, const int32_t ma
 
 bool CVizObject::PPictureHit(const RectF& rect, const Point& point, Point& pixel) const
 {
-    const Point p = PRotatePoint(rect, point);
-    const float px = static_cast<float>(p.x);
-    const float py = static_cast<float>(p.y);
-    if (!(rect.x <= px && px < rect.x + rect.w && rect.y <= py && py < rect.y + rect.h))
-        return false;
-    pixel = Point(TruncateToInt((px - rect.x) / m_zoom.x), TruncateToInt((py - rect.y) / m_zoom.y));
-    return true;
+    return PictureHitAt(rect, m_zoom, m_rotateAngle == 0.0f ? 0.0f : PHitTurn() * m_rotateAngle, m_rotateCenter,
+                        point, pixel);
 }
 
 bool CVizObject::HitTest(const Point& point) const

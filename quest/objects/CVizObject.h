@@ -97,6 +97,11 @@ public:
                            size.x * zoom.x, size.y * zoom.y);
     }
     vorn::RectF GetRect() const { return ZoomedRect(m_position, GetNoZoomSize(), m_zoom, m_zoomCenter); }
+    // Whether a scene point falls on a picture drawn over rect at zoom, turned by turnedDegrees
+    // (the rotate angle times the class's hit turn) about rotateCenter; its picture pixel
+    // through pixel. The game's hit tests and the chapter checker both judge with it.
+    static bool PictureHitAt(const vorn::RectF& rect, const vorn::aVector2& zoom, float turnedDegrees,
+                             const vorn::aVector2& rotateCenter, const vorn::Point& point, vorn::Point& pixel);
     virtual bool HitTest(const vorn::Point& point) const;
 
     virtual bool SetText(const std::wstring& text);

@@ -996,20 +996,30 @@ private:
         }
         aVector2 at;
         aVector2 light;
-        if (!EqualNoCase(roomClass, "TavernBoxMG") || !ini.SetSection("Main") || !ini.HasKey("Speed") ||
-            !PItemPlace(folder, description, "REEL_LIGHT", at, light))
+        if (!EqualNoCase(roomClass, "TavernBoxMG") || !PItemPlace(folder, description, "REEL_LIGHT", at, light))
             return;
-        const float speed = ini.GetFloat("Speed", 0.0f);
         // The window's height as the box takes it, in whole pixels.
-        const double slowest = CTavernBoxMG::SlowestSpeed(std::trunc(double(light.y)));
+        const double height = std::trunc(double(light.y));
+        const float fallback = CTavernBoxMG::FallbackSpeed(height);
+        const std::string used = ": the puzzle uses " + FloatToString(fallback);
+        const bool hasMain = ini.SetSection("Main");
+        if (!hasMain || !ini.HasKey("Speed"))
+        {
+            if (fallback != CTavernBoxMG::FallbackSpeed(0.0))
+                PAdd(where + "room.ini", hasMain ? keyLines.Find("Main", "Speed") : 0,
+                     "no \"Speed\" in [Main]: 50 is too slow for a window " + FloatToString(float(height)) +
+                         " pixels high, a turn would take more than a minute" + used);
+            return;
+        }
+        const float speed = ini.GetFloat("Speed", 0.0f);
+        const double slowest = CTavernBoxMG::SlowestSpeed(height);
         if (!std::isfinite(speed) || speed <= 0.0f || !(double(speed) < slowest))
             return;
         char floor[32];
         std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
         PAdd(where + "room.ini", keyLines.Find("Main", "Speed"),
              "\"Speed\" " + ini.GetKeyDefault("Speed", "") +
-                 " is too slow: a turn of the reels would take more than a minute (at least " + floor +
-                 "): the puzzle uses 50");
+                 " is too slow: a turn of the reels would take more than a minute (at least " + floor + ")" + used);
     }
 
     // The values a tavern box cannot use, as the puzzle judges them when it opens.
@@ -1301,6 +1311,149 @@ private:
         float drawnY;
     };
     static constexpr size_t kMostPressCovers = 64;
+    // A pressed item's area is judged point by point under shaped covers up to this many points.
+    static constexpr int64_t kMostPressPoints = int64_t(1) << 18;
+
+    // A mask's bits, read once per room.
+    struct MaskBits
+    {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        aMask::BitSet bits;
+    };
+    using MaskCache = std::map<std::string, std::shared_ptr<const MaskBits>>;
+
+    static std::shared_ptr<const MaskBits> PReadMaskBits(const std::wstring& folder, const std::string& image)
+    {
+        auto read = std::make_shared<MaskBits>();
+        for (const wchar_t* const pictures : {L"/Images/", L"/ImagesExt/"})
+        {
+            uint8_t* buffer = nullptr;
+            uint32_t bytes = 0;
+            if (!aFileSystem::LoadFile(aPath(kRoot + folder + pictures + StringToWString(image) + L".mask"), buffer,
+                                       bytes))
+                continue;
+            const std::unique_ptr<uint8_t[]> data(buffer);
+            if (!aMask::Decode(data.get(), bytes, read->bits, read->width, read->height))
+                *read = MaskBits();
+            return read;
+        }
+        return read;
+    }
+
+    // A clickable item drawn after a pressed one that takes presses by its own shape: a mask,
+    // or a picture or rectangle zoomed, turned or mirrored. Judged by the game's own hit rule.
+    struct ShapedCover
+    {
+        std::string name;
+        std::string type;
+        vorn::RectF rect;
+        aVector2 zoom;
+        float turned = 0.0f;
+        aVector2 rotateCenter;
+        uint8_t flip = 0;
+        std::shared_ptr<const ClearCounts> picture;
+        std::shared_ptr<const MaskBits> mask;
+        // Beyond these it takes no press, however turned.
+        vorn::RectF reach;
+
+        bool Hits(const int32_t x, const int32_t y) const
+        {
+            vorn::Point pixel;
+            if (!qe::CVizObject::PictureHitAt(rect, zoom, turned, rotateCenter, vorn::Point(x, y), pixel))
+                return false;
+            if (type == "rectangle")
+                return true;
+            const uint32_t w = picture != nullptr ? picture->width : mask->width;
+            const uint32_t h = picture != nullptr ? picture->height : mask->height;
+            int64_t px = pixel.x;
+            int64_t py = pixel.y;
+            if ((flip & 2) != 0)
+                px = int64_t(w) - 1 - px;
+            if ((flip & 1) != 0)
+                py = int64_t(h) - 1 - py;
+            if (px < 0 || py < 0 || px >= int64_t(w) || py >= int64_t(h))
+                return false;
+            if (mask != nullptr)
+            {
+                const uint64_t bit = uint64_t(px) + uint64_t(py) * w;
+                return ((mask->bits[size_t(bit >> 6)] >> (bit & 63)) & 1u) != 0;
+            }
+            // The pixel itself drawn: the game's forgiving cross may take more, never less.
+            const size_t stride = size_t(w) + 1;
+            const auto at = [&](const int64_t cx, const int64_t cy)
+            { return picture->counts[size_t(cy) * stride + size_t(cx)]; };
+            return at(px + 1, py + 1) - at(px, py + 1) - at(px + 1, py) + at(px, py) == 0;
+        }
+    };
+
+    // The shaped cover an object makes; false when it takes no press anywhere or cannot be read.
+    bool PShapedCover(const std::wstring& folder, aOptionsFile& description, const std::string& section,
+                      const std::string& type, const float shiftX, PictureCache& pictures, MaskCache& masks,
+                      ShapedCover& cover)
+    {
+        if (!description.SetSection(section))
+            return false;
+        aVector2 at = PVector(description.GetKeyDefault("Position", ""), aVector2());
+        at.x += shiftX;
+        aVector2 size = PVector(description.GetKeyDefault("Size", ""), aVector2());
+        const aVector2 zoomCenter = PVector(description.GetKeyDefault("ZoomCenter", ""), size * 0.5f);
+        cover.type = type;
+        cover.zoom = PVector(description.GetKeyDefault("Zoom", ""), aVector2(1.0f, 1.0f));
+        const float angle = static_cast<float>(std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()));
+        cover.turned = angle == 0.0f ? 0.0f : (type == "rectangle" ? 1.0f : -1.0f) * angle;
+        cover.rotateCenter = PVector(description.GetKeyDefault("RotateCenter", ""), aVector2());
+        cover.flip = 0;
+        if (type != "rectangle" && description.HasKey("FlipMode") &&
+            !vorn::StringToFlipMode(description.GetKeyDefault("FlipMode", ""), cover.flip))
+            cover.flip = 0;
+        const std::string image = description.GetKeyDefault("Image", section);
+        if (type == "sprite")
+        {
+            std::shared_ptr<const ClearCounts>& known = pictures[image];
+            if (known == nullptr)
+                known = PReadClearCounts(folder, image);
+            if (known->counts.empty())
+                return false;
+            cover.picture = known;
+            size = aVector2(float(known->width), float(known->height));
+        }
+        else if (type == "mask")
+        {
+            std::shared_ptr<const MaskBits>& known = masks[image];
+            if (known == nullptr)
+                known = PReadMaskBits(folder, image);
+            if (known->width == 0 || known->height == 0)
+                return false;
+            cover.mask = known;
+            size = aVector2(float(known->width), float(known->height));
+        }
+        // A zoom of 0 or less, or none at all, leaves a rectangle no point lies in.
+        if (!(cover.zoom.x > 0.0f && cover.zoom.y > 0.0f) || !std::isfinite(cover.zoom.x) ||
+            !std::isfinite(cover.zoom.y) || !std::isfinite(cover.turned))
+            return false;
+        cover.rect = qe::CVizObject::ZoomedRect(at, size, cover.zoom, zoomCenter);
+        const vorn::RectF& r = cover.rect;
+        if (!(r.w > 0.0f && r.h > 0.0f) || !std::isfinite(r.x) || !std::isfinite(r.y) || !std::isfinite(r.w) ||
+            !std::isfinite(r.h))
+            return false;
+        if (cover.turned == 0.0f)
+            cover.reach = r;
+        else
+        {
+            // Turned about its pivot, it stays within the circle through its farthest corner.
+            const double cx = double(r.x) + double(cover.rotateCenter.x) * double(cover.zoom.x);
+            const double cy = double(r.y) + double(cover.rotateCenter.y) * double(cover.zoom.y);
+            double radius = 0.0;
+            for (const double x : {double(r.x), double(r.x) + double(r.w)})
+                for (const double y : {double(r.y), double(r.y) + double(r.h)})
+                    radius = std::max(radius, std::hypot(x - cx, y - cy));
+            radius += 2.0;
+            cover.reach = vorn::RectF(float(cx - radius), float(cy - radius), float(2.0 * radius), float(2.0 * radius));
+        }
+        return std::isfinite(cover.reach.x) && std::isfinite(cover.reach.y) && std::isfinite(cover.reach.w) &&
+               std::isfinite(cover.reach.h);
+    }
 
     // Whether the pieces together cover the area: each strip between two piece edges across
     // is walked top to bottom over the pieces spanning it.
@@ -1337,6 +1490,50 @@ private:
             if (reach < bottom)
                 return false;
         }
+        return true;
+    }
+
+    // Whether every point the mouse can be at within the area falls on a piece or a shaped
+    // cover; over: the names of those that take a press there, in the order drawn. False too
+    // past kMostPressPoints: an area that large is not judged.
+    static bool PPressPointsCovered(const float left, const float top, const float right, const float bottom,
+                                    const std::vector<PressCover>& pieces, const std::vector<ShapedCover>& shaped,
+                                    std::vector<std::string>& over)
+    {
+        const int64_t x0 = int64_t(std::ceil(left));
+        const int64_t y0 = int64_t(std::ceil(top));
+        const int64_t x1 = int64_t(std::ceil(right));
+        const int64_t y1 = int64_t(std::ceil(bottom));
+        if (x1 <= x0 || y1 <= y0 || (x1 - x0) > kMostPressPoints / (y1 - y0) ||
+            x0 < INT32_MIN || y0 < INT32_MIN || x1 > INT32_MAX || y1 > INT32_MAX)
+            return false;
+        std::vector<bool> usedPiece(pieces.size(), false);
+        std::vector<bool> usedShape(shaped.size(), false);
+        for (int64_t y = y0; y < y1; ++y)
+            for (int64_t x = x0; x < x1; ++x)
+            {
+                bool hit = false;
+                for (size_t i = 0; i < pieces.size() && !hit; ++i)
+                {
+                    const PressCover& piece = pieces[i];
+                    hit = piece.left <= float(x) && float(x) < piece.right && piece.top <= float(y) &&
+                          float(y) < piece.bottom;
+                    usedPiece[i] = usedPiece[i] || hit;
+                }
+                for (size_t i = 0; i < shaped.size() && !hit; ++i)
+                {
+                    hit = shaped[i].Hits(int32_t(x), int32_t(y));
+                    usedShape[i] = usedShape[i] || hit;
+                }
+                if (!hit)
+                    return false;
+            }
+        for (size_t i = 0; i < pieces.size(); ++i)
+            if (usedPiece[i])
+                over.push_back(pieces[i].name);
+        for (size_t i = 0; i < shaped.size(); ++i)
+            if (usedShape[i])
+                over.push_back(shaped[i].name);
         return true;
     }
 
@@ -1479,6 +1676,7 @@ private:
         };
         std::vector<Blocked> blocked;
         PictureCache pictures;
+        MaskCache masks;
         size_t found = 0;
         for (auto entry = drawList.begin(); entry != drawList.end(); ++entry)
         {
@@ -1517,6 +1715,7 @@ private:
             // named alone, else the pieces are joined (a few dozen: more over one item is no
             // room a maker draws, and the join's cost grows with their square).
             std::vector<PressCover> pieces;
+            std::vector<ShapedCover> shaped;
             bool tooMany = false;
             bool covered = false;
             for (auto later = std::next(entry); later != drawList.end(); ++later)
@@ -1526,8 +1725,28 @@ private:
                     continue;
                 description.SetSection(later->section);
                 const std::string overType = description.GetKeyDefault("Class", "object");
-                if ((overType != "sprite" && overType != "rectangle") || !clickable(later->section))
+                if ((overType != "sprite" && overType != "rectangle" && overType != "mask") ||
+                    !clickable(later->section))
                     continue;
+                // A mask, or one zoomed, turned or mirrored, takes presses by its own shape.
+                if (overType == "mask" || description.HasKey("Zoom") ||
+                    std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()) != 0.0 ||
+                    (overType == "sprite" && description.HasKey("FlipMode")))
+                {
+                    ShapedCover shapedOne;
+                    if (!PShapedCover(folder, description, later->section, overType, later->shiftX, pictures, masks,
+                                      shapedOne))
+                        continue;
+                    const vorn::RectF& r = shapedOne.reach;
+                    if (!(r.x < right && r.y < bottom && r.x + r.w > left && r.y + r.h > top))
+                        continue;
+                    shapedOne.name = over;
+                    if (shaped.size() < kMostPressCovers)
+                        shaped.push_back(std::move(shapedOne));
+                    else
+                        tooMany = true;
+                    continue;
+                }
                 vorn::RectF cover;
                 if (!placed(later->section, overType, cover))
                     continue;
@@ -1535,9 +1754,7 @@ private:
                 const PressCover piece{std::max(cover.x, left), std::max(cover.y, top),
                                        std::min(cover.x + cover.w, right), std::min(cover.y + cover.h, bottom), over,
                                        overType, later->section, cover.x, cover.y};
-                // A picture hides only where it is drawn: one zoomed or turned is not judged.
-                if (!(piece.left < piece.right && piece.top < piece.bottom) ||
-                    (overType == "sprite" && (description.HasKey("Zoom") || description.HasKey("RotateAngle"))))
+                if (!(piece.left < piece.right && piece.top < piece.bottom))
                     continue;
                 if (cover.x > area.x || cover.y > area.y || cover.x + cover.w < area.x + area.w ||
                     cover.y + cover.h < area.y + area.h)
@@ -1559,7 +1776,7 @@ private:
                 covered = true;
                 break;
             }
-            if (covered || tooMany || !PPressCoversJoin(left, top, right, bottom, pieces))
+            if (covered || tooMany || (shaped.empty() && !PPressCoversJoin(left, top, right, bottom, pieces)))
                 continue;
             // Pictures are read only once their rectangles cover it together.
             pieces.erase(std::remove_if(pieces.begin(), pieces.end(),
@@ -1575,15 +1792,26 @@ private:
                                                 pictures);
                                         }),
                          pieces.end());
-            if (!PPressCoversJoin(left, top, right, bottom, pieces))
+            std::vector<std::string> over;
+            if (shaped.empty())
+            {
+                if (!PPressCoversJoin(left, top, right, bottom, pieces))
+                    continue;
+                for (const PressCover& piece : pieces)
+                    over.push_back(piece.name);
+            }
+            else if (!PPressPointsCovered(left, top, right, bottom, pieces, shaped, over))
                 continue;
             std::string names;
-            for (const PressCover& piece : pieces)
-                names += (names.empty() ? "\"" : ", \"") + piece.name + "\"";
+            for (const std::string& cover : over)
+                names += (names.empty() ? "\"" : ", \"") + cover + "\"";
             blocked.push_back({name, entry->section, "Position",
-                               "lies under " + names +
-                                   " together, clickable items drawn after it, which take every press on it" +
-                                   copyOf});
+                               over.size() == 1
+                                   ? "lies under " + names +
+                                         ", a clickable item drawn after it, which takes every press on it" + copyOf
+                                   : "lies under " + names +
+                                         " together, clickable items drawn after it, which take every press on it" +
+                                         copyOf});
         }
         // A maze stone is lost only where the goal cannot be reached without it.
         if (!stones.empty())

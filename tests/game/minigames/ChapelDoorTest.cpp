@@ -131,9 +131,9 @@ protected:
         Click("GEM14");
     }
     // A door made and initialised here, outside the room manager, with these room.ini keys.
-    std::shared_ptr<CChapelDoorMG> MakeDoor(const std::string& keys)
+    std::shared_ptr<CChapelDoorMG> MakeDoor(const std::string& keys, const std::string& roomSize = "1024 768")
     {
-        const std::string ini = "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n" + keys;
+        const std::string ini = "[Room]\nClass=ChapelDoorMG\nRoomSize=" + roomSize + "\n" + keys;
         Write("room.ini", ini);
         rooms.ReadDiskRoomsMap();
         auto made = std::make_shared<CChapelDoorMG>();
@@ -344,6 +344,45 @@ TEST_F(ChapelDoorTest, TheMainSectionSetsSpeedsAndUnusableSpeedsKeepTheDefaults)
         if (c.logged != nullptr)
         {
             EXPECT_TRUE(Logged(std::string("ChapelDoorMG::Init(). Room \"Hall\", ") + c.logged));
+        }
+    }
+}
+
+// A lock slides 0.1953125 of the room's width: in a room 40,000 wide, 100 takes more than a
+// minute, so a missing or refused speed plays at the slowest one in time instead.
+TEST_F(ChapelDoorTest, InARoomTooWideForTheDefaultSpeedTheSlowestInTimeIsUsed)
+{
+    const struct
+    {
+        const char* keys;
+        float lock;
+        const char* logged; // nullptr: no line about vLock
+    } cases[] = {
+        {"", 130.21f,
+         "[Main]: no \"vLock\" in [Main]: its default 100 is too slow for this room (at least 130.21: slower, a "
+         "lock takes more than a minute to open), 130.21 is used."},
+        {"[Main]\nvLock=0\n", 130.21f,
+         "line 5: \"vLock\" 0 is no usable speed (a number not 0: a lock would never finish opening), 130.21 is "
+         "used."},
+        {"[Main]\nvLock=-131\n", -131.0f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.keys);
+        log.Clear();
+        const std::shared_ptr<CChapelDoorMG> made = MakeDoor(c.keys, "40000 768");
+        ASSERT_FALSE(made->IsInert());
+        EXPECT_EQ(made->GetLocks()[1].lockSpeed, c.lock);
+        EXPECT_EQ(made->GetLocks()[2].barSpeed, 180.0f);
+        if (c.logged != nullptr)
+        {
+            EXPECT_TRUE(Logged(std::string("ChapelDoorMG::Init(). Room \"Hall\", "
+                                           "\"gamedata:_Locations/Village/Hall/room.ini\" ") +
+                               c.logged));
+        }
+        else
+        {
+            EXPECT_FALSE(Logged("vLock"));
         }
     }
 }

@@ -435,6 +435,41 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         EXPECT_TRUE(Logged(std::string("TavernBoxMG::Init(). Room \"Hall\", ") + c.line)) << vorn::WStringToString(logged);
     }
 
+    // A window so tall that the default 50 turns too slowly: the slowest speed in time is used.
+    std::string tall = kTavernObjects;
+    tall.replace(tall.find("Size=40 60\nColor=20FFFFFF"), 10, "Size=40 3600");
+    Write("objects.ini", tall);
+    const struct
+    {
+        const char* main;
+        float speed;
+        const char* line;
+    } tallCases[] = {
+        {"[Main]\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+         "no \"Speed\" in [Main]: 50 is too slow for a window 3600 pixels high (a turn would take more than a "
+         "minute), 60 is used!"},
+        {"[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+         "\"Speed\" 0 at line 5 is no positive number, 60 is used!"},
+        {"[Main]\nSpeed=59\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+         "\"Speed\" 59 at line 5 is too slow: a turn would take more than a minute (at least 60.00), 60 is used!"},
+        {"[Main]\nSpeed=60\nSymbols=1, 2, 3, 4, 5\n", 60.0f, nullptr},
+    };
+    for (const auto& c : tallCases)
+    {
+        SCOPED_TRACE(c.main);
+        log.Clear();
+        CTavernBoxMG& box = LoadBox(c.main);
+        EXPECT_EQ(box.GetSpeed(), c.speed);
+        if (c.line != nullptr)
+        {
+            EXPECT_TRUE(Logged(std::string("TavernBoxMG::Init(). Room \"Hall\", ") + c.line));
+        }
+        else
+        {
+            EXPECT_FALSE(Logged("TavernBoxMG::Init(). Room \"Hall\", no \"Speed\""));
+        }
+    }
+
     // A missing item: one line, and an inert box.
     Write("objects.ini", "[background]\nClass=rectangle\nSize=1024 768\n[SYM1]\nClass=rectangle\n"
                          "[REEL_BACK]\nClass=tiled_sprite\n[REEL_LIGHT]\nClass=rectangle\n");

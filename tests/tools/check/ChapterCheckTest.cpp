@@ -2008,6 +2008,8 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         const char* named;
         // Lines added to room.ini.
         const char* ini = "";
+        // The mask "m_LID", 100 x 100, set in its columns 0 to this.
+        int maskColumns = 0;
     } rows[] = {
         {"tavern button pressable", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=0 0;Clickable=0}\n", ""},
         {"tavern button unclickable", "TavernBoxMG", "BUTTON {Position=500 500;Clickable=0}\n",
@@ -2029,6 +2031,23 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
          "BUTTON {Position=500 500}\nHALF_L {Position=480 480}\nHALF_R {Position=525 480}\n", ""},
         {"tavern button under a lid and a clear picture", "TavernBoxMG",
          "BUTTON {Position=500 500}\nHALF_L {Position=480 480}\nCLEAR {Position=515 480}\n", ""},
+        // A zoomed, turned or masked cover takes presses by the shape the game hits.
+        {"tavern button under a zoomed lid", "TavernBoxMG", "BUTTON {Position=500 500}\nLID {Position=480 480;Zoom=2 2}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it lies under \"LID\""},
+        {"tavern button beside a lid zoomed small", "TavernBoxMG",
+         "BUTTON {Position=500 500}\nLID {Position=480 480;Zoom=0.3 0.3}\n", ""},
+        {"tavern button under a lid turned about its middle", "TavernBoxMG",
+         "BUTTON {Position=500 500}\nLID {Position=480 480;RotateAngle=45;RotateCenter=50 50}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it lies under \"LID\""},
+        {"tavern button beside a rectangle turned about its corner", "TavernBoxMG",
+         "BUTTON {Position=500 500}\n@LID {Class=rectangle;Position=480 480;Size=100 100;RotateAngle=45}\n", ""},
+        {"tavern button under a mask", "TavernBoxMG", "BUTTON {Position=500 500}\nm_LID {Position=480 480}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it lies under \"m_LID\"", "", 100},
+        {"tavern button beside a mask's pixels", "TavernBoxMG", "BUTTON {Position=500 500}\nm_LID {Position=480 480}\n",
+         "", "", 30},
+        {"tavern button under a mask and a lid together", "TavernBoxMG",
+         "BUTTON {Position=500 500}\nm_LID {Position=480 480}\nHALF_R {Position=505 480}\n",
+         "layouts.list:1: \"BUTTON\" takes no press: it lies under \"HALF_R\", \"m_LID\" together", "", 30},
         {"chapel ring under its gem", "ChapelDoorMG", "C1 {Position=500 500}\nGEM1 {Position=480 480}\n", ""},
         {"chapel ring under a lid", "ChapelDoorMG", "C1 {Position=500 500}\nLID {Position=480 480}\n",
          "layouts.list:1: \"C1\" takes no press: it lies under \"LID\""},
@@ -2061,6 +2080,8 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
         for (const char* name : {"BUTTON", "C1", "SLINGSHOT_CENTER", "SLINGSHOT_STONE", "A", "B", "C", "D"})
             room.pictures.push_back({name, {40, 40}});
         room.files.emplace_back("Images/CLEAR.png", clear);
+        if (row.maskColumns > 0)
+            room.files.emplace_back("Images/m_LID.mask", ColumnsMask(100, 100, 0, row.maskColumns));
         if (std::string(row.what) == "tavern button under a hidden lid")
             room.files.emplace_back("items.ini", "[LID]\nVisible=0\n");
         const std::string told = ToldOfPressRoom(room, "takes no press");
@@ -2146,6 +2167,22 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
                 "least 1.00): the puzzle uses 50\n",
          "", tavern + "Speed=0.99\n"},
         {"reels that turn in a minute", door + "objects.ini", window, "", "", tavern + "Speed=1\n"},
+        // Where the defaults themselves are too slow, a missing key is named and the floor is used.
+        {"reels whose default is too slow for a tall window", door + "objects.ini",
+         "[REEL_LIGHT]\nClass=rectangle\nPosition=0 0\nSize=40 3600\n",
+         door + "room.ini:4: no \"Speed\" in [Main]: 50 is too slow for a window 3600 pixels high, a turn would "
+                "take more than a minute: the puzzle uses 60\n",
+         "", tavern},
+        {"a tall window with a speed of its own", door + "objects.ini",
+         "[REEL_LIGHT]\nClass=rectangle\nPosition=0 0\nSize=40 3600\n", "", "", tavern + "Speed=60\n"},
+        {"a lock whose default is too slow for a wide room", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=40000 768\n[Main]\nvBar=60\n",
+         door + "room.ini:4: no \"vLock\" in [Main]: its default 100 is too slow for this room (at least 130.21: "
+                "slower, a lock takes more than a minute to open), 130.21 is used\n"},
+        {"a refused lock speed in a wide room", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=40000 768\n[Main]\nvLock=0\n",
+         door + "room.ini:5: \"vLock\" 0 is no usable speed (a number not 0: a lock would never finish opening), "
+                "130.21 is used\n"},
     };
     for (const Row& row : rows)
     {
