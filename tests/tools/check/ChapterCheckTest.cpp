@@ -2173,6 +2173,9 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
          door + "room.ini:4: no \"Speed\" in [Main]: 50 is too slow for a window 3600 pixels high, a turn would "
                 "take more than a minute: the puzzle uses 60\n",
          "", tavern},
+        {"a refused reel speed in a tall window", door + "objects.ini",
+         "[REEL_LIGHT]\nClass=rectangle\nPosition=0 0\nSize=40 3600\n",
+         door + "room.ini:5: \"Speed\" -1 is no positive number: the puzzle uses 60\n", "", tavern + "Speed=-1\n"},
         {"a tall window with a speed of its own", door + "objects.ini",
          "[REEL_LIGHT]\nClass=rectangle\nPosition=0 0\nSize=40 3600\n", "", "", tavern + "Speed=60\n"},
         {"a lock whose default is too slow for a wide room", door + "room.ini",
@@ -2204,7 +2207,7 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
                              {
                                  for (const char* phrase :
                                       {"is not the other rings'", "measured at one distance", "covers the whole room",
-                                       "is no usable speed", "is too slow"})
+                                       "is no usable speed", "is too slow", "is no positive number"})
                                      if (finding.text.find(phrase) != std::string::npos)
                                          return true;
                                  return false;
