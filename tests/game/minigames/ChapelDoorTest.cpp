@@ -1319,6 +1319,9 @@ TEST_F(ChapelDoorTest, TheDemoDoorTakesBackItsSkipButtonOnEitherWin)
     ASSERT_TRUE(vorn::tools::MakeChapelDoorRoom(files.dir.Path() / "data", error)) << error;
     room.reset();
     const auto door = MakeDemoPuzzleRoom<CChapelDoorMG>("Chapel", rooms, &globalStore, &chapterStore, resources);
+    // An honest room opens without a line that its pressed items take no press.
+    for (const char* const phrase : {"takes no press", "not judged"})
+        EXPECT_FALSE(Logged(phrase)) << phrase;
     room = door;
     ASSERT_FALSE(door->IsInert());
     Lua("solve = {Enable = function(self, allowed) skipAllowed = allowed end}");

@@ -1217,6 +1217,9 @@ TEST_F(HutCabinetTest, TheDemoRoomIsSolvedByTheMouse)
     room.reset();
     const auto hut =
         MakeDemoPuzzleRoom<CHutCabinetMG>("HutCabinet", rooms, &globalStore, &chapterStore, resources);
+    // An honest room opens without a line that its pressed items take no press.
+    for (const char* const phrase : {"takes no press", "not judged"})
+        EXPECT_FALSE(Logged(phrase)) << phrase;
     room = hut;
     ASSERT_FALSE(hut->IsInert());
     ASSERT_EQ(hut->GetPieces().size(), 2u);

@@ -612,6 +612,9 @@ TEST_F(SlingshotTest, TheDemoRoomIsHitByTheKnownPull)
     room.reset();
     const auto sling =
         MakeDemoPuzzleRoom<CSlingshot>("Slingshot", rooms, &globalStore, &chapterStore, resources);
+    // An honest room opens without a line that its pressed items take no press.
+    for (const char* const phrase : {"takes no press", "not judged"})
+        EXPECT_FALSE(Logged(phrase)) << phrase;
     room = sling;
     ASSERT_FALSE(sling->IsInert());
     EXPECT_TRUE(sling->IsActive());

@@ -656,6 +656,9 @@ TEST_F(TavernBoxTest, TheDemoRoomIsSolvedByTheMouse)
     vorn::SeedRandom(kTavernDemoSeed);
     const auto box =
         MakeDemoPuzzleRoom<CTavernBoxMG>("TavernBox", rooms, &globalStore, &chapterStore, resources);
+    // An honest room opens without a line that its pressed items take no press.
+    for (const char* const phrase : {"takes no press", "not judged"})
+        EXPECT_FALSE(Logged(phrase)) << phrase;
     room = box;
     ASSERT_FALSE(box->IsInert());
     EXPECT_TRUE(box->IsActive());

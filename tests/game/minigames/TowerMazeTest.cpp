@@ -721,6 +721,9 @@ TEST_F(TowerMazeTest, TheDemoRoomIsSolvedByTheMouse)
     vorn::SeedRandom(kMazeSeed);
     const auto maze =
         MakeDemoPuzzleRoom<CTowerMazeMG>("TowerMaze", rooms, &globalStore, &chapterStore, resources);
+    // An honest room opens without a line that its pressed items take no press.
+    for (const char* const phrase : {"takes no press", "not judged"})
+        EXPECT_FALSE(Logged(phrase)) << phrase;
     room = maze;
     ASSERT_FALSE(maze->IsInert());
     EXPECT_EQ(maze->GetRunFrames(), 4);
