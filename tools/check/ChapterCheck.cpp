@@ -996,13 +996,26 @@ private:
         }
         aVector2 at;
         aVector2 light;
-        if (!EqualNoCase(roomClass, "TavernBoxMG") || !PItemPlace(folder, description, "REEL_LIGHT", at, light))
+        if (!EqualNoCase(roomClass, "TavernBoxMG"))
             return;
-        // The window's height as the box takes it, in whole pixels.
-        const double height = std::trunc(double(light.y));
+        // The window's height as the box takes it, in whole pixels (none known: the default stands).
+        const bool lit = PItemPlace(folder, description, "REEL_LIGHT", at, light);
+        const double height = lit ? std::trunc(double(light.y)) : 0.0;
         const float fallback = CTavernBoxMG::FallbackSpeed(height);
         const std::string used = ": the puzzle uses " + FloatToString(fallback);
         const bool hasMain = ini.SetSection("Main");
+        if (hasMain && ini.HasKey("Speed"))
+        {
+            const float given = ini.GetFloat("Speed", 0.0f);
+            if (!std::isfinite(given) || given <= 0.0f)
+            {
+                PAdd(where + "room.ini", keyLines.Find("Main", "Speed"),
+                     "\"Speed\" " + ini.GetKeyDefault("Speed", "") + " is no positive number" + used);
+                return;
+            }
+        }
+        if (!lit)
+            return;
         if (!hasMain || !ini.HasKey("Speed"))
         {
             if (fallback != CTavernBoxMG::FallbackSpeed(0.0))
@@ -1030,13 +1043,7 @@ private:
             !ini.SetSection("Main"))
             return;
         const std::string file = where + "room.ini";
-        if (ini.HasKey("Speed"))
-        {
-            const float speed = ini.GetFloat("Speed", 0.0f);
-            if (!std::isfinite(speed) || speed <= 0.0f)
-                PAdd(file, keyLines.Find("Main", "Speed"),
-                     "\"Speed\" " + ini.GetKeyDefault("Speed", "") + " is no positive number: the puzzle uses 50");
-        }
+        // A speed that is no positive number is named with the speed used, which the window sets.
         if (ini.HasKey("Space") && !std::isfinite(ini.GetFloat("Space", 0.0f)))
             PAdd(file, keyLines.Find("Main", "Space"),
                  "\"Space\" " + ini.GetKeyDefault("Space", "") + " is no number: the puzzle uses 208");
