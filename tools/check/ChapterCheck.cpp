@@ -1320,6 +1320,9 @@ private:
     static constexpr size_t kMostPressCovers = 64;
     // A pressed item's area is judged point by point under shaped covers up to this many points.
     static constexpr int64_t kMostPressPoints = int64_t(1) << 18;
+    // What judging points under shaped covers may cost in all, in tests of a point against a
+    // cover: items past it are not judged, however many rooms or items the data holds.
+    static constexpr int64_t kMostPressPointTests = int64_t(1) << 24;
 
     // A mask's bits, read once per room.
     struct MaskBits
@@ -1505,7 +1508,7 @@ private:
     // past kMostPressPoints: an area that large is not judged.
     static bool PPressPointsCovered(const float left, const float top, const float right, const float bottom,
                                     const std::vector<PressCover>& pieces, const std::vector<ShapedCover>& shaped,
-                                    std::vector<std::string>& over)
+                                    std::vector<std::string>& over, int64_t& tests)
     {
         const int64_t x0 = int64_t(std::ceil(left));
         const int64_t y0 = int64_t(std::ceil(top));
@@ -1519,6 +1522,8 @@ private:
         for (int64_t y = y0; y < y1; ++y)
             for (int64_t x = x0; x < x1; ++x)
             {
+                if (--tests < 0)
+                    return false;
                 bool hit = false;
                 for (size_t i = 0; i < pieces.size() && !hit; ++i)
                 {
@@ -1529,6 +1534,8 @@ private:
                 }
                 for (size_t i = 0; i < shaped.size() && !hit; ++i)
                 {
+                    if (--tests < 0)
+                        return false;
                     hit = shaped[i].Hits(int32_t(x), int32_t(y));
                     usedShape[i] = usedShape[i] || hit;
                 }
@@ -1807,7 +1814,7 @@ private:
                 for (const PressCover& piece : pieces)
                     over.push_back(piece.name);
             }
-            else if (!PPressPointsCovered(left, top, right, bottom, pieces, shaped, over))
+            else if (!PPressPointsCovered(left, top, right, bottom, pieces, shaped, over, m_pressPointTests))
                 continue;
             std::string names;
             for (const std::string& cover : over)
@@ -3658,6 +3665,8 @@ private:
     std::set<std::string> m_commonIds;
     // The speakers' names and the story texts' pages, lower-cased.
     std::set<std::string> m_speakerIds;
+    // What is left of kMostPressPointTests.
+    int64_t m_pressPointTests = kMostPressPointTests;
     std::set<std::string> m_introIds;
     // Every string id of the chapters' and the rooms' "Locale/", lower-cased.
     std::set<std::string> m_anyIds;
