@@ -328,6 +328,22 @@ TEST_F(HutCabinetTest, AFigureThatTakesNoPressCannotBeDragged)
     }
 }
 
+// A room whose items are too many to judge within the room's hit tests says so once as it
+// opens, however many pressed items are left unjudged: the log keeps its rate for other lines.
+TEST_F(HutCabinetTest, ARoomTooLargeToJudgeSaysSoOnce)
+{
+    std::string objects = std::string(kCabinetObjects) + "[GLASS]\nClass=rectangle\nPosition=90 90\nSize=212 404\n";
+    for (int i = 0; i < 1000; ++i)
+        objects += "[X" + std::to_string(i) + "]\nClass=rectangle\nPosition=700 500\nSize=10 10\n";
+    Write("objects.ini", objects);
+    log.Clear();
+    LoadHut();
+    size_t told = 0;
+    for (const std::wstring& line : log.Lines())
+        told += line.find(L"not judged") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(told, 1u);
+}
+
 TEST_F(HutCabinetTest, OnlyADropSolvesAndOnlyOnce)
 {
     CHutCabinetMG& hut = LoadHut();
