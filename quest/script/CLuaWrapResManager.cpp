@@ -24,8 +24,9 @@ namespace qe
 namespace
 {
 
-vorn::aFileSystem::aPath PFolder(const std::string& folder)
+vorn::aFileSystem::aPath PFolder(lua_State* L, const std::string& folder, const char* doing)
 {
+    LuaCheckPathLength(L, folder.size(), doing);
     return vorn::aFileSystem::aPath(vorn::StringToWString(folder));
 }
 
@@ -61,10 +62,9 @@ void CLuaWrapResManager::GetMetaTable(lua_State* L)
 
 bool CLuaWrapResManager::IsDirExists(const std::string& folder, lua_State* L)
 {
-    // Each component is looked up on its own: a path of a million one-letter
-    // folders took 1.5 s (sanitizer build), 0.7 us a byte.
+    const vorn::aFileSystem::aPath path = PFolder(L, folder, "resm:IsDirExists");
     LuaChargeFileWork(L, folder.size(), kScriptPathByteSeconds, "resm:IsDirExists");
-    return vorn::aFileSystem::FolderExists(PFolder(folder));
+    return vorn::aFileSystem::FolderExists(path);
 }
 
 template <class T>
@@ -75,8 +75,9 @@ bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::stri
         return false;
     // The charge's listing is the queue's.
     const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
-    LuaChargeDirQueue(L, PFolder(folder), T::ClassTypeName(), "resm:AddDirToTask");
-    return manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
+    const vorn::aFileSystem::aPath path = PFolder(L, folder, "resm:AddDirToTask");
+    LuaChargeDirQueue(L, path, T::ClassTypeName(), "resm:AddDirToTask");
+    return manager->AddDirToTask<T>(path, group, nullptr, nullptr, true, true);
 }
 
 bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std::string& group, lua_State* L)
@@ -88,8 +89,9 @@ bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std:
     if (manager == nullptr)
         return false;
     const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
-    LuaChargeDirQueue(L, PFolder(folder), vorn::aSound::ClassTypeName(), "resm:AddSoundDirToTask");
-    return manager->AddDirToTask<vorn::aSound>(PFolder(folder), group, nullptr, effects, true, true);
+    const vorn::aFileSystem::aPath path = PFolder(L, folder, "resm:AddSoundDirToTask");
+    LuaChargeDirQueue(L, path, vorn::aSound::ClassTypeName(), "resm:AddSoundDirToTask");
+    return manager->AddDirToTask<vorn::aSound>(path, group, nullptr, effects, true, true);
 }
 
 int CLuaWrapResManager::LoadTasksAtOnce(lua_State* L)

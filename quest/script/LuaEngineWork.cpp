@@ -17,6 +17,7 @@
 #include "quest/world/CRoomResourcesMap.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace qe
@@ -32,6 +33,13 @@ void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, cons
 {
     if (bytes > 0)
         LuaChargeSeconds(L, static_cast<double>(bytes) * secondsPerByte, doing, LuaWork::Engine);
+}
+
+void LuaCheckPathLength(lua_State* L, const size_t bytes, const char* doing)
+{
+    if (bytes > kScriptMostPathBytes)
+        luaL_error(L, "%s: a path of %d bytes is longer than the %d a path may have", doing,
+                   static_cast<int>(std::min<size_t>(bytes, INT_MAX)), static_cast<int>(kScriptMostPathBytes));
 }
 
 namespace
@@ -239,6 +247,10 @@ double LuaDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::str
 void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
                        const char* doing)
 {
+    // Each of the path's components is looked up on its own, by the count and
+    // again by the queue, as IsDirExists looks them up.
+    LuaChargeSeconds(L, kScriptQueuedPathLookUps * folder.GetLength(false) * kScriptPathByteSeconds, doing,
+                     LuaWork::Engine);
     // The charge below lists the folder: a crowded one is paid for first, by a
     // count of its entries (the listing then comes again within the call for
     // nothing). The count stops past what any frame could pay for.

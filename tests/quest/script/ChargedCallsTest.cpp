@@ -128,7 +128,8 @@ const std::map<std::string, ChargedCase>& Cases()
         {"aResManager:DeleteResourceGroup",
          {"resm:AddStringDirToTask('testdir:texts', 'g') resm:LoadTasksAtOnce()", "resm:DeleteResourceGroup('g')",
           false, "resm:IsStringExist('k0', 'g')"}},
-        {"aResManager:IsDirExists", {"s = string.rep('a/', 2 ^ 17)", "resm:IsDirExists(s)"}},
+        // The longest path a script may name.
+        {"aResManager:IsDirExists", {"s = 'testdir:' .. string.rep('a/', 2044)", "resm:IsDirExists(s)"}},
         {"aResManager:LoadTasksAtOnce",
          {"resm:AddSoundDirToTask('testdir:sfx', 'g')", "resm:LoadTasksAtOnce()", false,
           "not resm:IsSoundExist('long', 'g')"}},
@@ -666,6 +667,82 @@ TEST_F(ChargedCallsTest, APathOfManyParentStepsResolvesInItsLength)
     CallLuaFunction(L, "Call");
     EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
     LuaEndFrames();
+}
+
+// What an engine call does with a string it takes (copied, made wide, compared
+// as a name, each component of a path looked up) grows with its length: a
+// call given a long one is refused before that work when the frame has little
+// left. Uncharged, each did its work whole and was stopped only after it.
+TEST_F(ChargedCallsTest, ALongStringAnEngineCallTakesIsChargedBeforeItsWork)
+{
+    fs.dir.Write("chapter/main.lua", "\n");
+    const struct
+    {
+        const char* setup;
+        const char* call;
+    } rows[] = {
+        {"s = string.rep('a', 16 * 2 ^ 20)", "resm:IsSoundExist(s, 'g')"},
+        {"s = string.rep('a', 16 * 2 ^ 20)", "resm:IsStringExist('k', s)"},
+        {"s = 'testdir:' .. string.rep('a/', 2044)", "resm:AddSpriteDirToTask(s, 'g')"},
+        {"s = 'testdir:' .. string.rep('a/', 2044)", "resm:AddSoundDirToTask(s, 'g')"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.call);
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        LuaEndFrames();
+        ASSERT_EQ(test::RunLua(L, row.setup), "");
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + row.call + " done = true end"), "");
+        LuaStartFrame();
+        double start = ThreadSeconds();
+        const bool paid = CallLuaFunction(L, "Call");
+        const double whole = ThreadSeconds() - start;
+        std::string said;
+        for (const std::string& line : log.Lines())
+            said += line + "\n";
+        ASSERT_TRUE(paid) << said;
+        LuaStartFrame(kLeft);
+        start = ThreadSeconds();
+        EXPECT_FALSE(CallLuaFunction(L, "Call"));
+        const double spent = ThreadSeconds() - start;
+        EXPECT_TRUE(LuaStoppedByBudget(L));
+        EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+        LuaEndFrames();
+        log.screen.clear();
+        manager.CancelGroupTasks("g");
+    }
+}
+
+// A path longer than any a system takes (PATH_MAX) is refused before anything
+// looks at it: its lookups grow faster than its length (a path of 16,000
+// one-letter folders took 1.5 s in one call), and no honest call names one.
+TEST_F(ChargedCallsTest, APathLongerThanAnySystemTakesIsRefused)
+{
+    fs.dir.Write("chapter/main.lua", "\n");
+    const vorn::MusicPlayer music(1.0f, vorn::test::TestFileSystem::Path(L"music"));
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "long = 'testdir:' .. string.rep('a/', 2044) .. 'x' "
+                              "fits = 'testdir:' .. string.rep('a/', 2044)"),
+              "");
+    const char* const calls[] = {"resm:IsDirExists(%s)", "resm:AddSpriteDirToTask(%s, 'g')",
+                                 "resm:AddSoundDirToTask(%s, 'g')", "dofile(%s)", "music:Play(%s, false)"};
+    for (const char* call : calls)
+    {
+        SCOPED_TRACE(call);
+        char fits[128];
+        char longer[128];
+        std::snprintf(fits, sizeof fits, call, "fits");
+        std::snprintf(longer, sizeof longer, call, "long");
+        EXPECT_EQ(test::RunLua(L, fits).find("longer than the 4096"), std::string::npos);
+        EXPECT_NE(test::RunLua(L, longer).find("a path of 4097 bytes is longer than the 4096 a path may have"),
+                  std::string::npos);
+        log.screen.clear();
+    }
 }
 
 // A folder queue stopped by the frame's budget, inside the scope that lists
