@@ -336,7 +336,8 @@ struct CLuaScript::PShared
                         [&]()
                         {
                             const std::string text = LPCD::GetString(L, 1);
-                            LuaCheckPathLength(L, text.size(), "dofile");
+                            if (LuaPathTooLong(text.size(), "dofile"))
+                                return 0;
                             const std::wstring name = vorn::StringToWString(text);
                             const aPath path = name.find(L':') == std::wstring::npos
                                                    ? shared->folder.Combine(aPath(name))

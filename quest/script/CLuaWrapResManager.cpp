@@ -24,9 +24,8 @@ namespace qe
 namespace
 {
 
-vorn::aFileSystem::aPath PFolder(lua_State* L, const std::string& folder, const char* doing)
+vorn::aFileSystem::aPath PFolder(const std::string& folder)
 {
-    LuaCheckPathLength(L, folder.size(), doing);
     return vorn::aFileSystem::aPath(vorn::StringToWString(folder));
 }
 
@@ -62,7 +61,9 @@ void CLuaWrapResManager::GetMetaTable(lua_State* L)
 
 bool CLuaWrapResManager::IsDirExists(const std::string& folder, lua_State* L)
 {
-    const vorn::aFileSystem::aPath path = PFolder(L, folder, "resm:IsDirExists");
+    if (LuaPathTooLong(folder.size(), "resm:IsDirExists"))
+        return false;
+    const vorn::aFileSystem::aPath path = PFolder(folder);
     LuaChargeFileWork(L, folder.size(), kScriptPathByteSeconds, "resm:IsDirExists");
     return vorn::aFileSystem::FolderExists(path);
 }
@@ -75,7 +76,9 @@ bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::stri
         return false;
     // The charge's listing is the queue's.
     const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
-    const vorn::aFileSystem::aPath path = PFolder(L, folder, "resm:AddDirToTask");
+    if (LuaPathTooLong(folder.size(), "resm:AddDirToTask"))
+        return false;
+    const vorn::aFileSystem::aPath path = PFolder(folder);
     LuaChargeDirQueue(L, path, T::ClassTypeName(), "resm:AddDirToTask");
     return manager->AddDirToTask<T>(path, group, nullptr, nullptr, true, true);
 }
@@ -89,7 +92,9 @@ bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std:
     if (manager == nullptr)
         return false;
     const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
-    const vorn::aFileSystem::aPath path = PFolder(L, folder, "resm:AddSoundDirToTask");
+    if (LuaPathTooLong(folder.size(), "resm:AddSoundDirToTask"))
+        return false;
+    const vorn::aFileSystem::aPath path = PFolder(folder);
     LuaChargeDirQueue(L, path, vorn::aSound::ClassTypeName(), "resm:AddSoundDirToTask");
     return manager->AddDirToTask<vorn::aSound>(path, group, nullptr, effects, true, true);
 }

@@ -13,11 +13,11 @@
 #include "engine/media/video/aTheoraVideo.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaScriptLog.h"
 #include "quest/world/CRoomManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
 #include <algorithm>
-#include <climits>
 #include <memory>
 
 namespace qe
@@ -35,11 +35,14 @@ void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, cons
         LuaChargeSeconds(L, static_cast<double>(bytes) * secondsPerByte, doing, LuaWork::Engine);
 }
 
-void LuaCheckPathLength(lua_State* L, const size_t bytes, const char* doing)
+bool LuaPathTooLong(const size_t bytes, const char* doing)
 {
-    if (bytes > kScriptMostPathBytes)
-        luaL_error(L, "%s: a path of %d bytes is longer than the %d a path may have", doing,
-                   static_cast<int>(std::min<size_t>(bytes, INT_MAX)), static_cast<int>(kScriptMostPathBytes));
+    if (bytes <= kScriptMostPathBytes)
+        return false;
+    // A script line: a loop of them is held to the script lines' rate.
+    LogScriptLine(std::string(doing) + ": a path of " + std::to_string(bytes) + " bytes is longer than the " +
+                  std::to_string(kScriptMostPathBytes) + " a path may have: it names nothing");
+    return true;
 }
 
 namespace

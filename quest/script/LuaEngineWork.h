@@ -75,8 +75,9 @@ constexpr double kScriptQueuedPathLookUps = 3;
 // The longest path a script may name (the system's PATH_MAX): no honest call
 // names a longer one, and its work grows faster than its length past it.
 constexpr size_t kScriptMostPathBytes = 4096;
-// Raises a script error naming doing for a path longer than that.
-void LuaCheckPathLength(lua_State* L, size_t bytes, const char* doing);
+// True, with a script line naming doing, for a path longer than that: it
+// names nothing, and the call answers as for a path not there.
+bool LuaPathTooLong(size_t bytes, const char* doing);
 
 // The bytes of the file at path as stated without reading it; 0 for none.
 uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);

@@ -17,6 +17,7 @@
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaCallBounds.h"
 #include "quest/script/LuaEngineWork.h"
+#include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/script/ScriptFixture.h"
@@ -715,9 +716,10 @@ TEST_F(ChargedCallsTest, ALongStringAnEngineCallTakesIsChargedBeforeItsWork)
     }
 }
 
-// A path longer than any a system takes (PATH_MAX) is refused before anything
-// looks at it: its lookups grow faster than its length (a path of 16,000
-// one-letter folders took 1.5 s in one call), and no honest call names one.
+// A path longer than any a system takes (PATH_MAX) names nothing, told in a
+// line, before anything looks at it: its lookups grow faster than its length
+// (a path of 16,000 one-letter folders took 1.5 s in one call), and no honest
+// call names one.
 TEST_F(ChargedCallsTest, APathLongerThanAnySystemTakesIsRefused)
 {
     fs.dir.Write("chapter/main.lua", "\n");
@@ -731,6 +733,13 @@ TEST_F(ChargedCallsTest, APathLongerThanAnySystemTakesIsRefused)
               "");
     const char* const calls[] = {"resm:IsDirExists(%s)", "resm:AddSpriteDirToTask(%s, 'g')",
                                  "resm:AddSoundDirToTask(%s, 'g')", "dofile(%s)", "music:Play(%s, false)"};
+    const auto said = [this]
+    {
+        std::string lines;
+        for (const std::string& line : log.Lines())
+            lines += line + "\n";
+        return lines;
+    };
     for (const char* call : calls)
     {
         SCOPED_TRACE(call);
@@ -738,11 +747,19 @@ TEST_F(ChargedCallsTest, APathLongerThanAnySystemTakesIsRefused)
         char longer[128];
         std::snprintf(fits, sizeof fits, call, "fits");
         std::snprintf(longer, sizeof longer, call, "long");
-        EXPECT_EQ(test::RunLua(L, fits).find("longer than the 4096"), std::string::npos);
-        EXPECT_NE(test::RunLua(L, longer).find("a path of 4097 bytes is longer than the 4096 a path may have"),
-                  std::string::npos);
         log.screen.clear();
+        ResetScriptLog();
+        EXPECT_EQ(test::RunLua(L, fits), "");
+        EXPECT_EQ(said().find("longer than the 4096"), std::string::npos) << said();
+        log.screen.clear();
+        // Answered as for a path not there (false, nothing queued, nothing run or played).
+        const std::string answer = test::RunLua(L, std::string("r = ") + longer + " return r");
+        EXPECT_TRUE(answer == "false" || answer == "nil") << answer;
+        EXPECT_NE(said().find("a path of 4097 bytes is longer than the 4096 a path may have: it names nothing"),
+                  std::string::npos)
+            << said();
     }
+    log.screen.clear();
 }
 
 // A folder queue stopped by the frame's budget, inside the scope that lists
