@@ -716,6 +716,36 @@ TEST_F(ChargedCallsTest, ALongStringAnEngineCallTakesIsChargedBeforeItsWork)
     }
 }
 
+// An ordinary folder's path is charged near what its lookups cost, not at
+// the rate of the worst path: at 20 us a byte, asking about a path of 111
+// bytes and 10 folders was refused with 2 ms left.
+TEST_F(ChargedCallsTest, AnOrdinaryPathIsChargedNearItsCost)
+{
+    const std::string base = "chapter/scenes/rooms/the_great_hall_by_the_river/pictures/at_night/large/background/";
+    fs.dir.Write("chapter/main.lua", "\n");
+    fs.dir.Write(base + "layer_two/parallax/a.png", "x");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "base = 'testdir:" + base + "'"), "");
+    // There, and not there.
+    for (const char* folder : {"layer_two/parallax/", "layer_six/parallax/"})
+    {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() done = false r = resm:IsDirExists(base .. '") + folder +
+                                      "') done = true end"),
+                  "");
+        LuaStartFrame(kLeft);
+        const double before = ThreadSeconds();
+        EXPECT_TRUE(CallLuaFunction(L, "Call"));
+        const double spent = ThreadSeconds() - before;
+        EXPECT_FALSE(LuaStoppedByBudget(L));
+        LuaEndFrames();
+        EXPECT_EQ(test::RunLua(L, "return done"), "true") << "took " << spent << " s";
+    }
+}
+
 // A path longer than any a system takes (PATH_MAX) names nothing, told in a
 // line, before anything looks at it: its lookups grow faster than its length
 // (a path of 16,000 one-letter folders took 1.5 s in one call), and no honest
