@@ -119,9 +119,13 @@ bool aMemoryCharge::TryGrow(const uint64_t bytes)
 bool aMemoryCharge::Cover(const uint64_t bytes, const std::wstring& file, const wchar_t* what,
                           const wchar_t* caller)
 {
-    if (bytes <= m_bytes)
-        return true;
-    return Grow(std::max(kMiB, bytes - m_bytes), file, what, caller);
+    return CoverInSteps(bytes, kMiB, file, [what] { return std::wstring(what); }, caller);
+}
+
+void aMemoryCharge::TrimTo(const uint64_t bytes, const uint64_t step)
+{
+    if (m_bytes > bytes + 2 * step)
+        Shrink(m_bytes - bytes - step);
 }
 
 void aMemoryCharge::Shrink(uint64_t bytes)

@@ -51,9 +51,26 @@ public:
     // Adds bytes to the charge (see aMemoryAccount::Reserve); false leaves it as it was.
     bool Grow(uint64_t bytes, const std::wstring& file, const wchar_t* what, const wchar_t* caller);
     bool TryGrow(uint64_t bytes);
-    // Grows the charge to at least bytes, a step of 1 MiB or more at a time, for
-    // what is counted as it is built; false as Grow.
+    // Grows the charge to at least bytes, a step of 1 MiB at a time, for what is
+    // counted as it is built; false as Grow. See CoverInSteps.
     bool Cover(uint64_t bytes, const std::wstring& file, const wchar_t* what, const wchar_t* caller);
+    // Grows the charge to at least bytes a step at a time, so that most changes
+    // ask the account nothing; a step the account cannot take falls back to the
+    // bytes themselves (what fits is never refused for its step), and only
+    // that is refused with a line. what() names the value for that line: made
+    // only when the step did not do.
+    template <class What>
+    bool CoverInSteps(uint64_t bytes, uint64_t step, const std::wstring& file, const What& what,
+                      const wchar_t* caller)
+    {
+        if (bytes <= m_bytes)
+            return true;
+        const uint64_t more = bytes - m_bytes;
+        return (more < step && TryGrow(step)) || Grow(more, file, what().c_str(), caller);
+    }
+    // Gives back what the charge holds past a step over bytes, once it holds
+    // two steps more (a value that changes around a step boundary asks nothing).
+    void TrimTo(uint64_t bytes, uint64_t step);
     // Gives back part of the charge (at most all of it).
     void Shrink(uint64_t bytes);
     void Clear();

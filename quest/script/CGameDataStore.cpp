@@ -128,24 +128,6 @@ uint64_t PHeldBytes(const size_t entryBytes, const size_t entries)
 // save's read takes exactly what play could hold.
 constexpr uint64_t kChargeStep = 4096;
 
-// what() names the value for the log: made only when the account is asked.
-template <class What>
-bool PChargeTo(vorn::aMemoryCharge& charge, const uint64_t held, const std::wstring& file, const What& what,
-               const wchar_t* caller)
-{
-    if (held <= charge.GetBytes())
-        return true;
-    const uint64_t more = held - charge.GetBytes();
-    return (more < kChargeStep && charge.TryGrow(kChargeStep)) || charge.Grow(more, file, what().c_str(), caller);
-}
-
-// Gives back what the charge holds past a step over held.
-void PTrimTo(vorn::aMemoryCharge& charge, const uint64_t held)
-{
-    if (charge.GetBytes() > held + 2 * kChargeStep)
-        charge.Shrink(charge.GetBytes() - held - kChargeStep);
-}
-
 } // namespace
 
 aVariant CGameDataStore::GetValue(const std::string& key) const
@@ -173,9 +155,10 @@ bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
                                      m_values.size() + (found == m_values.end() ? 1 : 0));
     const auto what = [&key]
     { return L"the value of key \"" + vorn::LogTextToWide(key.substr(0, 64)) + L"\""; };
-    if (!PChargeTo(m_charge, held, L"(a script's data store)", what, L"qe::CGameDataStore::SetValue()."))
+    if (!m_charge.CoverInSteps(held, kChargeStep, L"(a script's data store)", what,
+                               L"qe::CGameDataStore::SetValue()."))
         return false;
-    PTrimTo(m_charge, held);
+    m_charge.TrimTo(held, kChargeStep);
     m_bytes = m_bytes - kept + EntryBytes(key, value);
     m_values[key] = value;
     CGameDataStoreEvent event{key, value};
@@ -257,8 +240,8 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             if (held > kScriptBytesLimit)
                 throw tooLarge();
             used += PHeldBytes(EntryBytes(key, value), 1);
-            if (!PChargeTo(
-                    charge, used, L"(the saved game's data store)",
+            if (!charge.CoverInSteps(
+                    used, kChargeStep, L"(the saved game's data store)",
                     [] { return std::wstring(L"a data store"); }, L"qe::CGameDataStore::Serialize()."))
                 throw aSerializeException(aSerializeException::OpenFailed, L"(the saved game's data store)",
                                           0, L"larger in memory than the game's memory for data");
@@ -273,7 +256,7 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         throw;
     }
     m_values.swap(values);
-    PTrimTo(charge, used);
+    charge.TrimTo(used, kChargeStep);
     m_charge = std::move(charge);
     m_bytes = 0;
     for (const auto& [key, value] : m_values)

@@ -23,6 +23,9 @@ template <int NameIndex> int PLoading(lua_State* L)
     vorn::MusicPlayer* const player = vorn::MusicPlayer::GetInstance();
     if (player != nullptr && lua_type(L, NameIndex) == LUA_TSTRING)
     {
+        // The name is a file's, looked for in the music's folder: nothing plays.
+        if (LuaPathTooLong(lua_objlen(L, NameIndex), "music:Play"))
+            return 0;
         vorn::aFileSystem::aPath file;
         if (player->GetFileToLoad(lua_tostring(L, NameIndex), file))
             LuaChargeSoundLoad(L, file, "music:Play");

@@ -335,7 +335,10 @@ struct CLuaScript::PShared
         return LuaGuard(L,
                         [&]()
                         {
-                            const std::wstring name = vorn::StringToWString(LPCD::GetString(L, 1));
+                            const std::string text = LPCD::GetString(L, 1);
+                            if (LuaPathTooLong(text.size(), "dofile"))
+                                return 0;
+                            const std::wstring name = vorn::StringToWString(text);
                             const aPath path = name.find(L':') == std::wstring::npos
                                                    ? shared->folder.Combine(aPath(name))
                                                    : aPath(name);

@@ -61,10 +61,11 @@ void CLuaWrapResManager::GetMetaTable(lua_State* L)
 
 bool CLuaWrapResManager::IsDirExists(const std::string& folder, lua_State* L)
 {
-    // Each component is looked up on its own: a path of a million one-letter
-    // folders took 1.5 s (sanitizer build), 0.7 us a byte.
+    if (LuaPathTooLong(folder.size(), "resm:IsDirExists"))
+        return false;
+    const vorn::aFileSystem::aPath path = PFolder(folder);
     LuaChargeFileWork(L, folder.size(), kScriptPathByteSeconds, "resm:IsDirExists");
-    return vorn::aFileSystem::FolderExists(PFolder(folder));
+    return vorn::aFileSystem::FolderExists(path);
 }
 
 template <class T>
@@ -75,8 +76,11 @@ bool CLuaWrapResManager::AddDirToTask(const std::string& folder, const std::stri
         return false;
     // The charge's listing is the queue's.
     const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
-    LuaChargeDirQueue(L, PFolder(folder), T::ClassTypeName(), "resm:AddDirToTask");
-    return manager->AddDirToTask<T>(PFolder(folder), group, nullptr, nullptr, true, true);
+    if (LuaPathTooLong(folder.size(), "resm:AddDirToTask"))
+        return false;
+    const vorn::aFileSystem::aPath path = PFolder(folder);
+    LuaChargeDirQueue(L, path, T::ClassTypeName(), "resm:AddDirToTask");
+    return manager->AddDirToTask<T>(path, group, nullptr, nullptr, true, true);
 }
 
 bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std::string& group, lua_State* L)
@@ -88,8 +92,11 @@ bool CLuaWrapResManager::AddSoundDirToTask(const std::string& folder, const std:
     if (manager == nullptr)
         return false;
     const vorn::aFileSystem::aFileSysWin32Plugin::ListingScope listings;
-    LuaChargeDirQueue(L, PFolder(folder), vorn::aSound::ClassTypeName(), "resm:AddSoundDirToTask");
-    return manager->AddDirToTask<vorn::aSound>(PFolder(folder), group, nullptr, effects, true, true);
+    if (LuaPathTooLong(folder.size(), "resm:AddSoundDirToTask"))
+        return false;
+    const vorn::aFileSystem::aPath path = PFolder(folder);
+    LuaChargeDirQueue(L, path, vorn::aSound::ClassTypeName(), "resm:AddSoundDirToTask");
+    return manager->AddDirToTask<vorn::aSound>(path, group, nullptr, effects, true, true);
 }
 
 int CLuaWrapResManager::LoadTasksAtOnce(lua_State* L)

@@ -307,7 +307,13 @@ namespace LPCD
 
 std::string GetString(lua_State* L, int index)
 {
-    return std::string(lua_tostring(L, index));
+    // Every string an engine call takes passes here: its work on it (copied,
+    // made wide, compared or hashed as a name or key, looked up as a path)
+    // grows with its length, and is charged by it before the work.
+    size_t length = 0;
+    const char* const text = lua_tolstring(L, index, &length);
+    LuaChargeArgument(L, length);
+    return std::string(text);
 }
 
 void PushString(lua_State* L, const std::string& text)

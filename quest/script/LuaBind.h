@@ -124,7 +124,8 @@ bool LuaMetaChainHas(lua_State* L, int index, int tableIndex);
 // carries no class and is never taken).
 CLuaScriptable* LuaGetSelf(lua_State* L, int classIndex);
 
-// Byte strings: the text up to its first zero byte. The caller checked the type.
+// Byte strings: the text up to its first zero byte, charged by its length
+// (LuaChargeArgument). The caller checked the type.
 namespace LPCD
 {
 std::string GetString(lua_State* L, int index);

@@ -504,6 +504,8 @@ void PReleaseCharge(PBudget& budget)
     }
 }
 
+bool PPayFresh(PBudget& budget, size_t bytes);
+
 void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
 {
     auto* const budget = static_cast<PBudget*>(ud);
@@ -522,6 +524,11 @@ void* PAllocate(void* ud, void* block, size_t oldSize, size_t newSize)
             budget->guarded > 0 ? kScriptMemoryBudget : kScriptMemoryBudget + kScriptMemoryReserve;
         const size_t growth = newSize - oldSize;
         if (budget->inUse > limit || growth > limit - budget->inUse)
+            return nullptr;
+        // Every path to a large block passes here (a string made by any library
+        // function or the machine, a table's part, the compiler's arrays).
+        if (newSize >= kScriptFreshBlockBytes && budget->depth > 0 && budget->guarded > 0 &&
+            !PPayFresh(*budget, newSize))
             return nullptr;
         // Every state counts against the game's one total as well. Outside a
         // protected call the engine's own small work goes on uncharged, as above.
@@ -601,6 +608,33 @@ bool POverBudget(PBudget& budget)
             PBlameFrame(budget);
     }
     return budget.stop != PStop::None;
+}
+
+// A block of kScriptFreshBlockBytes or more is about to be made or grown to
+// bytes: where it moves (the sanitizer's realloc always moves it) each of its
+// pages is new, first touched as it is filled, at the fresh rate, which the
+// frame must be able to pay before they are asked for. Refused, the call
+// meets the budget's stop (its memory error is told as that), and the block
+// is not made. Frame time alone, as the compiler's and string.rep's blocks
+// always were: the largest string allowed costs more than a call's
+// instructions, and the frame's clock counts the work once, however often it
+// is asked about.
+bool PPayFresh(PBudget& budget, const size_t bytes)
+{
+    if (budget.exhausted)
+        return false;
+    const double seconds = static_cast<double>(bytes) * kScriptFreshByteSeconds;
+    if (budget.stop == PStop::None && t_frame.call.depth > 0 && PCallSeconds() + seconds > t_frame.call.allowed)
+    {
+        budget.stop = PStop::Time;
+        budget.blamed = PHadAPart(budget);
+        if (budget.blamed && t_frame.framed)
+            PBlameFrame(budget);
+    }
+    if (budget.stop == PStop::None && !POverBudget(budget))
+        return true;
+    budget.exhausted = true;
+    return false;
 }
 
 // The same at a coarse point of long work in C (every few thousand tokens of
@@ -726,13 +760,9 @@ namespace
 
 // The compiler's comparisons of names with locals, charged as they grow; told
 // nothing, the compile goes on and is checked against the frame.
-int PChargeParse(lua_State* L, size_t lookups, size_t grown)
+int PChargeParse(lua_State* L, size_t lookups, size_t)
 {
-    // One of its arrays about to grow: a block this large is fresh pages, each
-    // first touched as the compile fills it (15-27 ms for 4 MB under load).
-    if (grown > 0)
-        LuaChargeSeconds(L, static_cast<double>(grown) * kScriptFreshByteSeconds, "compiling a chunk",
-                         LuaWork::Engine);
+    // Its arrays' large blocks are charged by the allocator, as every state's are.
     if (lookups == 0)
     {
         PBudget* const budget = PGet(L);
@@ -1204,10 +1234,20 @@ int LuaLoadChunk(lua_State* L, const char* text, size_t size, const char* chunk)
 {
     // The parser catches its own errors: a refusal there is safe, and a room's
     // script of large constants would otherwise be kept outside the account.
-    if (PBudget* const budget = PGet(L))
+    PBudget* const budget = PGet(L);
+    if (budget != nullptr)
         budget->accountRefused = false;
-    PGuarded guarded(L);
-    return luaL_loadbuffer(L, text, size, chunk);
+    PGuarded guarded(budget);
+    const int status = luaL_loadbuffer(L, text, size, chunk);
+    // One of its arrays' blocks refused as the frame's stop is told as that
+    // stop, not as a memory error.
+    if (status == LUA_ERRMEM && budget != nullptr && budget->exhausted && !budget->accountRefused)
+    {
+        lua_pop(L, 1);
+        lua_pushstring(L, (PBudgetText(*budget) + " (compiling a chunk)").c_str());
+        return LUA_ERRRUN;
+    }
+    return status;
 }
 
 bool LuaBudgetExhausted(lua_State* L)
@@ -1245,6 +1285,14 @@ double LuaRehashSeconds(const double slots)
     const double perSlot = std::min(kScriptRehashedSlotSecondsMost,
                                     kScriptRehashedSlotSeconds + doublings * kScriptRehashedSlotSecondsPerDoubling);
     return slots * perSlot;
+}
+
+void LuaChargeArgument(lua_State* L, const size_t bytes)
+{
+    // A short one costs less than asking about it.
+    if (bytes >= 4096)
+        LuaChargeSeconds(L, static_cast<double>(bytes) * kScriptArgumentByteSeconds, "an engine call's argument",
+                         LuaWork::Engine);
 }
 
 void LuaChargeCompile(lua_State* L, size_t bytes, LuaWork work)

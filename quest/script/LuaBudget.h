@@ -18,6 +18,9 @@
 //   kScriptMemoryReserve more, so that it never meets a refusal it cannot catch.
 //   All states together count against the game's one memory account as well;
 //   inside a protected call a refusal there is a memory error like the budget's.
+//   A block of kScriptFreshBlockBytes or more is charged to the frame's time
+//   as fresh pages before it is made; one the frame cannot pay is refused as
+//   the frame's stop.
 // - Strings: string.rep and table.concat make at most kScriptStringLimit bytes;
 //   a pattern is refused when it nests deeper than kScriptPatternDepth, and the
 //   most steps its matching could take on that subject are charged first.
@@ -46,6 +49,9 @@ constexpr double kScriptAllocatedByteSeconds = 0.5e-9;
 // A byte of a block too large for the allocator to reuse, first touched: each
 // page is new to the process (measured on this kind of machine at about 10 ns).
 constexpr double kScriptFreshByteSeconds = 10e-9;
+// A block the state's allocator makes or grows to this size or more (malloc
+// maps such blocks anew) is charged at that rate for its size, before it is made.
+constexpr size_t kScriptFreshBlockBytes = size_t{1} << 20;
 // A byte taken through the library's buffer one at a time (upper, lower, reverse, format).
 constexpr double kScriptBufferedByteSeconds = 27e-9;
 // A byte of two strings compared (sorting, "<").
@@ -236,6 +242,14 @@ enum class LuaWork
 // pay for is refused before it starts. Only from functions Lua called; nothing
 // outside a script's call.
 void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork work = LuaWork::Script);
+
+// A byte of a string an engine call takes: copied, made wide, compared or
+// hashed as a name or a key, looked up as a path, each a few nanoseconds a
+// byte; charged as a byte taken one at a time.
+constexpr double kScriptArgumentByteSeconds = kScriptBufferedByteSeconds;
+// An engine call is about to take a string of this many bytes: charged to the
+// frame (the engine's work) as LuaChargeSeconds, below a few kilobytes not at all.
+void LuaChargeArgument(lua_State* L, size_t bytes);
 
 // A chunk of this many bytes is about to be compiled: charged as
 // LuaChargeSeconds. Text the script made (loadstring, a piece load's reader

@@ -13,6 +13,9 @@ namespace qe
 enum class LuaBound
 {
     // The same small work whatever the arguments (a number, a flag, a look-up).
+    // A string an engine call takes is charged by its length as it is taken
+    // (LPCD::GetString), for every engine call: its copy, and the compares
+    // and look-ups that walk it, are no reason to leave this row.
     Constant,
     // Charged to the budget before it runs by what it will touch: string
     // lengths, table or heap sizes, bytes of a file.

@@ -13,6 +13,7 @@
 #include "engine/media/video/aTheoraVideo.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
+#include "quest/script/LuaScriptLog.h"
 #include "quest/world/CRoomManager.h"
 #include "quest/world/CRoomResourcesMap.h"
 
@@ -32,6 +33,16 @@ void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, cons
 {
     if (bytes > 0)
         LuaChargeSeconds(L, static_cast<double>(bytes) * secondsPerByte, doing, LuaWork::Engine);
+}
+
+bool LuaPathTooLong(const size_t bytes, const char* doing)
+{
+    if (bytes <= kScriptMostPathBytes)
+        return false;
+    // A script line: a loop of them is held to the script lines' rate.
+    LogScriptLine(std::string(doing) + ": a path of " + std::to_string(bytes) + " bytes is longer than the " +
+                  std::to_string(kScriptMostPathBytes) + " a path may have: it names nothing");
+    return true;
 }
 
 namespace
@@ -239,6 +250,10 @@ double LuaDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::str
 void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& type,
                        const char* doing)
 {
+    // Each of the path's components is looked up on its own, by the count and
+    // again by the queue, as IsDirExists looks them up.
+    LuaChargeSeconds(L, kScriptQueuedPathLookUps * folder.GetLength(false) * kScriptPathByteSeconds, doing,
+                     LuaWork::Engine);
     // The charge below lists the folder: a crowded one is paid for first, by a
     // count of its entries (the listing then comes again within the call for
     // nothing). The count stops past what any frame could pay for.

@@ -66,8 +66,18 @@ constexpr double kScriptDeletedEntrySeconds = 0.5e-6;
 // freeing plain strings of those bytes; 0.22 ms on a loaded machine.
 constexpr double kScriptFreedByteSeconds = 0.2e-3 / (1 << 20);
 
-// A byte of a folder's path resolved component by component (IsDirExists).
-constexpr double kScriptPathByteSeconds = 350e-9;
+// A byte of a folder's path resolved component by component (IsDirExists):
+// each prefix is looked up again, a system call each, so a path of 2,000
+// one-letter folders took 0.08 s in one call (about 20 us a byte); a folder
+// queue looks its path up three times (0.24 s).
+constexpr double kScriptPathByteSeconds = 20e-6;
+constexpr double kScriptQueuedPathLookUps = 3;
+// The longest path a script may name (the system's PATH_MAX): no honest call
+// names a longer one, and its work grows faster than its length past it.
+constexpr size_t kScriptMostPathBytes = 4096;
+// True, with a script line naming doing, for a path longer than that: it
+// names nothing, and the call answers as for a path not there.
+bool LuaPathTooLong(size_t bytes, const char* doing);
 
 // The bytes of the file at path as stated without reading it; 0 for none.
 uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);

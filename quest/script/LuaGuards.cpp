@@ -125,7 +125,10 @@ int PRep(lua_State* L)
     if (size < kSmallWorkBytes)
         return PCallOriginal(L);
     // Its time is the frame's, not the call's count of instructions: the
-    // longest result allowed costs more than a call may run by itself.
+    // longest result allowed costs more than a call may run by itself. The
+    // allocator asks the frame again for each of its two blocks, each a part
+    // of this: the frame's clock counts the work once, so they pass where
+    // this did.
     LuaChargeSeconds(L, size * kRepByteSeconds, "string.rep", LuaWork::Engine);
     const size_t total = static_cast<size_t>(size);
     const char* const text = lua_tostring(L, 1);

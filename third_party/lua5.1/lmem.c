@@ -57,12 +57,6 @@ void *luaM_growaux_ (lua_State *L, void *block, int *size, size_t size_elems,
     if (newsize < MINSIZEARRAY)
       newsize = MINSIZEARRAY;  /* minimum size */
   }
-  /* this game's change: a compile's array grown past LUAI_GROWTOLD bytes is
-     told to the parse hook first (amount 0, total its new bytes), which may
-     raise an error: a block that large costs its fresh pages */
-  if ((size_t)newsize * size_elems >= LUAI_GROWTOLD &&
-      G(L)->workhooks[LUA_WORKPARSE] != NULL)
-    (*G(L)->workhooks[LUA_WORKPARSE])(L, 0, (size_t)newsize * size_elems);
   newblock = luaM_reallocv(L, block, *size, newsize, size_elems);
   *size = newsize;  /* update only when everything else is OK */
   return newblock;

@@ -260,9 +260,7 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 ** enclosing function and walks lists of jumps, so its work is not linear in
 ** its bytes: amount is the locals compared and the jumps stepped over since
 ** the hook was last told (told in steps), or 0 every LUAI_PARSECHECK tokens
-** as the compile goes on, or 0 with total the new bytes of one of its arrays
-** about to grow past LUAI_GROWTOLD; the hook may raise an error to stop the
-** compile.
+** as the compile goes on; the hook may raise an error to stop the compile.
 */
 #define LUA_WORKREHASH	0
 #define LUA_WORKFIND	1

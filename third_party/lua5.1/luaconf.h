@@ -563,13 +563,6 @@
    hundred microseconds of the slowest build's compile) */
 #define LUAI_PARSECHECK	4096
 
-/*
-@@ LUAI_GROWTOLD is the size from which a compile's growing array (its code,
-@* line numbers, constants) is told to the parse hook before it grows.
-** this game's change
-*/
-#define LUAI_GROWTOLD	((size_t)1 << 20)
-
 /* this game's change: a join of less work than this (bytes, and 4 for each
    value) is not shown to the game's hook */
 #define LUAI_JOINFREE	4096

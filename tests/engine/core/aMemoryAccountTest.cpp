@@ -37,6 +37,44 @@ TEST(aMemoryAccount, ChargesHoldTheirBytesUntilTheyGoAndARefusalNamesTheFile)
         << log.Lines()[0];
 }
 
+// A charge that grows a step at a time takes what fits exactly when its step
+// does not: Cover asked for its whole MiB near the total and refused bytes
+// that fit. Only the exact bytes' refusal is told, and its name is made then.
+TEST(aMemoryAccount, AChargeInStepsTakesWhatFitsWhenItsStepDoesNot)
+{
+    test::MemoryTotal total(3000);
+    test::LogCapture log;
+    aMemoryCharge charge;
+    int named = 0;
+    const auto what = [&named]
+    {
+        ++named;
+        return std::wstring(L"a store's values");
+    };
+    EXPECT_TRUE(charge.CoverInSteps(10, 1000, L"s.dat", what, L"Caller()."));
+    EXPECT_EQ(charge.GetBytes(), 1000u);
+    EXPECT_TRUE(charge.CoverInSteps(900, 1000, L"s.dat", what, L"Caller()."));
+    EXPECT_EQ(charge.GetBytes(), 1000u);
+    EXPECT_EQ(named, 0);
+    // The step of 1000 does not fit past 2000; the 500 asked for do.
+    EXPECT_TRUE(charge.CoverInSteps(2500, 1000, L"s.dat", what, L"Caller()."));
+    EXPECT_EQ(charge.GetBytes(), 2500u);
+    EXPECT_FALSE(charge.CoverInSteps(3001, 1000, L"s.dat", what, L"Caller()."));
+    EXPECT_EQ(charge.GetBytes(), 2500u);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].rfind(L"Caller(). \"s.dat\": a store's values of 501 bytes refused", 0), 0u)
+        << log.Lines()[0];
+    // Given back past a step over what is held, not at each small change.
+    charge.TrimTo(1200, 1000);
+    EXPECT_EQ(charge.GetBytes(), 2500u);
+    charge.TrimTo(400, 1000);
+    EXPECT_EQ(charge.GetBytes(), 1400u);
+    // Cover is the same in steps of a MiB: bytes that fit are taken.
+    aMemoryCharge covered;
+    EXPECT_TRUE(covered.Cover(1000, L"s.dat", L"subtitles", L"Caller()."));
+    EXPECT_EQ(covered.GetBytes(), 1000u);
+}
+
 TEST(aMemoryAccount, ThreadsNeverTakeMoreThanTheTotal)
 {
     test::MemoryTotal total(64 * 1000);

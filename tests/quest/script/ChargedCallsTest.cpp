@@ -17,6 +17,7 @@
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaCallBounds.h"
 #include "quest/script/LuaEngineWork.h"
+#include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/script/ScriptFixture.h"
@@ -128,7 +129,8 @@ const std::map<std::string, ChargedCase>& Cases()
         {"aResManager:DeleteResourceGroup",
          {"resm:AddStringDirToTask('testdir:texts', 'g') resm:LoadTasksAtOnce()", "resm:DeleteResourceGroup('g')",
           false, "resm:IsStringExist('k0', 'g')"}},
-        {"aResManager:IsDirExists", {"s = string.rep('a/', 2 ^ 17)", "resm:IsDirExists(s)"}},
+        // The longest path a script may name.
+        {"aResManager:IsDirExists", {"s = 'testdir:' .. string.rep('a/', 2044)", "resm:IsDirExists(s)"}},
         {"aResManager:LoadTasksAtOnce",
          {"resm:AddSoundDirToTask('testdir:sfx', 'g')", "resm:LoadTasksAtOnce()", false,
           "not resm:IsSoundExist('long', 'g')"}},
@@ -666,6 +668,128 @@ TEST_F(ChargedCallsTest, APathOfManyParentStepsResolvesInItsLength)
     CallLuaFunction(L, "Call");
     EXPECT_LT(ThreadSeconds() - before, 0.225 + 0.05);
     LuaEndFrames();
+}
+
+// What an engine call does with a string it takes (copied, made wide, compared
+// as a name, each component of a path looked up) grows with its length: a
+// call given a long one is refused before that work when the frame has little
+// left. Uncharged, each did its work whole and was stopped only after it.
+TEST_F(ChargedCallsTest, ALongStringAnEngineCallTakesIsChargedBeforeItsWork)
+{
+    fs.dir.Write("chapter/main.lua", "\n");
+    const struct
+    {
+        const char* setup;
+        const char* call;
+    } rows[] = {
+        {"s = string.rep('a', 16 * 2 ^ 20)", "resm:IsSoundExist(s, 'g')"},
+        {"s = string.rep('a', 16 * 2 ^ 20)", "resm:IsStringExist('k', s)"},
+        {"s = 'testdir:' .. string.rep('a/', 2044)", "resm:AddSpriteDirToTask(s, 'g')"},
+        {"s = 'testdir:' .. string.rep('a/', 2044)", "resm:AddSoundDirToTask(s, 'g')"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.call);
+        CLuaScript script;
+        ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+        lua_State* const L = script.GetState();
+        LuaEndFrames();
+        ASSERT_EQ(test::RunLua(L, row.setup), "");
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + row.call + " done = true end"), "");
+        LuaStartFrame();
+        double start = ThreadSeconds();
+        const bool paid = CallLuaFunction(L, "Call");
+        const double whole = ThreadSeconds() - start;
+        std::string said;
+        for (const std::string& line : log.Lines())
+            said += line + "\n";
+        ASSERT_TRUE(paid) << said;
+        LuaStartFrame(kLeft);
+        start = ThreadSeconds();
+        EXPECT_FALSE(CallLuaFunction(L, "Call"));
+        const double spent = ThreadSeconds() - start;
+        EXPECT_TRUE(LuaStoppedByBudget(L));
+        EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+        LuaEndFrames();
+        log.screen.clear();
+        manager.CancelGroupTasks("g");
+    }
+}
+
+// An ordinary folder's path is charged near what its lookups cost, not at
+// the rate of the worst path: at 20 us a byte, asking about a path of 111
+// bytes and 10 folders was refused with 2 ms left.
+TEST_F(ChargedCallsTest, AnOrdinaryPathIsChargedNearItsCost)
+{
+    const std::string base = "chapter/scenes/rooms/the_great_hall_by_the_river/pictures/at_night/large/background/";
+    fs.dir.Write("chapter/main.lua", "\n");
+    fs.dir.Write(base + "layer_two/parallax/a.png", "x");
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "base = 'testdir:" + base + "'"), "");
+    // There, and not there.
+    for (const char* folder : {"layer_two/parallax/", "layer_six/parallax/"})
+    {
+        SCOPED_TRACE(folder);
+        ASSERT_EQ(test::RunLua(L, std::string("function Call() done = false r = resm:IsDirExists(base .. '") + folder +
+                                      "') done = true end"),
+                  "");
+        LuaStartFrame(kLeft);
+        const double before = ThreadSeconds();
+        EXPECT_TRUE(CallLuaFunction(L, "Call"));
+        const double spent = ThreadSeconds() - before;
+        EXPECT_FALSE(LuaStoppedByBudget(L));
+        LuaEndFrames();
+        EXPECT_EQ(test::RunLua(L, "return done"), "true") << "took " << spent << " s";
+    }
+}
+
+// A path longer than any a system takes (PATH_MAX) names nothing, told in a
+// line, before anything looks at it: its lookups grow faster than its length
+// (a path of 16,000 one-letter folders took 1.5 s in one call), and no honest
+// call names one.
+TEST_F(ChargedCallsTest, APathLongerThanAnySystemTakesIsRefused)
+{
+    fs.dir.Write("chapter/main.lua", "\n");
+    const vorn::MusicPlayer music(1.0f, vorn::test::TestFileSystem::Path(L"music"));
+    CLuaScript script;
+    ASSERT_TRUE(script.LoadFile(vorn::test::TestFileSystem::Path(L"chapter/main.lua")));
+    lua_State* const L = script.GetState();
+    LuaEndFrames();
+    ASSERT_EQ(test::RunLua(L, "long = 'testdir:' .. string.rep('a/', 2044) .. 'x' "
+                              "fits = 'testdir:' .. string.rep('a/', 2044)"),
+              "");
+    const char* const calls[] = {"resm:IsDirExists(%s)", "resm:AddSpriteDirToTask(%s, 'g')",
+                                 "resm:AddSoundDirToTask(%s, 'g')", "dofile(%s)", "music:Play(%s, false)"};
+    const auto said = [this]
+    {
+        std::string lines;
+        for (const std::string& line : log.Lines())
+            lines += line + "\n";
+        return lines;
+    };
+    for (const char* call : calls)
+    {
+        SCOPED_TRACE(call);
+        char fits[128];
+        char longer[128];
+        std::snprintf(fits, sizeof fits, call, "fits");
+        std::snprintf(longer, sizeof longer, call, "long");
+        log.screen.clear();
+        ResetScriptLog();
+        EXPECT_EQ(test::RunLua(L, fits), "");
+        EXPECT_EQ(said().find("longer than the 4096"), std::string::npos) << said();
+        log.screen.clear();
+        // Answered as for a path not there (false, nothing queued, nothing run or played).
+        const std::string answer = test::RunLua(L, std::string("r = ") + longer + " return r");
+        EXPECT_TRUE(answer == "false" || answer == "nil") << answer;
+        EXPECT_NE(said().find("a path of 4097 bytes is longer than the 4096 a path may have: it names nothing"),
+                  std::string::npos)
+            << said();
+    }
+    log.screen.clear();
 }
 
 // A folder queue stopped by the frame's budget, inside the scope that lists

@@ -722,6 +722,49 @@ TEST_F(FrameBudgetTest, LongPiecesAndPatternsAreChargedBeforeTheirWork)
     }, "OnPiece");
 }
 
+// A large block is fresh pages, each first touched as it is filled (about
+// 10 ns a byte): whatever makes it (the machine's concatenation, a library
+// function's buffer, a table's array) is charged so before it is made, and a
+// frame that cannot pay meets the budget's stop, told as that also where a
+// pcall hands the refusal on. Charged at the ordinary rate, each ran whole
+// past a frame too short for it. The block is not made; the state goes on.
+TEST_F(FrameBudgetTest, ALargeBlockIsChargedItsFreshPagesBeforeItIsMade)
+{
+    constexpr double frame = 0.05;
+    const char* const bodies[] = {
+        "u = s .. s",
+        "u = s:reverse()",
+        "local ok, e = pcall(function() return s .. s end) u = e",
+        "local ok, e = xpcall(function() return s:reverse() end, function(e) return e end) u = e",
+        "u = {} for i = 1, 2^19 do u[i] = i end",
+    };
+    int row = 0;
+    for (const char* body : bodies)
+    {
+        // A hook of its own each: one stopped frame after frame is called no more.
+        const std::string hook = "OnBlock" + std::to_string(++row);
+        Define("s = string.rep('x', 2^22) u = nil collectgarbage()");
+        lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
+        Define("function " + hook + "() " + body + " end");
+        LuaStartFrame(frame);
+        const std::vector<std::string> lines = CallHook(hook.c_str());
+        ASSERT_EQ(lines.size(), 1u) << body;
+        EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("budget of 0.05 seconds a frame"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[0].find("not enough memory"), std::string::npos) << lines[0];
+        EXPECT_EQ(Run("return type(u) == 'string' and #u or 0"), "0") << body;
+        LuaStartFrame(kFrame);
+        ExpectStillUsable();
+    }
+    // A result whose price the frame can pay, with wide margin on a loaded
+    // machine, is made: string.rep's blocks are asked of the frame's clock, not
+    // added to what string.rep charged for them.
+    Define("function OnRep() u = string.rep('x', 2^22) end");
+    LuaStartFrame(kFrame);
+    EXPECT_TRUE(CallHook("OnRep").empty());
+    EXPECT_EQ(Run("return #u"), std::to_string(1 << 22));
+}
+
 // The calls of one frame share its account, in every state; the next frame
 // starts anew. Waiting in an engine call (a slow disk, a busy machine) is not
 // the script's work.
