@@ -159,17 +159,69 @@ TEST_F(ButtonsTest, CheckboxTogglesAndLaysOutBoxBesideCaption)
 }
 
 // A caption far longer than its button (a script's, a string table's) costs a
-// frame what the button shows, not the whole text.
-// Fails: a caption is drawn glyph by glyph through aFont::DrawTextInRect, all 20000 of them.
-TEST_F(ButtonsTest, DISABLED_ALongCaptionDrawsOnlyWhatTheButtonShows)
+// frame what the clip region shows, not the whole text.
+TEST_F(ButtonsTest, ALongCaptionDrawsOnlyWhatTheButtonShows)
 {
     AddFont();
     AddSprite("box", 16, 16, Opaque);
     Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font fix\n"
          "  checkbox Cb\n  {\n    AreaRect 0 0 200 20\n    NormalImage box\n  }\n}\n");
     auto* const cb = Find<Checkbox>("Cb");
-    cb->SetText(std::wstring(20000, L'A'));
-    EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 64u);
+    // Its window clips it, 400 pixels of 10-pixel glyphs; so does the screen.
+    cb->SetText(std::wstring(20000, L'A') + L"\n" + std::wstring(20000, L'B'));
+    server->SetClipRegion(Rect(0, 0, 400, 300));
+    EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 2 * (40u + 4u));
+    // Lines far below the caption: only the box is drawn.
+    server->SetClipRegion(Rect(0, 100, 400, 100));
+    EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 2u) << "lines outside the region";
+}
+
+// A caption is drawn glyph for glyph where the font draws it in the button's
+// rectangle, whatever its lines, breaks, kerning, size and alignment.
+TEST_F(ButtonsTest, ACaptionIsDrawnWhereTheFontPlacesItInTheButton)
+{
+    AddFont();
+    AddSprite("box", 16, 16, Opaque);
+    struct Case
+    {
+        const char* keys;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"", L"ABBA"},
+        {"TextHorzAlign right\n TextVertAlign bottom", L"AB\nBAAB"},
+        {"TextHorzAlign left\n TextVertAlign top", L"A\r\nB\rAB\n"},
+        {"TextHorzAlign center\n TextVertAlign center\n FontSize 2", L"ABAB \x0410A\n\nB"},
+        {"FontSize -1", L"AB\nA"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "Ib" + std::to_string(n++);
+        Load("widget Win" + name + "\n{\n  AreaRect 0 0 400 300\n  Font fix\n  imagebutton " + name +
+             "\n  {\n    AreaRect 20 30 200 40\n    NormalImage box\n    " + c.keys + "\n  }\n}\n");
+        auto* const b = Find<ImageButton>(name);
+        b->SetText(c.text);
+        const std::vector<std::string> drawn = SpriteDraws([&] { b->Draw(); });
+        const aFont* const font = b->GetFont(false);
+        ASSERT_NE(font, nullptr);
+        const aVector2 scale(b->GetFontSize(false), b->GetFontSize(false));
+        aColor colour(b->GetTextColor());
+        colour.ScaleAlpha(b->GetEffectiveAlpha(false));
+        // The button's picture first, then its caption: the font's own draws are the last ones.
+        const std::vector<std::string> own = SpriteDraws(
+            [&]
+            {
+                font->DrawTextInRect(Rect(static_cast<int16_t>(b->GetScreenX()), static_cast<int16_t>(b->GetScreenY()),
+                                          b->GetArea().w, b->GetArea().h),
+                                     c.text, b->GetTextHorzAlign(), b->GetTextVertAlign(), b->IsForceIntXY(), colour,
+                                     &scale);
+            });
+        ASSERT_FALSE(own.empty()) << c.keys;
+        ASSERT_GE(drawn.size(), own.size()) << c.keys;
+        EXPECT_EQ(std::vector<std::string>(drawn.end() - static_cast<std::ptrdiff_t>(own.size()), drawn.end()), own)
+            << c.keys;
+    }
 }
 
 TEST_F(ButtonsTest, RadioButtonsOfAGroupExcludeEachOther)
