@@ -113,19 +113,19 @@ void ButtonBase::DrawCaption(const Rect& rect) const
     const float size = GetFontSize(false);
     const aVector2 scale(size, size);
     aGraphServer* const graphics = aGraphServer::GetServer();
-    const bool placed = m_textAngle == 0.0f && graphics != nullptr &&
-                        !m_stops
-                             .Get(font, GetText(), GetTextStamp(), false, GetSourceFile(),
-                                  L"the glyph places of a caption", L"vorn::GUI::ButtonBase::Draw().")
-                             .empty();
-    if (!placed)
+    if (m_textAngle != 0.0f || graphics == nullptr)
     {
-        // Turned, or without room for the places: drawn whole.
+        // Turned: drawn whole.
         font->DrawTextInRect(rect, GetText(), m_textHorzAlign, m_textVertAlign, m_forceIntXY, colour, &scale,
                              m_textAngle, nullptr);
         return;
     }
-    if (size == 0.0f)
+    // Without room for the places (the account's line names the file) nothing
+    // is drawn, as an edit box draws nothing then: a frame never walks it all.
+    if (m_stops.Get(font, GetText(), GetTextStamp(), false, GetSourceFile(), L"the glyph places of a caption",
+                    L"vorn::GUI::ButtonBase::Draw().")
+            .empty() ||
+        size == 0.0f)
         return;
     // Placed as aFont::DrawTextInRect places the block, by its widest line.
     const aFontDetail::aBaseFontData& data = *font->GetData();

@@ -6,6 +6,7 @@
 #include "engine/gui/Style.h"
 #include "engine/gui/StyleButton.h"
 #include "tests/engine/gui/GuiScriptFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,20 @@ TEST_F(ButtonsTest, ALongCaptionDrawsOnlyWhatTheButtonShows)
     // Lines far below the caption: only the box is drawn.
     server->SetClipRegion(Rect(0, 100, 400, 100));
     EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 2u) << "lines outside the region";
+
+    // Past the memory account the places are refused with a line and the
+    // caption is not drawn, rather than walked whole each frame.
+    server->SetClipRegion(Rect(0, 0, 400, 300));
+    // Far more than the places of the caption before, which it gives back.
+    cb->SetText(std::wstring(200000, L'B'));
+    {
+        const test::MemoryTotal total(1024);
+        log.Clear();
+        EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 2u);
+        EXPECT_TRUE(log.Contains(L"the glyph places of a caption"));
+    }
+    cb->SetText(std::wstring(20000, L'A'));
+    EXPECT_GT(SpriteDraws([&] { cb->Draw(); }).size(), 10u) << "drawn again once the account has room";
 }
 
 // A caption is drawn glyph for glyph where the font draws it in the button's
