@@ -8,6 +8,9 @@
 #include "engine/media/effects/aParticleSystem.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CTaskManager.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "engine/core/aMemoryAccount.h"
 #include "tests/support/ThreadTime.h"
 
@@ -891,6 +894,60 @@ TEST_F(PanelTest, ScriptsSeeTheCGamePanelClass)
               "0,2,3,GamePanel");
     EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
+}
+
+// A script's count or completion of a task makes its row lay out the wording of
+// the new count: a wording of a million characters is paid for before the
+// change, so a frame with little left refuses it whole (count and row as they
+// were), and one that can pay makes it.
+TEST_F(PanelTest, AScriptsCountOfATaskPaysForTheWordingItsRowLaysOut)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    const std::wstring wording(size_t{1} << 20, L'x');
+    AddText("coin_2", wording);
+    AddText("cup_1", wording);
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    tasks.AddGroup("cup", 2);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    script.SetGlobalObject(tasks.GetTask("coin"), "coin");
+    script.SetGlobalObject(tasks.GetTask("cup"), "cup");
+    ASSERT_EQ(qe::test::RunLuaChecked(L, "function Count() coin:IncCounter() end\n"
+                                         "function Complete() cup:MarkCompleted() end"),
+              "");
+    const auto text = [this](const uint32_t row) { return panel->GetTaskList().GetRow(row)->GetText().size(); };
+    const struct
+    {
+        const char* function;
+        uint32_t row;
+        const char* task;
+        uint16_t counter;
+    } rows[] = {{"Count", 0, "coin", 1}, {"Complete", 1, "cup", 2}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.function);
+        constexpr double kLeft = 0.01;
+        qe::LuaStartFrame(kLeft);
+        const double start = vorn::test::ThreadSeconds();
+        EXPECT_FALSE(qe::CallLuaFunction(L, row.function));
+        const double spent = vorn::test::ThreadSeconds() - start;
+        EXPECT_TRUE(qe::LuaStoppedByBudget(L));
+        qe::LuaEndFrames();
+        EXPECT_LT(spent, kLeft * 1.125);
+        EXPECT_EQ(tasks.GetTask(row.task)->GetCurrCounter(), 0);
+        EXPECT_LT(text(row.row), 10u) << "laid out past its charge";
+
+        qe::LuaStartFrame(qe::kScriptSecondsPerFrame);
+        EXPECT_TRUE(qe::CallLuaFunction(L, row.function));
+        qe::LuaEndFrames();
+        EXPECT_EQ(tasks.GetTask(row.task)->GetCurrCounter(), row.counter);
+        EXPECT_EQ(text(row.row), wording.size());
+    }
 }
 
 // A group's row is made in the time of its name, whatever count the group names.
