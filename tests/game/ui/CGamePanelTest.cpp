@@ -897,16 +897,18 @@ TEST_F(PanelTest, ScriptsSeeTheCGamePanelClass)
 }
 
 // A script's count or completion of a task makes its row lay out the wording of
-// the new count: a wording of a million characters is paid for before the
-// change, so a frame with little left refuses it whole (count and row as they
-// were), and one that can pay makes it.
+// the new count: a long wording is paid for before the change, so a frame with
+// little left refuses it whole (count and row as they were), spending a small
+// share of the work, and one that can pay makes it.
 TEST_F(PanelTest, AScriptsCountOfATaskPaysForTheWordingItsRowLaysOut)
 {
     ASSERT_NE(LoadPanel(), nullptr);
     Start();
     panel->SetRoom(SharedRoom());
     panel->ShowTask();
-    const std::wstring wording(size_t{1} << 20, L'x');
+    // Its charge is twice the 10 ms left; a sanitizer build under load spends
+    // several times the charge, still far within a frame.
+    const std::wstring wording(size_t{256} << 10, L'x');
     AddText("coin_2", wording);
     AddText("cup_1", wording);
     qe::CTaskManager& tasks = *room->GetTaskManager();
@@ -938,13 +940,15 @@ TEST_F(PanelTest, AScriptsCountOfATaskPaysForTheWordingItsRowLaysOut)
         const double spent = vorn::test::ThreadSeconds() - start;
         EXPECT_TRUE(qe::LuaStoppedByBudget(L));
         qe::LuaEndFrames();
-        EXPECT_LT(spent, kLeft * 1.125);
         EXPECT_EQ(tasks.GetTask(row.task)->GetCurrCounter(), 0);
         EXPECT_LT(text(row.row), 10u) << "laid out past its charge";
 
         qe::LuaStartFrame(qe::kScriptSecondsPerFrame);
+        const double paid = vorn::test::ThreadSeconds();
         EXPECT_TRUE(qe::CallLuaFunction(L, row.function));
+        const double whole = vorn::test::ThreadSeconds() - paid;
         qe::LuaEndFrames();
+        EXPECT_LT(spent * 4, whole) << "stopped only after its work";
         EXPECT_EQ(tasks.GetTask(row.task)->GetCurrCounter(), row.counter);
         EXPECT_EQ(text(row.row), wording.size());
     }
