@@ -239,6 +239,54 @@ TEST_F(ButtonsTest, ACaptionIsDrawnWhereTheFontPlacesItInTheButton)
     }
 }
 
+// A caption cut by the clip region keeps every glyph where the whole caption
+// puts it, after a mark whose advance the pen carries into the next glyph too.
+TEST_F(ButtonsTest, ACaptionCutAfterAMarkKeepsItsGlyphsInPlace)
+{
+    // U+0301 steps back over the glyph before it: its advance is carried.
+    std::string description = test::kFixtureFont;
+    description.insert(description.find("\r\n[KerningPairs]"), "0301=0 0 3 4 -14 0\r\n");
+    description.replace(description.find("fix.png"), 3, "mark");
+    fs.dir.Write("res/mark.font", description);
+    fs.dir.Write("res/mark.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+    ASSERT_TRUE(resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "mark.font", "", nullptr,
+                                                      nullptr, true, true));
+    resources.LoadTasks(LOAD_MODE_AT_ONCE);
+    AddSprite("box", 16, 16, Opaque);
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font mark\n"
+         "  imagebutton Ib\n  {\n    AreaRect 20 30 200 40\n    NormalImage box\n  }\n}\n");
+    auto* const b = Find<ImageButton>("Ib");
+    const std::wstring text = L"AAAAA\x0301"
+                              L"AAAA";
+    b->SetText(text);
+    const aFont* const font = b->GetFont(false);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font->HasGlyph(L'\x0301'));
+    aColor colour(b->GetTextColor());
+    colour.ScaleAlpha(b->GetEffectiveAlpha(false));
+    const aVector2 scale(1.0f, 1.0f);
+    const std::vector<std::string> whole = SpriteDraws(
+        [&]
+        {
+            font->DrawTextInRect(Rect(20, 30, 200, 40), text, b->GetTextHorzAlign(), b->GetTextVertAlign(),
+                                 b->IsForceIntXY(), colour, &scale);
+        });
+    ASSERT_EQ(whole.size(), text.size());
+    // Centred, the caption starts at 64 and its mark stands at 130: cuts before,
+    // just after and past the mark; the glyphs drawn stand where the whole caption draws them.
+    for (const int16_t cut : {84, 124, 139, 149})
+    {
+        server->SetClipRegion(Rect(cut, 0, 400, 300));
+        const std::vector<std::string> drawn = SpriteDraws([&] { b->Draw(); });
+        ASSERT_GE(drawn.size(), 2u) << cut;
+        const size_t glyphs = drawn.size() - 1;
+        ASSERT_LE(glyphs, whole.size()) << cut;
+        EXPECT_EQ(std::vector<std::string>(drawn.begin() + 1, drawn.end()),
+                  std::vector<std::string>(whole.end() - static_cast<std::ptrdiff_t>(glyphs), whole.end()))
+            << "clip from x " << cut;
+    }
+}
+
 TEST_F(ButtonsTest, RadioButtonsOfAGroupExcludeEachOther)
 {
     Load("widget Win\n{\n"
