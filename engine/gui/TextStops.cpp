@@ -97,12 +97,21 @@ void TextStops::Draw(const aFont& font, const std::wstring& text, const aVector2
         last = std::min(last + 1, end);
         if (first >= last)
             continue;
+        // A glyph that did not move the pen carries its advance into the next
+        // one: the drawing starts after the last glyph that moved it, with
+        // nothing carried. Those glyphs all stand at one place, drawn as any
+        // glyphs at a place the region shows.
+        while (first > begin && m_stops[first] == m_stops[first - 1])
+            --first;
         // The first glyph drawn stands where its pair with the one before it puts it.
         float lead = 0.0f;
         if (first > begin)
         {
             aFontDetail::aGlyphPen pen(*data, data->GetCharSpacing());
-            pen.Take(pen.Look(text[first - 1]));
+            aFontDetail::aGlyphStep before = pen.Look(text[first - 1]);
+            // It moved the pen (the stops say so): nothing is carried past it.
+            before.advance = 1.0f;
+            pen.Take(before);
             lead = pen.Look(text[first]).lead;
         }
         font.DrawText(aVector2(position.x + scale * (m_stops[first] + lead), y), text.substr(first, last - first),
