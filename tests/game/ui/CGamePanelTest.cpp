@@ -954,6 +954,40 @@ TEST_F(PanelTest, AScriptsCountOfATaskPaysForTheWordingItsRowLaysOut)
     }
 }
 
+// Strings changed since a row measured its wordings: the script's next count
+// makes the row measure again every wording within reach, which is paid for
+// with the wording shown, so a frame that cannot pay refuses the count whole.
+TEST_F(PanelTest, ACountAfterTheStringsChangedPaysForTheWordingsItsRowMeasuresAgain)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    // Each wording's charge is about half the 10 ms left; the three measured again are not.
+    const std::wstring wording(size_t{64} << 10, L'x');
+    for (const char* const id : {"coin_1", "coin_2", "coin_3"})
+        AddText(id, wording);
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    ASSERT_EQ(panel->GetTaskList().GetRow(0)->GetText().size(), wording.size());
+    AddText("bell", L"B");
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    script.SetGlobalObject(tasks.GetTask("coin"), "coin");
+    ASSERT_EQ(qe::test::RunLuaChecked(L, "function Count() coin:IncCounter() end"), "");
+    qe::LuaStartFrame(0.01);
+    EXPECT_FALSE(qe::CallLuaFunction(L, "Count"));
+    EXPECT_TRUE(qe::LuaStoppedByBudget(L));
+    qe::LuaEndFrames();
+    EXPECT_EQ(tasks.GetTask("coin")->GetCurrCounter(), 0);
+
+    qe::LuaStartFrame(qe::kScriptSecondsPerFrame);
+    EXPECT_TRUE(qe::CallLuaFunction(L, "Count"));
+    qe::LuaEndFrames();
+    EXPECT_EQ(tasks.GetTask("coin")->GetCurrCounter(), 1);
+}
+
 // A group's row is made in the time of its name, whatever count the group names.
 // Fails: the row looks up a text for every count below the group's, copying the name
 // for each, so one CTaskManager:AddGroup (a constant row of the call bounds) of a
