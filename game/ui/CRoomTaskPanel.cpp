@@ -219,8 +219,17 @@ double CTaskItem::GetTextCharacters(const qe::CGameTask& task, const uint16_t co
     }
     vorn::aResManager* const resources = vorn::aResManager::GetInstance();
     const aStringResource* const found = resources != nullptr ? resources->GetString(id, group, false) : nullptr;
-    return static_cast<double>(found != nullptr && !found->GetText().empty() ? found->GetText().size()
-                                                                              : id.size() + 1);
+    double characters = static_cast<double>(found != nullptr && !found->GetText().empty() ? found->GetText().size()
+                                                                                           : id.size() + 1);
+    // The wordings within reach, when PWidestUpTo will measure them again.
+    const int32_t left = static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(counter);
+    if (resources != nullptr && task.GetMaxCount() > 0 && left >= 1 &&
+        (!m_widthsMade || m_widthsName != task.GetName() || m_widthsGroup != group ||
+         m_widthsStrings != resources->GetStringsChangeCount() || left > m_widthsReach))
+        for (const auto& [suffix, text] : resources->GetStringsStartingWith(task.GetName() + "_", group))
+            if (PCountBetween(suffix, left))
+                characters += static_cast<double>(text->GetText().size());
+    return characters;
 }
 
 void CTaskItem::OnChangeTask(const qe::CGameTask& task)
