@@ -2,6 +2,7 @@
 
 #include "engine/core/aColor.h"
 #include "engine/graphics/aFont.h"
+#include "engine/graphics/aGraphServer.h"
 
 namespace vorn::GUI
 {
@@ -109,9 +110,40 @@ void ButtonBase::DrawCaption(const Rect& rect) const
         return;
     aColor colour(GetTextColor());
     colour.ScaleAlpha(GetEffectiveAlpha(false));
-    const aVector2 scale(GetFontSize(false), GetFontSize(false));
-    font->DrawTextInRect(rect, GetText(), m_textHorzAlign, m_textVertAlign, m_forceIntXY, colour, &scale,
-                         m_textAngle, nullptr);
+    const float size = GetFontSize(false);
+    const aVector2 scale(size, size);
+    aGraphServer* const graphics = aGraphServer::GetServer();
+    if (m_textAngle != 0.0f || graphics == nullptr)
+    {
+        // Turned: drawn whole.
+        font->DrawTextInRect(rect, GetText(), m_textHorzAlign, m_textVertAlign, m_forceIntXY, colour, &scale,
+                             m_textAngle, nullptr);
+        return;
+    }
+    // Without room for the places (the account's line names the file) nothing
+    // is drawn, as an edit box draws nothing then: a frame never walks it all.
+    if (m_stops.Get(font, GetText(), GetTextStamp(), false, GetSourceFile(), L"the glyph places of a caption",
+                    L"vorn::GUI::ButtonBase::Draw().")
+            .empty() ||
+        size == 0.0f)
+        return;
+    // Placed as aFont::DrawTextInRect places the block, by its widest line.
+    const aFontDetail::aBaseFontData& data = *font->GetData();
+    const size_t lines = m_stops.GetLineCount();
+    float height = static_cast<float>(lines) * (static_cast<float>(data.GetLineHeight()) + data.GetLineSpacing());
+    if (height != 0.0f)
+        height -= data.GetLineSpacing();
+    const aVector2 block = aVector2(m_stops.GetWidth(), height) * scale;
+    aVector2 position(static_cast<float>(rect.x), static_cast<float>(rect.y));
+    if (m_textHorzAlign == HORZ_ALIGN_CENTER)
+        position.x += (static_cast<float>(rect.w) - block.x) * 0.5f;
+    else if (m_textHorzAlign == HORZ_ALIGN_RIGHT)
+        position.x += static_cast<float>(rect.w) - block.x;
+    if (m_textVertAlign == VERT_ALIGN_CENTER)
+        position.y += (static_cast<float>(rect.h) - block.y) * 0.5f;
+    else if (m_textVertAlign == VERT_ALIGN_BOTTOM)
+        position.y += static_cast<float>(rect.h) - block.y;
+    m_stops.Draw(*font, GetText(), position, graphics->GetClipRegion(), m_forceIntXY, colour, size);
 }
 
 void ButtonBase::Draw()

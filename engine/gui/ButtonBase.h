@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/gui/TextStops.h"
 #include "engine/gui/Widget.h"
 
 #include <cstdint>
@@ -72,6 +73,8 @@ private:
     bool m_pushed = false;
     bool m_forceIntXY = true;
     float m_textAngle = 0.0f;
+    // The caption's glyph places: a frame draws only the glyphs the clip region shows.
+    mutable TextStops m_stops;
     PropertyValue m_propTextHorzAlign, m_propTextVertAlign, m_propTextPushOffset, m_propTextExtent, m_propTextColor,
         m_propTextNormalColor, m_propTextDisabledColor, m_propTextHoverColor, m_propTextPushedColor,
         m_propLineSpacing, m_propForceIntXY;

@@ -631,33 +631,8 @@ void Editbox::UpdateSelf(const float dt)
 
 const std::vector<float>& Editbox::PStops() const
 {
-    const aFont* const font = GetFont(true);
-    if (font == m_stopsFont && GetTextStamp() == m_stopsStamp)
-        return m_stops;
-    m_stops = std::vector<float>();
-    m_stopsCharge.Clear();
-    m_stopsFont = font;
-    m_stopsStamp = GetTextStamp();
-    if (font == nullptr || font->GetData() == nullptr)
-        return m_stops;
-    const std::wstring& text = GetText();
-    size_t end = 0;
-    while (end < text.size() && !aFontDetail::IsLineBreak(text[end]))
-        ++end;
-    if (!m_stopsCharge.Grow((static_cast<uint64_t>(end) + 1) * sizeof(float), GetSourceFile(),
-                            L"the glyph places of an edit box's text", L"vorn::GUI::Editbox::Draw()."))
-        return m_stops;
-    m_stops.reserve(end + 1);
-    aFontDetail::aBaseFontData& data = *font->GetData();
-    aFontDetail::aGlyphPen pen(data, data.GetCharSpacing());
-    float x = 0.0f;
-    m_stops.push_back(x);
-    for (size_t i = 0; i < end; ++i)
-    {
-        x += pen.Take(pen.Look(text[i]));
-        m_stops.push_back(x);
-    }
-    return m_stops;
+    return m_stops.Get(GetFont(true), GetText(), GetTextStamp(), true, GetSourceFile(),
+                       L"the glyph places of an edit box's text", L"vorn::GUI::Editbox::Draw().");
 }
 
 float Editbox::PWidthOf(const size_t count) const
@@ -702,36 +677,9 @@ void Editbox::Draw()
         DrawRect(x + scale * from, y, scale * (PWidthOf(std::max(m_selStart, m_selEnd)) - from), lineHeight, true,
                  faded(m_selectionColor));
     }
-    // Only the glyphs in the box are drawn, and one more each side for what a
-    // glyph's offsets carry past its place: a long text costs a frame what it shows.
-    size_t first = 0;
-    size_t last = stops.size() - 1;
-    if (scale != 0.0f && std::isfinite(scale))
-    {
-        float left = (static_cast<float>(box.x) - x) / scale;
-        float right = (static_cast<float>(box.x) + static_cast<float>(box.w) - x) / scale;
-        // A negative size draws the text mirrored, leftwards from x.
-        if (scale < 0.0f)
-            std::swap(left, right);
-        first = static_cast<size_t>(std::upper_bound(stops.begin(), stops.end(), left) - stops.begin());
-        first = first >= 2 ? first - 2 : 0;
-        last = static_cast<size_t>(std::lower_bound(stops.begin(), stops.end(), right) - stops.begin());
-        last = std::min(last + 1, stops.size() - 1);
-    }
-    if (first < last)
-    {
-        // The first glyph drawn stands where its pair with the one before it puts it.
-        float lead = 0.0f;
-        if (first > 0)
-        {
-            aFontDetail::aBaseFontData& data = *font->GetData();
-            aFontDetail::aGlyphPen pen(data, data.GetCharSpacing());
-            pen.Take(pen.Look(text[first - 1]));
-            lead = pen.Look(text[first]).lead;
-        }
-        font->DrawText(aVector2(x + scale * (stops[first] + lead), y), text.substr(first, last - first),
-                       m_forceIntXY, faded(enabled ? m_normalColor : m_disabledColor), &scaling);
-    }
+    // Only the glyphs in the box are drawn: a long text costs a frame what it shows.
+    m_stops.Draw(*font, text, aVector2(x, y), saved.Intersect(box), m_forceIntXY,
+                 faded(enabled ? m_normalColor : m_disabledColor), scale);
     if (HasFocus() && enabled && m_caretVisible)
     {
         if (!text.empty())

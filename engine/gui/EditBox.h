@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/aColor.h"
+#include "engine/gui/TextStops.h"
 #include "engine/gui/Widget.h"
 
 #include <array>
@@ -133,10 +134,7 @@ protected:
 private:
     void PAdjustScroll();
     // Where the pen stands after each count of characters of the text's first
-    // line (0 through all), at the font's own size: made once for a text and
-    // font and held in the memory account, so that a frame draws only what is
-    // in the box and a caret finds its place without walking the text. Empty
-    // without a font or when the account refused it.
+    // line (0 through all), at the font's own size (TextStops).
     const std::vector<float>& PStops() const;
     // Unscaled width of the first count characters, from the stops.
     float PWidthOf(size_t count) const;
@@ -163,10 +161,7 @@ private:
     float m_scrollOffset = 0.0f;
     bool m_allowCyrillic = false;
     bool m_ownEdit = false;
-    mutable std::vector<float> m_stops;
-    mutable aMemoryCharge m_stopsCharge;
-    mutable uint64_t m_stopsStamp = ~uint64_t{0};
-    mutable const aFont* m_stopsFont = nullptr;
+    mutable TextStops m_stops;
 
     PropertyValue m_propCentered, m_propMaxLength, m_propCharset, m_propCharCase, m_propNormalTextColor,
         m_propDisabledTextColor, m_propCursorOnTime, m_propCursorOffTime, m_propCursorChar, m_propCursorColor,

@@ -398,6 +398,11 @@ int CGamePanel::OnTaskEvent(qe::CTaskManager* sender, int32_t event, void* data)
             m_taskRows.erase(task);
         m_taskRowsStale = true;
         break;
+    case qe::CTaskManager::TM_RowText:
+        if (auto* const query = static_cast<qe::CGameTask::RowTextQuery*>(data))
+            if (const CTaskItem* const row = PTaskRow(query->task))
+                query->characters += row->GetTextCharacters(*query->task, query->counter);
+        break;
     case qe::CTaskManager::TM_Shuffled:
         m_taskRowsStale = true;
         PSyncTaskRows();

@@ -208,6 +208,30 @@ int32_t CTaskItem::PWidestUpTo(const qe::CGameTask& task, const int32_t left)
     return past == m_widths.begin() ? -1 : std::prev(past)->second;
 }
 
+double CTaskItem::GetTextCharacters(const qe::CGameTask& task, const uint16_t counter) const
+{
+    const std::string& group = m_settings != nullptr ? m_settings->stringGroup : std::string();
+    std::string id = task.GetName();
+    if (task.GetMaxCount() > 0)
+    {
+        const int32_t left = static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(counter);
+        id += "_" + std::to_string(left > 0 ? left : 1);
+    }
+    vorn::aResManager* const resources = vorn::aResManager::GetInstance();
+    const aStringResource* const found = resources != nullptr ? resources->GetString(id, group, false) : nullptr;
+    double characters = static_cast<double>(found != nullptr && !found->GetText().empty() ? found->GetText().size()
+                                                                                           : id.size() + 1);
+    // The wordings within reach, when PWidestUpTo will measure them again.
+    const int32_t left = static_cast<int32_t>(task.GetMaxCount()) - static_cast<int32_t>(counter);
+    if (resources != nullptr && task.GetMaxCount() > 0 && left >= 1 &&
+        (!m_widthsMade || m_widthsName != task.GetName() || m_widthsGroup != group ||
+         m_widthsStrings != resources->GetStringsChangeCount() || left > m_widthsReach))
+        for (const auto& [suffix, text] : resources->GetStringsStartingWith(task.GetName() + "_", group))
+            if (PCountBetween(suffix, left))
+                characters += static_cast<double>(text->GetText().size());
+    return characters;
+}
+
 void CTaskItem::OnChangeTask(const qe::CGameTask& task)
 {
     const std::string& group = m_settings != nullptr ? m_settings->stringGroup : std::string();

@@ -59,6 +59,9 @@ public:
     void Draw(const vorn::Point& origin) override;
     // The text for the task's present count; the first call also fixes the row's box.
     virtual void OnChangeTask(const qe::CGameTask& task);
+    // The characters OnChangeTask lays out once the task's counter is counter,
+    // the wordings within reach it measures again (PWidestUpTo) included.
+    double GetTextCharacters(const qe::CGameTask& task, uint16_t counter) const;
 
     void SetState(int32_t state) { m_state = state; }
     int32_t GetState() const { return m_state; }

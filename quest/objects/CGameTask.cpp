@@ -5,6 +5,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/CDialogBase.h"
 
 namespace qe
 {
@@ -47,6 +48,44 @@ void CGameTask::MarkCompleted()
     m_counter = PCompletedCounter();
     SendEvent(TASK_Completed, nullptr);
 }
+
+double CGameTask::GetRowTextCharacters(const uint16_t counter)
+{
+    RowTextQuery query;
+    query.task = this;
+    query.counter = counter;
+    SendEvent(TASK_RowText, &query);
+    return query.characters;
+}
+
+namespace
+{
+
+// A script's change of the counter: each row showing the task lays out the
+// wording of its new count (twice when the task completes: the count, then the
+// completion), paid for before the change.
+int LuaIncCounter(CGameTask& self, lua_State* L)
+{
+    if (self.IsGroup() && !self.IsCompleted())
+    {
+        const auto next = static_cast<uint16_t>(self.GetCurrCounter() + 1);
+        const double times = next >= self.GetMaxCount() ? 2.0 : 1.0;
+        LuaChargeTextLayout(L, times * self.GetRowTextCharacters(next), 0.0, "CGameTask:IncCounter");
+    }
+    lua_pushboolean(L, self.IncCounter() ? 1 : 0);
+    return 1;
+}
+
+int LuaMarkCompleted(CGameTask& self, lua_State* L)
+{
+    if (!self.IsCompleted())
+        LuaChargeTextLayout(L, self.GetRowTextCharacters(self.IsSingle() ? 1 : self.GetMaxCount()), 0.0,
+                            "CGameTask:MarkCompleted");
+    self.MarkCompleted();
+    return 0;
+}
+
+} // namespace
 
 bool CGameTask::AcceptsName(const std::string& name, const std::string& tag, const char* const function)
 {
@@ -110,9 +149,9 @@ void CGameTask::RegisterLuaClass(lua_State* L)
         .Method("IsGroup", &CGameTask::IsGroup)
         .Method("GetMaxCount", &CGameTask::GetMaxCount)
         .Method("GetCurrCounter", &CGameTask::GetCurrCounter)
-        .Method("IncCounter", &CGameTask::IncCounter)
+        .Method("IncCounter", &LuaIncCounter)
         .Method("IsCompleted", &CGameTask::IsCompleted)
-        .Method("MarkCompleted", &CGameTask::MarkCompleted)
+        .Method("MarkCompleted", &LuaMarkCompleted)
         .Method("ReplaceBySingle", &CGameTask::ReplaceBySingle)
         .Method("ReplaceBySingleWithTag", &CGameTask::ReplaceBySingleWithTag)
         .Method("ReplaceByGroup", &CGameTask::ReplaceByGroup)

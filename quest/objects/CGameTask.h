@@ -23,7 +23,19 @@ public:
         TASK_CounterChanged = 0, // a group task's counter went up
         TASK_Completed = 1,
         TASK_Replaced = 2, // argument: the task
+        TASK_RowText = 3,  // argument: a RowTextQuery its listeners add to
     };
+
+    // What the rows that show a task lay out when its counter becomes counter:
+    // each listener adds the characters of its wording.
+    struct RowTextQuery
+    {
+        const CGameTask* task = nullptr;
+        uint16_t counter = 0;
+        double characters = 0.0;
+    };
+    // Asked before a script's change of the counter, to be paid for first.
+    double GetRowTextCharacters(uint16_t counter);
 
     CGameTask() = default;
     CGameTask(const std::string& name, const std::string& tag);

@@ -460,13 +460,33 @@ void CLogicItem::SetTextId(const std::string& id)
             entry.second->SetTextId(id);
 }
 
-double CLogicItem::GetTextIdLayout(const std::string& id) const
+void CLogicItem::SetCheckedTextId(const std::string& id)
+{
+    for (const auto& entry : m_vizObjects)
+        if (entry.second)
+            entry.second->SetCheckedTextId(id);
+}
+
+double CLogicItem::GetTextIdCompare(const std::string& id) const
 {
     double characters = 0.0;
     for (const auto& entry : m_vizObjects)
         if (entry.second)
-            characters += static_cast<double>(entry.second->GetTextIdLayout(id));
+            characters += static_cast<double>(entry.second->GetTextIdCompare(id));
     return characters;
+}
+
+CVizObject::TextIdWork CLogicItem::GetTextIdWork(const std::string& id) const
+{
+    CVizObject::TextIdWork total;
+    for (const auto& entry : m_vizObjects)
+        if (entry.second)
+        {
+            const CVizObject::TextIdWork work = entry.second->GetTextIdWork(id);
+            total.laidOut += work.laidOut;
+            total.summed += work.summed;
+        }
+    return total;
 }
 
 #define VORN_ITEM_GETTER(Type, Name, Call, Fallback)                                                         \

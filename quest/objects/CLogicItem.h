@@ -167,8 +167,11 @@ public:
     void SetBlendMode(int32_t mode);
     void SetClickable(bool clickable);
     void SetTextId(const std::string& id);
-    // The characters SetTextId(id) would lay out, over all the item's pictures.
-    double GetTextIdLayout(const std::string& id) const;
+    // SetTextId right after GetTextIdWork(id).
+    void SetCheckedTextId(const std::string& id);
+    // CVizObject's two answers, over all the item's pictures.
+    double GetTextIdCompare(const std::string& id) const;
+    CVizObject::TextIdWork GetTextIdWork(const std::string& id) const;
     void PlayAnimation();
     void SetAnimPause(bool pause);
 

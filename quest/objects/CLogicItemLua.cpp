@@ -22,11 +22,15 @@ void LuaSetOwnerItem(CLogicItem& self, CLogicItem* const item)
     self.SetOwnerItem(item);
 }
 
-// Each of the item's pictures lays the text out: all are paid for first.
+// Each of the item's pictures checks the text it shows, then lays the new one
+// out and sums it: each step is paid for, for all pictures, before it runs, so
+// a refusal leaves every picture as it was.
 void LuaSetTextId(CLogicItem& self, const std::string& id, lua_State* L)
 {
-    LuaChargeTextLayout(L, self.GetTextIdLayout(id), "CItem:SetTextId");
-    self.SetTextId(id);
+    LuaChargeTextCompare(L, self.GetTextIdCompare(id), "CItem:SetTextId");
+    const CVizObject::TextIdWork work = self.GetTextIdWork(id);
+    LuaChargeTextLayout(L, static_cast<double>(work.laidOut), static_cast<double>(work.summed), "CItem:SetTextId");
+    self.SetCheckedTextId(id);
 }
 
 // The read-only property "effects": the item's effect manager.

@@ -291,7 +291,7 @@ int32_t CTaskManager::GetCompletedCount() const
     return count;
 }
 
-int CTaskManager::OnTaskEvent(CGameTask* const task, const int32_t code, void* /*data*/)
+int CTaskManager::OnTaskEvent(CGameTask* const task, const int32_t code, void* data)
 {
     switch (code)
     {
@@ -300,6 +300,9 @@ int CTaskManager::OnTaskEvent(CGameTask* const task, const int32_t code, void* /
         break;
     case CGameTask::TASK_Completed:
         SendEvent(TM_Completed, task);
+        break;
+    case CGameTask::TASK_RowText:
+        SendEvent(TM_RowText, data);
         break;
     case CGameTask::TASK_Replaced:
         // The task has a new name: found under it from now on.

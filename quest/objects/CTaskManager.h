@@ -39,6 +39,7 @@ public:
         TM_Added = 4,
         TM_Removing = 5, // sent before the task is destroyed
         TM_Shuffled = 6,
+        TM_RowText = 7, // argument: the task's CGameTask::RowTextQuery
     };
 
     CTaskManager() = default;

@@ -12,6 +12,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 namespace qe
@@ -39,16 +41,15 @@ int32_t PWordIndex(const std::string& word, std::initializer_list<const char*> w
 
 uint32_t TextChecksum(const std::wstring& text)
 {
-    std::vector<Bytef> bytes(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-        bytes[i] = static_cast<Bytef>(text[i] & 0xFF);
+    // The low bytes go through a small buffer: no copy of the whole text.
+    std::array<Bytef, 4096> bytes;
     uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most 4 GB a call; texts are far shorter, but stay exact.
-    size_t done = 0;
-    while (done < bytes.size())
+    for (size_t done = 0; done < text.size();)
     {
-        const uInt chunk = static_cast<uInt>(std::min<size_t>(bytes.size() - done, 1u << 30));
-        crc = crc32(crc, bytes.data() + done, chunk);
+        const size_t chunk = std::min(text.size() - done, bytes.size());
+        for (size_t i = 0; i < chunk; ++i)
+            bytes[i] = static_cast<Bytef>(text[done + i] & 0xFF);
+        crc = crc32(crc, bytes.data(), static_cast<uInt>(chunk));
         done += chunk;
     }
     return static_cast<uint32_t>(crc);
@@ -117,7 +118,13 @@ void CVizObjText::SetFontSize(float scale)
 bool CVizObjText::SetText(const std::wstring& text)
 {
     // The same text again (a script setting it each frame) is not laid out again.
-    if (m_block.IsDirty() || text != m_block.GetText())
+    return PShowText(text, true);
+}
+
+bool CVizObjText::PShowText(const std::wstring& text, const bool compare)
+{
+    m_checkedId.clear();
+    if (!compare || m_block.IsDirty() || text != m_block.GetText())
         m_block.SetText(text);
     m_block.Update(nullptr);
     return CheckFitInTheArea(true);
@@ -132,31 +139,76 @@ const vorn::aStringResource* CVizObjText::PFindString(const std::string& id) con
     return found != nullptr ? found : manager->GetString(id, std::string(), false);
 }
 
-size_t CVizObjText::GetTextIdLayout(const std::string& id) const
+bool CVizObjText::PShows(const vorn::aStringResource* const found) const
+{
+    return found != nullptr && !m_block.IsDirty() && found->GetText() == m_block.GetText();
+}
+
+size_t CVizObjText::GetTextIdCompare(const std::string& id) const
 {
     if (id.empty())
         return 0;
     const vorn::aStringResource* const found = PFindString(id);
-    if (found == nullptr)
-        return id.size() + 1;
-    if (!m_block.IsDirty() && found->GetText() == m_block.GetText())
+    // Texts of other lengths differ at once.
+    if (found == nullptr || m_block.IsDirty() || found->GetText().size() != m_block.GetText().size())
         return 0;
     return found->GetText().size();
 }
 
+CVizObject::TextIdWork CVizObjText::GetTextIdWork(const std::string& id) const
+{
+    m_checkedId.clear();
+    if (id.empty())
+        return TextIdWork();
+    const vorn::aStringResource* const found = PFindString(id);
+    if (found == nullptr)
+        return TextIdWork{id.size() + 1, id.size() + 1};
+    const bool same = PShows(found);
+    m_checkedId = id;
+    m_checkedFound = found;
+    m_checkedSame = same;
+    const size_t size = found->GetText().size();
+    if (!same)
+        return TextIdWork{size, size};
+    // Shown already: under this id nothing to do, under another the sum is made again.
+    return id == m_stringId ? TextIdWork() : TextIdWork{0, size};
+}
+
+void CVizObjText::SetCheckedTextId(const std::string& id)
+{
+    const vorn::aStringResource* const found = id.empty() ? nullptr : PFindString(id);
+    const bool checked = !id.empty() && id == m_checkedId && found == m_checkedFound;
+    const bool same = checked ? m_checkedSame : PShows(found);
+    m_checkedId.clear();
+    PSetTextId(id, found, same);
+}
+
 void CVizObjText::SetTextId(const std::string& id)
 {
-    // The text shown already (a script setting it each frame): nothing to do.
-    if (!id.empty() && id == m_stringId && GetTextIdLayout(id) == 0)
+    const vorn::aStringResource* const found = id.empty() ? nullptr : PFindString(id);
+    PSetTextId(id, found, PShows(found));
+}
+
+void CVizObjText::PSetTextId(const std::string& id, const vorn::aStringResource* const found, const bool same)
+{
+    m_checkedId.clear();
+    if (same)
+    {
+        // The text shown already (a script setting it each frame): nothing to
+        // lay out; under another id it is now that id's own text.
+        if (id == m_stringId)
+            return;
+        m_stringId = id;
+        m_textChecksum = TextChecksum(m_block.GetText());
         return;
+    }
     m_stringId = id;
     if (id.empty())
-        SetText(std::wstring());
+        PShowText(std::wstring(), true);
     else
     {
         vorn::aResManager* const manager = vorn::aResManager::GetInstance();
         // A text found is shown even when empty: a room may blank a label the global strings name.
-        const vorn::aStringResource* const found = PFindString(id);
         // A script asking for a text the strings lack: the line is named, and the
         // player sees nothing rather than the id (a save keeps it so).
         const std::string where = vorn::aFileSystem::aChapterFiles::ScriptWhere();
@@ -167,13 +219,17 @@ void CVizObjText::SetTextId(const std::string& id)
                           " nor the global ones: the text object " + vorn::QuoteString(GetName()) +
                           " shows nothing" + where);
             m_stringId.clear();
-            SetText(std::wstring());
+            PShowText(std::wstring(), true);
             m_textChecksum = TextChecksum(m_block.GetText());
             return;
         }
         if (found == nullptr && manager != nullptr)
             manager->ReportMissingText(id, m_roomName);
-        SetText(found != nullptr ? found->GetText() : L"@" + vorn::StringToWString(id));
+        // Found and not shown (checked above): laid out without a second walk.
+        if (found != nullptr)
+            PShowText(found->GetText(), false);
+        else
+            PShowText(L"@" + vorn::StringToWString(id), true);
     }
     m_textChecksum = TextChecksum(m_block.GetText());
 }

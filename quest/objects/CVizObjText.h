@@ -32,7 +32,9 @@ public:
     bool SetText(const std::wstring& text) override;
     // "@" and the id when neither the room nor the global strings hold it.
     void SetTextId(const std::string& id) override;
-    size_t GetTextIdLayout(const std::string& id) const override;
+    size_t GetTextIdCompare(const std::string& id) const override;
+    TextIdWork GetTextIdWork(const std::string& id) const override;
+    void SetCheckedTextId(const std::string& id) override;
     const std::wstring& GetText() const override { return m_block.GetText(); }
 
     vorn::aFont* GetFont() const { return m_block.GetStyle().GetFont(); }
@@ -58,11 +60,21 @@ private:
     void PSetBox(bool followWidth, bool followHeight);
     // The room's string of that id, else the global one; null for neither.
     const vorn::aStringResource* PFindString(const std::string& id) const;
+    // Whether the block shows found's text as laid out: one walk of the text.
+    bool PShows(const vorn::aStringResource* found) const;
+    // SetTextId, told (same) whether the block shows the text found already.
+    void PSetTextId(const std::string& id, const vorn::aStringResource* found, bool same);
+    // Lays text out unless compare finds it shown already.
+    bool PShowText(const std::wstring& text, bool compare);
 
     std::string m_fontName;
     std::string m_stringId;
     vorn::aTextBlock m_block;
     uint32_t m_textChecksum = 0;
+    // GetTextIdWork's last check, for SetCheckedTextId.
+    mutable std::string m_checkedId;
+    mutable const vorn::aStringResource* m_checkedFound = nullptr;
+    mutable bool m_checkedSame = false;
 };
 
 // CRC-32 (zip) over the low byte of every character.

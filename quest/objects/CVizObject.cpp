@@ -282,9 +282,14 @@ bool CVizObject::SetText(const std::wstring& /*text*/)
 
 void CVizObject::SetTextId(const std::string& /*id*/) {}
 
-size_t CVizObject::GetTextIdLayout(const std::string& /*id*/) const
+size_t CVizObject::GetTextIdCompare(const std::string& /*id*/) const
 {
     return 0;
+}
+
+CVizObject::TextIdWork CVizObject::GetTextIdWork(const std::string& /*id*/) const
+{
+    return TextIdWork();
 }
 
 const std::wstring& CVizObject::GetText() const

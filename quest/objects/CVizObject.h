@@ -106,9 +106,20 @@ public:
 
     virtual bool SetText(const std::wstring& text);
     virtual void SetTextId(const std::string& id);
-    // The characters SetTextId(id) would lay out: 0 when it shows no text or
-    // the one it shows already.
-    virtual size_t GetTextIdLayout(const std::string& id) const;
+    // What SetTextId(id) would do, asked in two steps so that each is paid for
+    // before it runs: first the characters the check of the shown text walks
+    // (no walking to answer), then, with that check made, the characters laid
+    // out and those summed (a text shown already under another id is summed
+    // only). SetCheckedTextId(id), right after the second, takes its check's
+    // answer instead of walking the text again.
+    struct TextIdWork
+    {
+        size_t laidOut = 0;
+        size_t summed = 0;
+    };
+    virtual size_t GetTextIdCompare(const std::string& id) const;
+    virtual TextIdWork GetTextIdWork(const std::string& id) const;
+    virtual void SetCheckedTextId(const std::string& id) { SetTextId(id); }
     virtual const std::wstring& GetText() const;
     virtual bool IsAnimatedObject() const { return false; }
     virtual void PlayAnimation() {}

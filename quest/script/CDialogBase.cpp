@@ -332,9 +332,21 @@ void LuaChargeTextCharacters(lua_State* L, const double characters, const char* 
 // characters laid out for its six pictures took 4.55 s (Release).
 constexpr double kTextLayoutCharSeconds = 90e-9;
 
-void LuaChargeTextLayout(lua_State* L, const double characters, const char* doing)
+// A shown text's checksum (kept to tell a script's own text from the string's
+// in a save) and a compare with the text shown: 1.2-3.5 ns and 0.13-0.65 ns a
+// character (Release, idle and loaded).
+constexpr double kTextSumCharSeconds = 2.5e-9;
+constexpr double kTextCompareCharSeconds = 0.5e-9;
+
+void LuaChargeTextLayout(lua_State* L, const double characters, const double summed, const char* doing)
 {
-    LuaChargeSeconds(L, characters * kTextLayoutCharSeconds, doing, LuaWork::Engine);
+    LuaChargeSeconds(L, characters * kTextLayoutCharSeconds + summed * kTextSumCharSeconds, doing,
+                     LuaWork::Engine);
+}
+
+void LuaChargeTextCompare(lua_State* L, const double characters, const char* doing)
+{
+    LuaChargeSeconds(L, characters * kTextCompareCharSeconds, doing, LuaWork::Engine);
 }
 
 void CDialogBase::RegisterLuaClass(lua_State* L)

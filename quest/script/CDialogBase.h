@@ -143,8 +143,12 @@ void LuaChargeDialogTexts(lua_State* L, const std::string& first, const std::str
 // Charges the frame for setting texts of that many characters on widgets.
 void LuaChargeTextCharacters(lua_State* L, double characters, const char* doing);
 // Charges the frame, before the work, for laying out texts of that many
-// characters in all (a text laid out for several pictures counted for each).
-void LuaChargeTextLayout(lua_State* L, double characters, const char* doing);
+// characters in all (a text laid out for several pictures counted for each)
+// and for summing that many characters of texts shown.
+void LuaChargeTextLayout(lua_State* L, double characters, double summed, const char* doing);
+// Charges the frame, before the work, for comparing that many characters of a
+// text with the one shown.
+void LuaChargeTextCompare(lua_State* L, double characters, const char* doing);
 
 // The base part of every dialog's section: an unnamed child holding a version
 // byte and the fields of CDialogBase::Serialize. Derived dialogs begin with it.

@@ -6,6 +6,7 @@
 #include "engine/gui/Style.h"
 #include "engine/gui/StyleButton.h"
 #include "tests/engine/gui/GuiScriptFixture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -159,17 +160,131 @@ TEST_F(ButtonsTest, CheckboxTogglesAndLaysOutBoxBesideCaption)
 }
 
 // A caption far longer than its button (a script's, a string table's) costs a
-// frame what the button shows, not the whole text.
-// Fails: a caption is drawn glyph by glyph through aFont::DrawTextInRect, all 20000 of them.
-TEST_F(ButtonsTest, DISABLED_ALongCaptionDrawsOnlyWhatTheButtonShows)
+// frame what the clip region shows, not the whole text.
+TEST_F(ButtonsTest, ALongCaptionDrawsOnlyWhatTheButtonShows)
 {
     AddFont();
     AddSprite("box", 16, 16, Opaque);
     Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font fix\n"
          "  checkbox Cb\n  {\n    AreaRect 0 0 200 20\n    NormalImage box\n  }\n}\n");
     auto* const cb = Find<Checkbox>("Cb");
+    // Its window clips it, 400 pixels of 10-pixel glyphs; so does the screen.
+    cb->SetText(std::wstring(20000, L'A') + L"\n" + std::wstring(20000, L'B'));
+    server->SetClipRegion(Rect(0, 0, 400, 300));
+    EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 2 * (40u + 4u));
+    // Lines far below the caption: only the box is drawn.
+    server->SetClipRegion(Rect(0, 100, 400, 100));
+    EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 2u) << "lines outside the region";
+
+    // Past the memory account the places are refused with a line and the
+    // caption is not drawn, rather than walked whole each frame.
+    server->SetClipRegion(Rect(0, 0, 400, 300));
+    // Far more than the places of the caption before, which it gives back.
+    cb->SetText(std::wstring(200000, L'B'));
+    {
+        const test::MemoryTotal total(1024);
+        log.Clear();
+        EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 2u);
+        EXPECT_TRUE(log.Contains(L"the glyph places of a caption"));
+    }
     cb->SetText(std::wstring(20000, L'A'));
-    EXPECT_LE(SpriteDraws([&] { cb->Draw(); }).size(), 64u);
+    EXPECT_GT(SpriteDraws([&] { cb->Draw(); }).size(), 10u) << "drawn again once the account has room";
+}
+
+// A caption is drawn glyph for glyph where the font draws it in the button's
+// rectangle, whatever its lines, breaks, kerning, size and alignment.
+TEST_F(ButtonsTest, ACaptionIsDrawnWhereTheFontPlacesItInTheButton)
+{
+    AddFont();
+    AddSprite("box", 16, 16, Opaque);
+    struct Case
+    {
+        const char* keys;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"", L"ABBA"},
+        {"TextHorzAlign right\n TextVertAlign bottom", L"AB\nBAAB"},
+        {"TextHorzAlign left\n TextVertAlign top", L"A\r\nB\rAB\n"},
+        {"TextHorzAlign center\n TextVertAlign center\n FontSize 2", L"ABAB \x0410A\n\nB"},
+        {"FontSize -1", L"AB\nA"},
+    };
+    int n = 0;
+    for (const Case& c : cases)
+    {
+        const std::string name = "Ib" + std::to_string(n++);
+        Load("widget Win" + name + "\n{\n  AreaRect 0 0 400 300\n  Font fix\n  imagebutton " + name +
+             "\n  {\n    AreaRect 20 30 200 40\n    NormalImage box\n    " + c.keys + "\n  }\n}\n");
+        auto* const b = Find<ImageButton>(name);
+        b->SetText(c.text);
+        const std::vector<std::string> drawn = SpriteDraws([&] { b->Draw(); });
+        const aFont* const font = b->GetFont(false);
+        ASSERT_NE(font, nullptr);
+        const aVector2 scale(b->GetFontSize(false), b->GetFontSize(false));
+        aColor colour(b->GetTextColor());
+        colour.ScaleAlpha(b->GetEffectiveAlpha(false));
+        // The button's picture first, then its caption: the font's own draws are the last ones.
+        const std::vector<std::string> own = SpriteDraws(
+            [&]
+            {
+                font->DrawTextInRect(Rect(static_cast<int16_t>(b->GetScreenX()), static_cast<int16_t>(b->GetScreenY()),
+                                          b->GetArea().w, b->GetArea().h),
+                                     c.text, b->GetTextHorzAlign(), b->GetTextVertAlign(), b->IsForceIntXY(), colour,
+                                     &scale);
+            });
+        ASSERT_FALSE(own.empty()) << c.keys;
+        ASSERT_GE(drawn.size(), own.size()) << c.keys;
+        EXPECT_EQ(std::vector<std::string>(drawn.end() - static_cast<std::ptrdiff_t>(own.size()), drawn.end()), own)
+            << c.keys;
+    }
+}
+
+// A caption cut by the clip region keeps every glyph where the whole caption
+// puts it, after a mark whose advance the pen carries into the next glyph too.
+TEST_F(ButtonsTest, ACaptionCutAfterAMarkKeepsItsGlyphsInPlace)
+{
+    // U+0301 steps back over the glyph before it: its advance is carried.
+    std::string description = test::kFixtureFont;
+    description.insert(description.find("\r\n[KerningPairs]"), "0301=0 0 3 4 -14 0\r\n");
+    description.replace(description.find("fix.png"), 3, "mark");
+    fs.dir.Write("res/mark.font", description);
+    fs.dir.Write("res/mark.png", test::MakePng(32, 16, std::vector<uint32_t>(32 * 16, 0xFF808080u)));
+    ASSERT_TRUE(resources.AddOneResourceToTask<aFont>(test::TestFileSystem::Path(L"res"), "mark.font", "", nullptr,
+                                                      nullptr, true, true));
+    resources.LoadTasks(LOAD_MODE_AT_ONCE);
+    AddSprite("box", 16, 16, Opaque);
+    Load("widget Win\n{\n  AreaRect 0 0 400 300\n  Font mark\n"
+         "  imagebutton Ib\n  {\n    AreaRect 20 30 200 40\n    NormalImage box\n  }\n}\n");
+    auto* const b = Find<ImageButton>("Ib");
+    const std::wstring text = L"AAAAA\x0301"
+                              L"AAAA";
+    b->SetText(text);
+    const aFont* const font = b->GetFont(false);
+    ASSERT_NE(font, nullptr);
+    ASSERT_TRUE(font->HasGlyph(L'\x0301'));
+    aColor colour(b->GetTextColor());
+    colour.ScaleAlpha(b->GetEffectiveAlpha(false));
+    const aVector2 scale(1.0f, 1.0f);
+    const std::vector<std::string> whole = SpriteDraws(
+        [&]
+        {
+            font->DrawTextInRect(Rect(20, 30, 200, 40), text, b->GetTextHorzAlign(), b->GetTextVertAlign(),
+                                 b->IsForceIntXY(), colour, &scale);
+        });
+    ASSERT_EQ(whole.size(), text.size());
+    // Centred, the caption starts at 64 and its mark stands at 130: cuts before,
+    // just after and past the mark; the glyphs drawn stand where the whole caption draws them.
+    for (const int16_t cut : {84, 124, 139, 149})
+    {
+        server->SetClipRegion(Rect(cut, 0, 400, 300));
+        const std::vector<std::string> drawn = SpriteDraws([&] { b->Draw(); });
+        ASSERT_GE(drawn.size(), 2u) << cut;
+        const size_t glyphs = drawn.size() - 1;
+        ASSERT_LE(glyphs, whole.size()) << cut;
+        EXPECT_EQ(std::vector<std::string>(drawn.begin() + 1, drawn.end()),
+                  std::vector<std::string>(whole.end() - static_cast<std::ptrdiff_t>(glyphs), whole.end()))
+            << "clip from x " << cut;
+    }
 }
 
 TEST_F(ButtonsTest, RadioButtonsOfAGroupExcludeEachOther)

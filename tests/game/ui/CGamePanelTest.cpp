@@ -8,6 +8,9 @@
 #include "engine/media/effects/aParticleSystem.h"
 #include "quest/objects/CGameTask.h"
 #include "quest/objects/CTaskManager.h"
+#include "quest/script/CLuaScript.h"
+#include "quest/script/LuaBind.h"
+#include "quest/script/LuaBudget.h"
 #include "engine/core/aMemoryAccount.h"
 #include "tests/support/ThreadTime.h"
 
@@ -891,6 +894,98 @@ TEST_F(PanelTest, ScriptsSeeTheCGamePanelClass)
               "0,2,3,GamePanel");
     EXPECT_EQ(panel->GetCentralMode(), CGamePanel::CM_Tasks);
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
+}
+
+// A script's count or completion of a task makes its row lay out the wording of
+// the new count: a long wording is paid for before the change, so a frame with
+// little left refuses it whole (count and row as they were), spending a small
+// share of the work, and one that can pay makes it.
+TEST_F(PanelTest, AScriptsCountOfATaskPaysForTheWordingItsRowLaysOut)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    // Its charge is twice the 10 ms left; a sanitizer build under load spends
+    // several times the charge, still far within a frame.
+    const std::wstring wording(size_t{256} << 10, L'x');
+    AddText("coin_2", wording);
+    AddText("cup_1", wording);
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    tasks.AddGroup("cup", 2);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    script.SetGlobalObject(tasks.GetTask("coin"), "coin");
+    script.SetGlobalObject(tasks.GetTask("cup"), "cup");
+    ASSERT_EQ(qe::test::RunLuaChecked(L, "function Count() coin:IncCounter() end\n"
+                                         "function Complete() cup:MarkCompleted() end"),
+              "");
+    const auto text = [this](const uint32_t row) { return panel->GetTaskList().GetRow(row)->GetText().size(); };
+    const struct
+    {
+        const char* function;
+        uint32_t row;
+        const char* task;
+        uint16_t counter;
+    } rows[] = {{"Count", 0, "coin", 1}, {"Complete", 1, "cup", 2}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.function);
+        constexpr double kLeft = 0.01;
+        qe::LuaStartFrame(kLeft);
+        const double start = vorn::test::ThreadSeconds();
+        EXPECT_FALSE(qe::CallLuaFunction(L, row.function));
+        const double spent = vorn::test::ThreadSeconds() - start;
+        EXPECT_TRUE(qe::LuaStoppedByBudget(L));
+        qe::LuaEndFrames();
+        EXPECT_EQ(tasks.GetTask(row.task)->GetCurrCounter(), 0);
+        EXPECT_LT(text(row.row), 10u) << "laid out past its charge";
+
+        qe::LuaStartFrame(qe::kScriptSecondsPerFrame);
+        const double paid = vorn::test::ThreadSeconds();
+        EXPECT_TRUE(qe::CallLuaFunction(L, row.function));
+        const double whole = vorn::test::ThreadSeconds() - paid;
+        qe::LuaEndFrames();
+        EXPECT_LT(spent * 4, whole) << "stopped only after its work";
+        EXPECT_EQ(tasks.GetTask(row.task)->GetCurrCounter(), row.counter);
+        EXPECT_EQ(text(row.row), wording.size());
+    }
+}
+
+// Strings changed since a row measured its wordings: the script's next count
+// makes the row measure again every wording within reach, which is paid for
+// with the wording shown, so a frame that cannot pay refuses the count whole.
+TEST_F(PanelTest, ACountAfterTheStringsChangedPaysForTheWordingsItsRowMeasuresAgain)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    Start();
+    panel->SetRoom(SharedRoom());
+    panel->ShowTask();
+    // Each wording's charge is about half the 10 ms left; the three measured again are not.
+    const std::wstring wording(size_t{64} << 10, L'x');
+    for (const char* const id : {"coin_1", "coin_2", "coin_3"})
+        AddText(id, wording);
+    qe::CTaskManager& tasks = *room->GetTaskManager();
+    tasks.AddGroup("coin", 3);
+    ASSERT_EQ(panel->GetTaskList().GetRow(0)->GetText().size(), wording.size());
+    AddText("bell", L"B");
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    script.SetGlobalObject(tasks.GetTask("coin"), "coin");
+    ASSERT_EQ(qe::test::RunLuaChecked(L, "function Count() coin:IncCounter() end"), "");
+    qe::LuaStartFrame(0.01);
+    EXPECT_FALSE(qe::CallLuaFunction(L, "Count"));
+    EXPECT_TRUE(qe::LuaStoppedByBudget(L));
+    qe::LuaEndFrames();
+    EXPECT_EQ(tasks.GetTask("coin")->GetCurrCounter(), 0);
+
+    qe::LuaStartFrame(qe::kScriptSecondsPerFrame);
+    EXPECT_TRUE(qe::CallLuaFunction(L, "Count"));
+    qe::LuaEndFrames();
+    EXPECT_EQ(tasks.GetTask("coin")->GetCurrCounter(), 1);
 }
 
 // A group's row is made in the time of its name, whatever count the group names.

@@ -17,6 +17,7 @@
 #include "tests/support/ThreadTime.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,37 @@ protected:
     }
 
     static CVizObjText& Text(const CVizObjectPtr& object) { return dynamic_cast<CVizObjText&>(*object); }
+
+    // An item of six text pictures (normal, hover, pushed, disabled, cursor,
+    // icon) showing GREETING, given to a script as "label" with its functions.
+    struct LabelItem
+    {
+        CVizObjectManager viz;
+        CLogicItem item;
+        CLuaScript script;
+        lua_State* L = nullptr;
+
+        size_t Shown() const { return viz.GetObjectA("label_icon", false)->GetText().size(); }
+    };
+    std::unique_ptr<LabelItem> MakeLabelItem(const char* functions)
+    {
+        std::string objects;
+        for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
+            objects += std::string("[label") + suffix + "]\nClass=text\nSize=1024 768\nFont=fix\nStringID=GREETING\n";
+        Write("objects.ini", objects);
+        LoadRoom();
+        auto label = std::make_unique<LabelItem>();
+        std::vector<std::string> names;
+        EXPECT_TRUE(label->viz.CreateRoomObjects(kRoom, names));
+        aOptionsFile ini;
+        label->item.Load("label", kRoom, label->viz.GetObjectA("label", false), ini, &label->viz);
+        label->script.Init();
+        label->L = label->script.GetState();
+        LuaPushCItem(label->L, &label->item);
+        lua_setglobal(label->L, "label");
+        EXPECT_EQ(luaL_dostring(label->L, functions), 0);
+        return label;
+    }
 };
 
 TEST_F(CVizObjTextTest, KeysSetTheStyleAndTheBox)
@@ -207,26 +239,10 @@ TEST_F(CVizObjTextTest, AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut)
     // Six layouts of it cost more than 10 ms; one would cost a fifth of that.
     const std::string mid = repeated(20000);
     Write("Locale/big.strings", "BIG = \"" + big + "\"\nMID = \"" + mid + "\"\n");
-    std::string objects;
-    for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
-        objects += std::string("[label") + suffix + "]\nClass=text\nSize=1024 768\nFont=fix\nStringID=GREETING\n";
-    Write("objects.ini", objects);
-    LoadRoom();
-    CVizObjectManager viz;
-    std::vector<std::string> names;
-    ASSERT_TRUE(viz.CreateRoomObjects(kRoom, names));
-    CLogicItem item;
-    aOptionsFile ini;
-    item.Load("label", kRoom, viz.GetObjectA("label", false), ini, &viz);
-    CLuaScript script;
-    script.Init();
-    lua_State* const L = script.GetState();
-    LuaPushCItem(L, &item);
-    lua_setglobal(L, "label");
-    ASSERT_EQ(luaL_dostring(L, "function SetBig() label:SetTextId('BIG') end\n"
-                               "function SetMid() label:SetTextId('MID') end"),
-              0);
-    const auto shown = [&] { return viz.GetObjectA("label_icon", false)->GetText().size(); };
+    const auto label = MakeLabelItem("function SetBig() label:SetTextId('BIG') end\n"
+                                     "function SetMid() label:SetTextId('MID') end");
+    lua_State* const L = label->L;
+    const auto shown = [&] { return label->Shown(); };
     const auto call = [&](const char* function, const double left, double& spent)
     {
         LuaStartFrame(left);
@@ -253,39 +269,24 @@ TEST_F(CVizObjTextTest, AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut)
     EXPECT_EQ(shown(), mid.size());
 }
 
-// Another id that names the very same text is taken as free, yet each picture
-// still compares, copies and checksums the whole text inside the call: a
-// script switching between two such ids runs a frame far past what it had left.
-// Fails: eight calls spend 0.23 s (sanitizer build) of a frame with 0.01 s left, charged nothing.
-TEST_F(CVizObjTextTest, DISABLED_AnotherIdOfTheSameTextIsStillChargedForTheWorkItDoes)
+// Another id that names the very same text still costs each picture a compare
+// and a checksum of the whole text: a script switching between two such ids is
+// stopped within what its frame had left, no picture switched half-way, and
+// the switch is made when paid for.
+TEST_F(CVizObjTextTest, AnotherIdOfTheSameTextIsStillChargedForTheWorkItDoes)
 {
     std::string words;
     while (words.size() < (size_t{1} << 20))
         words += "AB BA ";
     Write("Locale/same.strings", "ONE = \"" + words + "\"\nTWO = \"" + words + "\"\n");
-    std::string objects;
-    for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
-        objects += std::string("[label") + suffix + "]\nClass=text\nSize=1024 768\nFont=fix\nStringID=GREETING\n";
-    Write("objects.ini", objects);
-    LoadRoom();
-    CVizObjectManager viz;
-    std::vector<std::string> names;
-    ASSERT_TRUE(viz.CreateRoomObjects(kRoom, names));
-    CLogicItem item;
-    aOptionsFile ini;
-    item.Load("label", kRoom, viz.GetObjectA("label", false), ini, &viz);
-    CLuaScript script;
-    script.Init();
-    lua_State* const L = script.GetState();
-    LuaPushCItem(L, &item);
-    lua_setglobal(L, "label");
-    ASSERT_EQ(luaL_dostring(L, "function SetOne() label:SetTextId('ONE') end\n"
-                               "function Switch() for i = 1, 4 do label:SetTextId('TWO') label:SetTextId('ONE') end end"),
-              0);
+    const auto label =
+        MakeLabelItem("function SetOne() label:SetTextId('ONE') end\n"
+                      "function Switch() for i = 1, 4 do label:SetTextId('TWO') label:SetTextId('ONE') end end");
+    lua_State* const L = label->L;
     LuaStartFrame(kScriptSecondsPerFrame);
     ASSERT_TRUE(CallLuaFunction(L, "SetOne"));
     LuaEndFrames();
-    ASSERT_EQ(viz.GetObjectA("label_icon", false)->GetText().size(), words.size());
+    ASSERT_EQ(label->Shown(), words.size());
     constexpr double kLeft = 0.01;
     LuaStartFrame(kLeft);
     const double start = vorn::test::ThreadSeconds();
@@ -293,6 +294,20 @@ TEST_F(CVizObjTextTest, DISABLED_AnotherIdOfTheSameTextIsStillChargedForTheWorkI
     const double spent = vorn::test::ThreadSeconds() - start;
     LuaEndFrames();
     EXPECT_LT(spent, kLeft * 1.125) << "uncharged work of the same text under another id";
+    const auto ids = [&]
+    {
+        std::string all;
+        for (const char* suffix : {"", "_hover", "_pushed", "_disabled", "_cursor", "_icon"})
+            all += Text(label->viz.GetObjectA(std::string("label") + suffix, false)).GetStringId() + " ";
+        return all;
+    };
+    EXPECT_EQ(ids(), "ONE ONE ONE ONE ONE ONE ");
+    ASSERT_EQ(luaL_dostring(L, "function SetTwo() label:SetTextId('TWO') end"), 0);
+    LuaStartFrame(kScriptSecondsPerFrame);
+    EXPECT_TRUE(CallLuaFunction(L, "SetTwo"));
+    LuaEndFrames();
+    EXPECT_EQ(ids(), "TWO TWO TWO TWO TWO TWO ");
+    EXPECT_EQ(label->Shown(), words.size());
 }
 
 // Past the account a text object is left empty and the room's objects file is

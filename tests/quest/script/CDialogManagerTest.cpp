@@ -547,21 +547,26 @@ TEST_F(DialogTest, ATemplateKeptFromAnEarlierReadIsChargedByItsOwnKeys)
 // it is set. One of 8 million characters set as a caption took 1.24 s in one
 // call, and as a memo's info text 0.74 s (Release). Now each call ends
 // within a frame of 0.2 s and its eighth, paid or refused; refused with little
-// left, it spends a small share of its work and sets nothing.
+// left, it spends a small share of its work and sets nothing. The paid call
+// sets a text of 512 Ki characters: its charge is Release's cost, and a
+// sanitizer build on a loaded machine spends several times that, still far
+// within a frame.
 TEST_F(DialogTest, ADialogsTextsAreChargedBeforeTheyAreSet)
 {
     Load(kDialogsGui + std::string("window Notes\n{\n  memo InfoText\n  {\n    AreaRect 0 0 100 20\n  }\n}\n"));
     AddString("HUGE", std::wstring(size_t{8} << 20, L'x'));
+    constexpr size_t kPaid = size_t{512} << 10;
+    AddString("PAID", std::wstring(kPaid, L'x'));
     const struct
     {
         const char* call;
         const char* dialog;
         const char* widget;
     } rows[] = {
-        {"ui:ShowDialogExt('GamePanel', 't', 'HUGE', '')", "GamePanel", "Caption"},
-        {"ui:ShowDialogExt('Notes', 't', '', 'HUGE')", "Notes", "InfoText"},
-        {"ui:GetDialog('GamePanel'):SetCaption('HUGE')", "GamePanel", "Caption"},
-        {"ui:GetDialog('Notes'):SetInfoText('HUGE')", "Notes", "InfoText"},
+        {"ui:ShowDialogExt('GamePanel', 't', %s, '')", "GamePanel", "Caption"},
+        {"ui:ShowDialogExt('Notes', 't', '', %s)", "Notes", "InfoText"},
+        {"ui:GetDialog('GamePanel'):SetCaption(%s)", "GamePanel", "Caption"},
+        {"ui:GetDialog('Notes'):SetInfoText(%s)", "Notes", "InfoText"},
     };
     for (const auto& row : rows)
     {
@@ -571,11 +576,15 @@ TEST_F(DialogTest, ADialogsTextsAreChargedBeforeTheyAreSet)
         script.Init();
         lua_State* const L = script.GetState();
         script.SetGlobalObject(ui.get(), "ui");
-        ASSERT_EQ(RunLua(L, std::string("function Call() ") + row.call + " end"), "");
-        const auto call = [&](const double left, double& spent)
+        std::string body = row.call;
+        body.replace(body.find("%s"), 2, "ID");
+        ASSERT_EQ(RunLua(L, "function Call() " + body + " end"), "");
+        const auto call = [&](const char* id, const double left, double& spent)
         {
             widget->SetText(L"");
             Dialog(row.dialog)->Close();
+            lua_pushstring(L, id);
+            lua_setglobal(L, "ID");
             LuaStartFrame(left);
             const double start = vorn::test::ThreadSeconds();
             const bool ran = CallLuaFunction(L, "Call");
@@ -585,14 +594,14 @@ TEST_F(DialogTest, ADialogsTextsAreChargedBeforeTheyAreSet)
             return ran;
         };
         double spent = 0.0;
-        call(0.2, spent);
+        EXPECT_FALSE(call("HUGE", 0.2, spent));
         EXPECT_LT(spent, 0.225 + 0.05);
 
         double whole = 0.0;
-        ASSERT_TRUE(call(kScriptSecondsPerFrame, whole));
-        EXPECT_EQ(widget->GetText().size(), size_t{8} << 20);
+        ASSERT_TRUE(call("PAID", kScriptSecondsPerFrame, whole));
+        EXPECT_EQ(widget->GetText().size(), kPaid);
 
-        EXPECT_FALSE(call(0.002, spent));
+        EXPECT_FALSE(call("PAID", 0.002, spent));
         EXPECT_TRUE(widget->GetText().empty()) << "set past its charge";
         EXPECT_LT(spent * 4, whole) << "stopped only after its work";
     }
