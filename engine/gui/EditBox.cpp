@@ -71,6 +71,36 @@ bool PIsSpace(const wchar_t c)
     return c == L' ';
 }
 
+// Marks an input method or a paste may send after their letter (e and a
+// combining acute): the letter and its marks are one to erase and to step over.
+bool PIsMark(const wchar_t c)
+{
+    const uint32_t code = static_cast<uint32_t>(c);
+    return (code >= 0x300 && code <= 0x36F) || (code >= 0x1AB0 && code <= 0x1AFF) ||
+           (code >= 0x1DC0 && code <= 0x1DFF) || (code >= 0x20D0 && code <= 0x20FF) ||
+           (code >= 0x3099 && code <= 0x309A) || (code >= 0xFE00 && code <= 0xFE0F) ||
+           (code >= 0xFE20 && code <= 0xFE2F);
+}
+
+// Pasted text with each run of line breaks and tabs made one space: words
+// copied from a list or a table keep apart instead of running together.
+std::wstring PPastedLine(const std::wstring& clipboard)
+{
+    std::wstring line;
+    line.reserve(clipboard.size());
+    bool inBreak = false;
+    for (const wchar_t c : clipboard)
+    {
+        const bool breaks = c == L'\r' || c == L'\n' || c == L'\t';
+        if (breaks && !inBreak)
+            line += L' ';
+        else if (!breaks)
+            line += c;
+        inBreak = breaks;
+    }
+    return line;
+}
+
 } // namespace
 
 void SetClipboardText(const std::wstring& text)
@@ -301,7 +331,7 @@ bool Editbox::InsertChar(wchar_t c)
     if (m_maxLength > 0)
     {
         if (text.size() > static_cast<size_t>(m_maxLength))
-            return false;
+            return PFull();
     }
     else if (m_maxLength == 0 && GetFont(true) != nullptr)
     {
@@ -309,12 +339,12 @@ bool Editbox::InsertChar(wchar_t c)
         // or the caret changes, or a selection is replaced: a narrow letter
         // after a refused wide one would make another word.
         if (!replacing && m_refused)
-            return false;
+            return PFull();
         const float width = GetFontSize(true) * MeasureText(text + GetCursorText());
         if (static_cast<float>(GetArea().w) < width)
         {
             m_refused = true;
-            return false;
+            return PFull();
         }
     }
     DeleteSelection();
@@ -339,9 +369,17 @@ void Editbox::EraseText(const uint32_t index, const uint32_t count)
     SetTextQuiet(rest);
 }
 
+bool Editbox::PFull()
+{
+    // Told, so that the window can say why the letter did not come.
+    WidgetEventArgs args(this);
+    OnEditboxFull(args);
+    return false;
+}
+
 void Editbox::Paste()
 {
-    const std::wstring clipboard = GetClipboardText();
+    const std::wstring clipboard = PPastedLine(GetClipboardText());
     // A box bound by its width takes letters one by one while they fit: few.
     if (m_maxLength == 0 && GetFont(true) != nullptr)
     {
@@ -366,13 +404,20 @@ void Editbox::Paste()
         at = std::min<uint32_t>(std::min(m_selStart, m_selEnd), static_cast<uint32_t>(text.size()));
         text.erase(at, std::max(m_selStart, m_selEnd) - at);
     }
+    bool cut = false;
     if (m_maxLength > 0)
     {
         const size_t limit = static_cast<size_t>(m_maxLength);
-        in.resize(std::min(in.size(), limit - std::min(text.size(), limit)));
+        const size_t room = limit - std::min(text.size(), limit);
+        cut = in.size() > room;
+        in.resize(std::min(in.size(), room));
     }
     if (in.empty())
+    {
+        if (cut)
+            PFull();
         return;
+    }
     text.insert(at, in);
     // Refused by the memory account: the box stays as it was.
     if (!SetTextQuiet(text))
@@ -381,6 +426,8 @@ void Editbox::Paste()
     TextEdited();
     SetCaretPos(at + static_cast<uint32_t>(in.size()));
     CollapseSelection(m_caret);
+    if (cut)
+        PFull();
 }
 
 void Editbox::DeleteSelection()
@@ -424,10 +471,32 @@ uint32_t Editbox::PWordRight(const uint32_t position) const
     return i;
 }
 
+uint32_t Editbox::PLetterLeft(const uint32_t position) const
+{
+    const std::wstring& text = GetText();
+    uint32_t i = std::min<uint32_t>(position, static_cast<uint32_t>(text.size()));
+    if (i == 0)
+        return 0;
+    --i;
+    while (i > 0 && PIsMark(text[i]))
+        --i;
+    return i;
+}
+
+uint32_t Editbox::PLetterRight(const uint32_t position) const
+{
+    const std::wstring& text = GetText();
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    uint32_t i = position + 1;
+    while (i < length && PIsMark(text[i]))
+        ++i;
+    return i;
+}
+
 void Editbox::MoveCaretLeft(const int32_t modifiers)
 {
     if (m_caret > 0)
-        SetCaretPos((modifiers & MODIFIER_CTRL) != 0 ? PWordLeft(m_caret) : m_caret - 1);
+        SetCaretPos((modifiers & MODIFIER_CTRL) != 0 ? PWordLeft(m_caret) : PLetterLeft(m_caret));
     const uint32_t c = m_caret;
     if ((modifiers & MODIFIER_SHIFT) == 0)
         CollapseSelection(c);
@@ -439,7 +508,7 @@ void Editbox::MoveCaretLeft(const int32_t modifiers)
 
 void Editbox::MoveCaretRight(const int32_t modifiers)
 {
-    SetCaretPos((modifiers & MODIFIER_CTRL) != 0 ? PWordRight(m_caret) : m_caret + 1);
+    SetCaretPos((modifiers & MODIFIER_CTRL) != 0 ? PWordRight(m_caret) : PLetterRight(m_caret));
     const uint32_t c = m_caret;
     if ((modifiers & MODIFIER_SHIFT) == 0)
         CollapseSelection(c);
@@ -479,7 +548,7 @@ void Editbox::DeleteBack(const int32_t modifiers)
     }
     if (m_caret == 0)
         return;
-    const uint32_t p = (modifiers & MODIFIER_CTRL) != 0 ? PWordLeft(m_caret) : m_caret - 1;
+    const uint32_t p = (modifiers & MODIFIER_CTRL) != 0 ? PWordLeft(m_caret) : PLetterLeft(m_caret);
     const uint32_t n = m_caret - p;
     SetCaretPos(p);
     CollapseSelection(p);
@@ -496,7 +565,7 @@ void Editbox::DeleteForward(const int32_t modifiers)
     }
     if (m_caret >= GetText().size())
         return;
-    const uint32_t end = (modifiers & MODIFIER_CTRL) != 0 ? PWordRight(m_caret) : m_caret + 1;
+    const uint32_t end = (modifiers & MODIFIER_CTRL) != 0 ? PWordRight(m_caret) : PLetterRight(m_caret);
     EraseText(m_caret, end - m_caret);
     TextEdited();
 }
@@ -601,10 +670,46 @@ void Editbox::PAdjustScroll()
         m_scrollOffset = -before;
 }
 
+void Editbox::OnMouseDown(MouseEventArgs& args)
+{
+    // A click gives the focus without selecting all: the caret goes where the
+    // player clicked, to mend a name in its middle.
+    const bool press = args.button != MOUSE_NONE;
+    m_focusByClick = press;
+    Widget::OnMouseDown(args);
+    m_focusByClick = false;
+    if (!press || !HasFocus() || args.button != MOUSE_LEFT)
+        return;
+    const std::vector<float>& stops = PStops();
+    const float scale = GetFontSize(true);
+    uint32_t at = 0;
+    if (!stops.empty() && scale != 0.0f && std::isfinite(scale))
+    {
+        const float origin = m_centered && m_scrollOffset >= 0.0f
+                                 ? (static_cast<float>(GetArea().w) - scale * stops.back()) * 0.5f
+                                 : m_scrollOffset;
+        const float pen = (static_cast<float>(args.x) - origin) / scale;
+        const auto after = std::lower_bound(stops.begin(), stops.end(), pen);
+        size_t nearest = static_cast<size_t>(after - stops.begin());
+        if (nearest >= stops.size() || (nearest > 0 && pen - stops[nearest - 1] < stops[nearest] - pen))
+            nearest = nearest > 0 ? nearest - 1 : 0;
+        at = static_cast<uint32_t>(nearest);
+        // Never between a letter and its marks.
+        const std::wstring& text = GetText();
+        while (at > 0 && at < text.size() && PIsMark(text[at]))
+            ++at;
+    }
+    SetCaretPos(at);
+    CollapseSelection(m_caret);
+    m_blinkTimer = 0.0f;
+    m_caretVisible = true;
+    PAdjustScroll();
+}
+
 void Editbox::OnFocusGain(WidgetEventArgs& args)
 {
     const uint32_t length = static_cast<uint32_t>(GetText().size());
-    if (m_allowCopyPaste)
+    if (m_allowCopyPaste && !m_focusByClick)
         SetSelection(0, length);
     m_blinkTimer = 0.0f;
     m_caretVisible = true;

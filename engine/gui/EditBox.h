@@ -48,6 +48,8 @@ public:
     void UpdateSelf(float dt) override;
     bool CanFocus() const override { return true; }
     void OnFocusGain(WidgetEventArgs& args) override;
+    // A left click puts the caret at the nearest letter boundary.
+    void OnMouseDown(MouseEventArgs& args) override;
     void OnKeyDown(KeybEventArgs& args) override;
     // Each character goes in as a typed key's would, through the table and the
     // case rule, until the box is full.
@@ -144,6 +146,11 @@ private:
     // The start of the word before position, and the start of the word after it.
     uint32_t PWordLeft(uint32_t position) const;
     uint32_t PWordRight(uint32_t position) const;
+    // One letter left or right, with the marks that follow it.
+    uint32_t PLetterLeft(uint32_t position) const;
+    uint32_t PLetterRight(uint32_t position) const;
+    // Raises EditboxFull; answers false, as a refused insert does.
+    bool PFull();
 
     char m_cursorChar = '|';
     bool m_centered = false;
@@ -161,6 +168,8 @@ private:
     float m_scrollOffset = 0.0f;
     bool m_allowCyrillic = false;
     bool m_ownEdit = false;
+    // The focus comes with a mouse press: it does not select all.
+    bool m_focusByClick = false;
     mutable TextStops m_stops;
 
     PropertyValue m_propCentered, m_propMaxLength, m_propCharset, m_propCharCase, m_propNormalTextColor,

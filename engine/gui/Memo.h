@@ -59,6 +59,8 @@ public:
     void Draw() override;
     void UpdateSelf(float dt) override;
     void OnMouseWheel(MouseEventArgs& args) override;
+    // A press only focuses: the single line's caret placing knows one line.
+    void OnMouseDown(MouseEventArgs& args) override { Widget::OnMouseDown(args); }
     void OnFocusGain(WidgetEventArgs& args) override;
     void OnKeyDown(KeybEventArgs& args) override;
     // A read-only text is no place to compose letters.

@@ -374,8 +374,9 @@ void Server::SetFocus(Widget* widget)
     }
     m_focus = widget;
     m_repeatKey = -1;
-    // Keys still held count as newly pressed for the new focus.
-    m_keyDown.fill(0);
+    // Keys still held stay held: the press that moved the focus (Enter on a
+    // dialog's OK that opens the next one) is spent, and must not press the
+    // new window's Enter too.
     if (widget != nullptr)
     {
         WidgetEventArgs args(widget);

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <vector>
 
-std::wstring TrimTrailingBlanks(const std::wstring& text)
+std::wstring TrimBlanks(const std::wstring& text)
 {
-    const size_t end = text.find_last_not_of(L" \t");
-    return end == std::wstring::npos ? std::wstring() : text.substr(0, end + 1);
+    const size_t begin = text.find_first_not_of(L" \t");
+    if (begin == std::wstring::npos)
+        return std::wstring();
+    return text.substr(begin, text.find_last_not_of(L" \t") + 1 - begin);
 }
 
 size_t ListedProfileCount(size_t available)
@@ -47,6 +49,7 @@ void CDialogProfileNew::Init(Widget* window)
         // What a profile's folder name cannot hold is refused as typed.
         m_edit->RefuseChars(qe::kPlayerNameRefusedChars);
         SubscribeEvent(m_edit, "TextChanged", &CDialogProfileNew::POnTextChanged);
+        SubscribeEvent(m_edit, "EditboxFull", &CDialogProfileNew::POnEditboxFull);
     }
     widgets.Log();
 }
@@ -61,6 +64,7 @@ void CDialogProfileNew::Show()
         m_edit->SetSelection(0, uint32_t(m_edit->GetText().size()));
     }
     m_emptyTold = false;
+    m_fullTold = false;
     Validate();
 }
 
@@ -84,13 +88,21 @@ void CDialogProfileNew::SetUserAction(int32_t code)
 
 bool CDialogProfileNew::POnTextChanged(const EventArgs&)
 {
+    m_fullTold = false;
+    Validate();
+    return true;
+}
+
+bool CDialogProfileNew::POnEditboxFull(const EventArgs&)
+{
+    m_fullTold = true;
     Validate();
     return true;
 }
 
 std::string CDialogProfileNew::GetEnteredName() const
 {
-    return m_edit != nullptr ? qe::PlayerNameFromPath(TrimTrailingBlanks(m_edit->GetText())) : std::string();
+    return m_edit != nullptr ? qe::PlayerNameFromPath(TrimBlanks(m_edit->GetText())) : std::string();
 }
 
 void CDialogProfileNew::SetEnteredName(const std::string& name)
@@ -112,7 +124,7 @@ void CDialogProfileNew::SetEnteredText(const std::wstring& text)
 
 void CDialogProfileNew::Validate()
 {
-    const std::wstring entered = m_edit != nullptr ? TrimTrailingBlanks(m_edit->GetText()) : std::wstring();
+    const std::wstring entered = m_edit != nullptr ? TrimBlanks(m_edit->GetText()) : std::wstring();
     bool taken = false;
     if (const qe::CProfileManager* const manager = qe::CProfileManager::GetInstance(); manager != nullptr)
     {
@@ -138,6 +150,8 @@ void CDialogProfileNew::Validate()
         otherText = resources->GetStringText("profile_name_bad", "_Common", true);
     else if (resources != nullptr && entered.empty() && m_emptyTold)
         otherText = resources->GetStringText("profile_name_empty", "_Common", true);
+    else if (resources != nullptr && m_fullTold)
+        otherText = resources->GetStringText("profile_name_full", "_Common", true);
     m_existMessage->SetText(taken ? m_takenText : otherText);
     m_existMessage->SetVisible(taken || !otherText.empty());
 }

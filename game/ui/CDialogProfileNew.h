@@ -29,7 +29,7 @@ public:
     // OK (1) on an empty name keeps the dialog open and says to type one.
     void SetUserAction(int32_t code) override;
 
-    // The edit box's text with trailing blanks removed (UTF-8).
+    // The edit box's text with leading and trailing blanks removed (UTF-8).
     std::string GetEnteredName() const;
     // Sets the edit box's text (UTF-8) and validates it.
     void SetEnteredName(const std::string& name);
@@ -43,6 +43,7 @@ public:
 
 private:
     bool POnTextChanged(const EventArgs& args);
+    bool POnEditboxFull(const EventArgs& args);
 
     vorn::GUI::Editbox* m_edit = nullptr;
     Widget* m_existMessage = nullptr;
@@ -51,11 +52,14 @@ private:
     bool m_takenShown = false;
     // OK was pressed on an empty name since the dialog was shown.
     bool m_emptyTold = false;
+    // The box refused a letter for its width since the name last changed.
+    bool m_fullTold = false;
     Widget* m_cancel = nullptr;
     Widget* m_ok = nullptr;
 };
 
-// Trailing spaces and tabs removed.
-std::wstring TrimTrailingBlanks(const std::wstring& text);
+// Leading and trailing spaces and tabs removed: " Anna" would be listed as a
+// second Anna.
+std::wstring TrimBlanks(const std::wstring& text);
 // How many of that many stored profiles are listed: the game settings' "Count" at most.
 size_t ListedProfileCount(size_t available);

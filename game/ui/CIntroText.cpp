@@ -54,7 +54,8 @@ CIntroText::CIntroText(const CIntroText& other)
     : CDialogBase(other), m_resources(other.m_resources), m_message(other.m_message),
       m_prompt(other.m_prompt), m_fader(other.m_fader), m_textId(other.m_textId),
       m_roomName(other.m_roomName), m_fadeIn(other.m_fadeIn), m_fadeOut(other.m_fadeOut),
-      m_timer(other.m_timer), m_state(other.m_state), m_faderMode(other.m_faderMode), m_part(other.m_part)
+      m_timer(other.m_timer), m_state(other.m_state), m_faderMode(other.m_faderMode), m_part(other.m_part),
+      m_opening(other.m_opening)
 {
 }
 
@@ -215,6 +216,7 @@ void CIntroText::Show()
     }
     m_timer = 0.0f;
     m_state = ST_FadeIn;
+    m_opening = true;
     PSetWidgetAlpha(m_message, 0.0f);
     if (CGamePanel* const panel = CDMHelper::GetDialog<CGamePanel>())
         panel->Close();
@@ -255,12 +257,14 @@ void CIntroText::Update(float dt)
     case ST_FadeIn:
     {
         // A click (or key) while the page fades in shows it whole; the next one turns it.
-        // Not in the first frame: the click that opened the text is not meant for it;
+        // Not in the text's first frame: the click that opened it is not meant for it
+        // (a later page's first frame is the player's: its keys came while it was shown);
         // nor a click on a window over the page (the pause's).
         const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
         const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
-        const bool clicked = m_timer > 0.0f && input != nullptr && ClickOrKeyMovesOn(*input) &&
+        const bool clicked = !m_opening && input != nullptr && ClickOrKeyMovesOn(*input) &&
                              (ui == nullptr || !ui->IsCoveredByModal(*this));
+        m_opening = false;
         const float h = clicked ? PFadeStep(m_fadeIn, m_fadeIn) : PFadeStep(dt, m_fadeIn);
         PSetWidgetAlpha(m_message, h);
         if (m_faderMode == FM_CoverOut)
@@ -345,6 +349,7 @@ void CIntroText::OnGameRestored()
     PSetWidgetAlpha(m_message, 0.0f);
     m_timer = 0.0f;
     m_state = ST_FadeIn;
+    m_opening = true;
     m_part = 0;
     // The cover of a fade that ran when the game was saved is not saved: start clearing it as a fresh show
     // does.

@@ -114,6 +114,8 @@ private:
     int32_t m_state = ST_Idle;
     int32_t m_faderMode = FM_None;
     int32_t m_part = 0;
+    // The text was just shown (or restored): its first frame's keys opened it.
+    bool m_opening = false;
     // Own copies of the group's resources: the group may be dropped while the dialog lives.
     std::unique_ptr<vorn::aTheoraVideo> m_video;
     std::unique_ptr<vorn::aParticlesGroup> m_particles;

@@ -41,6 +41,29 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
                              (mod & (KMOD_RALT | KMOD_MODE)) == 0;
         input->m_commandKey.store(command);
     }
+    if (event->type == SDL_TEXTEDITING)
+    {
+        // An input method composing (Japanese kana before their kanji, a
+        // compose sequence) owns the keys until it commits or is emptied.
+        input->m_composing.store(strnlen(event->edit.text, sizeof(event->edit.text)) > 0);
+        return 0;
+    }
+    if (event->type == SDL_KEYUP)
+    {
+        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
+        const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        input->m_composeKeys[key] = false;
+    }
+    if (event->type == SDL_KEYDOWN && input->m_composing.load())
+    {
+        // Enter that picks the kanji, Backspace within the composition, the
+        // arrows among the candidates: none is the box's or a button's, also
+        // while it is still held once the composition ends.
+        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
+        const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        input->m_composeKeys[key] = key != 0;
+        return 0;
+    }
     if (event->type == SDL_KEYDOWN && event->key.repeat == 0)
     {
         // The state read at the frame's start misses a key that went down and up
@@ -69,9 +92,13 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
         return 0;
     }
     if (event->type == SDL_TEXTINPUT && input->m_commandKey.load())
+    {
+        input->m_composing.store(false);
         return 0;
+    }
     if (event->type == SDL_TEXTINPUT)
     {
+        input->m_composing.store(false);
         // Committed text as the layout and the input method made it. A pushed
         // event's buffer may lack its terminator: read within its size.
         const char* const text = event->text.text;
@@ -135,6 +162,8 @@ void SdlInputSystem::PWatchEvents()
     const std::lock_guard<std::mutex> lock(m_pressMutex);
     m_typedPending = KeyboardState{};
     m_typedFrame = KeyboardState{};
+    m_composing.store(false);
+    m_composeKeys = {};
     m_clicksPending = {};
     m_clicksFrame = {};
     m_pressAtPending = {};
@@ -206,13 +235,16 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
         return gfx::Result::NotAcquired;
     int count = 0;
     const Uint8* const state = SDL_GetKeyboardState(&count);
-    for (int scancode = 0; scancode < count; ++scancode)
     {
-        if (state[scancode] == 0)
-            continue;
-        const uint8_t key = KeyCodeFromScancode(scancode);
-        if (key != 0)
-            out.down[key] = true;
+        const std::lock_guard<std::mutex> lock(m_pressMutex);
+        for (int scancode = 0; scancode < count; ++scancode)
+        {
+            if (state[scancode] == 0)
+                continue;
+            const uint8_t key = KeyCodeFromScancode(scancode);
+            if (key != 0 && !m_composeKeys[key])
+                out.down[key] = true;
+        }
     }
     out.presses = m_typedFrame.presses;
     out.shiftedPresses = m_typedFrame.shiftedPresses;

@@ -62,6 +62,10 @@ private:
     LockKeys m_locks;
     // The last key went down as a command (with Ctrl, Alt or the system key).
     std::atomic<bool> m_commandKey{false};
+    // An input method holds a composition, and the keys pressed into it that
+    // are still down (under the press lock): they read as up.
+    std::atomic<bool> m_composing{false};
+    std::array<bool, 256> m_composeKeys{};
 };
 
 } // namespace vorn::platform

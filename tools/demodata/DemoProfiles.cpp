@@ -175,6 +175,7 @@ const char* const kCommonStrings = "\xEF\xBB\xBF"
                                    "options_onlyfullscreen = \"A window would not fit this screen: the game plays full screen.\"\n"
                                    "profile_choose_first = \"Choose a player in the list, or make one with New.\"\n"
                                    "profile_name_empty = \"Type a name first.\"\n"
+                                   "profile_name_full = \"The name is as long as it can be.\"\n"
                                    "profile_name_bad = \"No / \\ : or \"..\" in a name, nor a \".\" first.\"\n";
 
 // The fixed texts of the windows and the captions of their buttons, beside the menus' own.

@@ -91,12 +91,29 @@ TEST_F(EditBoxTest, KeySequences)
          {{Key::X, kCtrl}}, L"ab cd", 0, 0, 0, L"old"},
         {"ctrl+x after ctrl+a cuts all", "AllowCopyPaste 1\n", L"ab cd", 2, L"old", {{Key::A, kCtrl}, {Key::X, kCtrl}},
          L"", 0, 0, 0, L"ab cd"},
-        {"ctrl+v drops line breaks", "AllowCopyPaste 1\n", L"", 0, L"a\r\nb", {{Key::V, kCtrl}}, L"ab", 2, 2, 2,
-         L"a\r\nb"},
+        // Words copied from a list or a table keep apart: each run of breaks and tabs is one space.
+        {"ctrl+v makes breaks and tabs a space", "AllowCopyPaste 1\n", L"", 0, L"a\r\nb\tc\n\nd", {{Key::V, kCtrl}},
+         L"a b c d", 7, 7, 7, L"a\r\nb\tc\n\nd"},
+        {"ctrl+v makes breaks a space in a counted box", "AllowCopyPaste 1\nMaxLength 20\n", L"", 0, L"a\r\nb\tc",
+         {{Key::V, kCtrl}}, L"a b c", 5, 5, 5, L"a\r\nb\tc"},
         {"ctrl+v replaces the selection", "AllowCopyPaste 1\n", L"abc", 0, L"xy",
          {{Key::Right, kShift}, {Key::V, kCtrl}}, L"xybc", 2, 2, 2, L"xy"},
         {"numpad 7 types 7 without numlock", "", L"", 0, L"", {{Key::Numpad7, 0}}, L"7", 1, 1, 1, L""},
         {"keys without a character do nothing", "", L"ab", 1, L"", {{Key::F1, 0}, {Key::Up, 0}}, L"ab", 1, 1, 1, L""},
+        // A letter and the marks that follow it (e and a combining acute, as an input
+        // method may send them) are one letter to erase and to step over.
+        {"backspace takes a letter with its mark", "", L"Rene\u0301", 5, L"", {{Key::Backspace, 0}}, L"Ren", 3, 3, 3,
+         L""},
+        {"backspace takes a letter with two marks", "", L"xa\u0308\u0301", 4, L"", {{Key::Backspace, 0}}, L"x", 1, 1,
+         1, L""},
+        {"left steps over a letter's mark", "", L"Rene\u0301x", 6, L"", {{Key::Left, 0}, {Key::Left, 0}},
+         L"Rene\u0301x", 3, 3, 3, L""},
+        {"right steps over a letter's mark", "", L"e\u0301x", 0, L"", {{Key::Right, 0}}, L"e\u0301x", 2, 2, 2, L""},
+        {"delete takes the mark with its letter", "", L"Re\u0301n", 1, L"", {{Key::Delete, 0}}, L"Rn", 1, 1, 1, L""},
+        {"shift+left selects a letter with its mark", "", L"abe\u0301", 4, L"", {{Key::Left, kShift}}, L"abe\u0301",
+         2, 2, 4, L""},
+        {"a mark with no letter before it is one", "", L"\u0301ab", 1, L"", {{Key::Backspace, 0}}, L"ab", 0, 0, 0,
+         L""},
     };
     for (const Case& c : cases)
     {
@@ -142,7 +159,17 @@ TEST_F(EditBoxTest, TypingRaisesEventsAndStopsAtTheLimits)
     Watch(box, {"EditboxFull"});
     EXPECT_FALSE(box->InsertChar(L'f'));
     EXPECT_EQ(box->GetText(), L"abcde");
-    EXPECT_TRUE(Take().empty()) << "nothing raises EditboxFull";
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Counted.EditboxFull"})) << "a letter refused is told, not lost unseen";
+    windows.SetClipboardText(L"xyz");
+    box->SetText(L"abc");
+    box->SetCaretPos(3);
+    box->Paste();
+    EXPECT_EQ(box->GetText(), L"abcxy");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Counted.EditboxFull"})) << "a paste cut short is told";
+    Box("", "Wide");
+    Watch(Find<Editbox>("Wide"), {"EditboxFull"});
+    Type(Find<Editbox>("Wide"), "abcdefghij");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"Wide.EditboxFull"})) << "so is one refused for the width";
 
     box = Box("MaxLength -1\n", "Unbounded");
     Type(box, "abcdefghijkl");
@@ -383,6 +410,36 @@ TEST_F(EditBoxTest, FocusSelectsAllAndTheCaretBlinks)
     EXPECT_TRUE(steady->IsCaretVisible()) << "no period: the caret stays";
 }
 
+// A click in a box puts the caret at the letter boundary nearest to it and
+// selects nothing, whether it gives the box the focus or not: a name cannot be
+// mended in its middle when the click selects all.
+TEST_F(EditBoxTest, AClickPlacesTheCaretAndSelectsNothing)
+{
+    Editbox* const box = Box("AllowCopyPaste 1\n");
+    box->SetText(L"word");
+    const auto click = [&](int32_t x)
+    {
+        Step(At(x, 20));
+        Step(At(x, 20, true));
+        Step(At(x, 20));
+    };
+    click(10 + 23);
+    EXPECT_TRUE(box->HasFocus());
+    EXPECT_EQ(box->GetCaret(), 2u);
+    EXPECT_EQ(box->GetSelStart(), box->GetSelEnd()) << "the click selected the name";
+    Type(box, "x");
+    EXPECT_EQ(box->GetText(), L"woxrd");
+    box->SetSelection(0, 5);
+    click(10 + 95);
+    EXPECT_EQ(box->GetCaret(), 5u) << "past the text: its end";
+    EXPECT_EQ(box->GetSelStart(), box->GetSelEnd());
+    click(10 + 1);
+    EXPECT_EQ(box->GetCaret(), 0u);
+    gui->SetFocus(nullptr);
+    gui->SetFocus(box);
+    EXPECT_EQ(box->GetSelEnd() - box->GetSelStart(), 5u) << "focus given by the program still selects all";
+}
+
 // A text far longer than the box (a script's, a GUI file's) is drawn as far as
 // the box shows it, wherever it is scrolled: a frame does not grow with the text.
 TEST_F(EditBoxTest, ALongTextDrawsOnlyWhatTheBoxShows)
@@ -458,7 +515,7 @@ TEST_F(EditBoxTest, ALongPasteIsOneEdit)
     Watch(box, {"TextChanged"});
     Press(box, Key::V, kCtrl);
     EXPECT_EQ(Take().size(), 1u);
-    EXPECT_TRUE(box->GetText() == L"<" + std::wstring(14998, L'A') + L">") << "filtered, cased and cut at the count";
+    EXPECT_TRUE(box->GetText() == L"<A " + std::wstring(14996, L'A') + L">") << "cased and cut at the count";
     EXPECT_EQ(box->GetCaret(), 14999u);
 }
 

@@ -661,6 +661,35 @@ TEST_F(InputTest, HotkeysGoFirstThenRepeatToTheFocus)
     EXPECT_EQ(Take(), (std::vector<std::string>{"edit.KeyUp"}));
 }
 
+// Enter on one window's OK that closes it and opens the next (the name, then
+// the game mode): the key still held, quick or slow, is the first window's
+// alone; the next one's OK takes only a new press.
+TEST_F(InputTest, AnEnterThatOpensTheNextWindowDoesNotPressItsEnter)
+{
+    static Widget* first = nullptr;
+    static Widget* next = nullptr;
+    first = win;
+    next = Add(root(), "widget", "next", {{"AreaRect", "100 400 300 100"}, {"Visible", "0"}});
+    Widget* const nextOk = Add(next, "widget", "nextOk", {{"AreaRect", "10 10 50 20"}, {"Hotkey", "enter"}});
+    button->BeginFillProperties();
+    button->Set("Hotkey", "enter");
+    button->EndFillProperties();
+    button->SubscribeEvent("Click", new _freeBinder<>(+[](const EventArgs&) {
+        first->SetVisible(false);
+        next->SetVisible(true);
+        return false;
+    }));
+    Watch(button, {"Click"});
+    Watch(nextOk, {"Click"});
+    gui->SetFocus(edit);
+    Step(At(0, 0, false, false, {Key::Return}), 0.01f);
+    Step(At(0, 0, false, false, {Key::Return}), 0.01f);
+    Step(At(0, 0));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"button.Click"})) << "one press clicked both OKs";
+    Step(At(0, 0, false, false, {Key::Return}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"nextOk.Click"}));
+}
+
 TEST_F(InputTest, AnEnterPressedWithAltIsNoPlainEnterEvenWhenAltIsUpByTheFrameEnd)
 {
     button->BeginFillProperties();
@@ -705,8 +734,8 @@ TEST_F(InputTest, FocusChangesAndHeldKeysReachTheNewFocus)
     EXPECT_EQ(Take(), (std::vector<std::string>{"edit.KeyDown"}));
     gui->SetFocus(edit);
     Step(At(115, 205, false, false, {Key::C}));
-    EXPECT_EQ(Take(), (std::vector<std::string>{"edit.FocusLost", "edit.FocusGain", "edit.KeyDown"}))
-        << "a key still held counts as newly pressed for the new focus";
+    EXPECT_EQ(Take(), (std::vector<std::string>{"edit.FocusLost", "edit.FocusGain"}))
+        << "a key still held is not pressed again for the new focus";
 
     win->SetVisible(false);
     EXPECT_EQ(gui->GetFocus(), nullptr) << "hiding an ancestor clears the focus";

@@ -233,6 +233,31 @@ TEST_F(IntroTextTest, SpaceEnterAndEscapeMoveTheTextOnAsAClickDoes)
     }
 }
 
+// Only the page the text opens on ignores its first frame (the key that opened
+// the text is not meant for it). A later page that took a long frame to show
+// (its voice read) has the keys pressed meanwhile in its first frame: Space
+// there shows it whole as it does a frame later.
+TEST_F(IntroTextTest, AKeyInTheFirstFrameOfALaterPageIsTaken)
+{
+    namespace Key = vorn::platform::Key;
+    CIntroText* const dialog = LoadIntro();
+    ASSERT_NE(dialog, nullptr);
+    dialog->SetOptions("IntroText:Story", 0.5f, 0.25f, "");
+    dialog->Show();
+    Step(*dialog, 0.1f, false, {Key::Space});
+    EXPECT_EQ(dialog->GetState(), CIntroText::ST_FadeIn) << "the opening key turned the first page";
+    Step(*dialog, 1.0f);
+    ASSERT_EQ(dialog->GetState(), CIntroText::ST_Waiting);
+    Step(*dialog, 0.1f, false, {Key::Space});
+    Step(*dialog, 0.1f);
+    Step(*dialog, 0.3f);
+    ASSERT_EQ(dialog->GetState(), CIntroText::ST_FadeIn);
+    ASSERT_EQ(Child("IntroMsg")->GetText(), L"Second");
+    Step(*dialog, 0.1f, false, {Key::Space});
+    EXPECT_EQ(dialog->GetState(), CIntroText::ST_Waiting) << "Space on the second page was ignored";
+    EXPECT_NEAR(Child("IntroMsg")->GetAlpha(), 1.0f, 1e-5f);
+}
+
 TEST_F(IntroTextTest, ATextOfItsOwnIsShownAloneAndTheClosingMessageAsksToLeave)
 {
     vorn::test::LogCapture log;

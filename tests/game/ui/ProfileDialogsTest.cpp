@@ -126,7 +126,7 @@ TEST_F(ProfileListTest, TheNewNameIsCheckedAgainstTheListedNamesWithoutRegardToC
     // An empty name leaves OK pressable: the press, not the empty box, says to type one.
     const Case cases[] = {
         {L"anna ", false, true},  {L"Anna2", true, false},    {L"   ", true, false}, {L"", true, false},
-        {L"ANNA\t", false, true}, {L" anna", true, false},    {L"\u00E4rwin", false, true},
+        {L"ANNA\t", false, true}, {L" anna", false, true},    {L"\u00E4rwin", false, true},
         {L"arwin", true, false},  {L"Zo\u00EB", true, false},
     };
     vorn::GUI::Widget* const message = Part("DialogProfileNew", "profile_exist_msg");
@@ -156,6 +156,9 @@ TEST_F(ProfileListTest, TheNewNameIsCheckedAgainstTheListedNamesWithoutRegardToC
     // A name typed after it takes the message away.
     created->SetEnteredText(L"Bo");
     EXPECT_FALSE(message->IsVisible(true));
+    // Blanks before a name are no part of it: " Bo" would be listed as a second Bo.
+    created->SetEnteredText(L" \tBo ");
+    EXPECT_EQ(created->GetEnteredName(), "Bo");
     settings.ProfilesCount = 0;
     created->SetEnteredText(L"anna");
     EXPECT_TRUE(created->IsOkEnabled()) << "only the listed names count";
@@ -187,6 +190,32 @@ TEST_F(ProfileListTest, ANameNoProfileMayTakeIsRefusedAsTypedAndExplained)
         EXPECT_EQ(message->IsVisible(true), c.told || std::wstring(c.text) == L"anna") << vorn::Utf16ToUtf8(c.text);
         EXPECT_EQ(message->GetText() == L"bad chars", c.told) << vorn::Utf16ToUtf8(c.text);
     }
+}
+
+// A letter the full name box cannot take is not lost unseen: the dialog says
+// the name is as long as it can be, until the name changes.
+TEST_F(ProfileListTest, AFullNameBoxSaysSoUntilTheNameChanges)
+{
+    Start({"Anna"}, "Anna");
+    resources.AddResource("profile_name_full", "_Common", std::make_shared<vorn::aStringResource>(L"full"));
+    created->Show();
+    auto* const edit = dynamic_cast<vorn::GUI::Editbox*>(Part("DialogProfileNew", "profile_edit_name"));
+    ASSERT_NE(edit, nullptr);
+    edit->BeginFillProperties();
+    edit->Set("MaxLength", "4");
+    edit->EndFillProperties();
+    created->SetEnteredText(L"");
+    vorn::GUI::Widget* const message = Part("DialogProfileNew", "profile_exist_msg");
+    edit->OnTypedText(L"Bob");
+    EXPECT_FALSE(message->IsVisible(true));
+    edit->OnTypedText(L"by");
+    EXPECT_EQ(created->GetEnteredText(), L"Bobb");
+    EXPECT_TRUE(message->IsVisible(true)) << "the y was dropped unseen";
+    EXPECT_EQ(message->GetText(), L"full");
+    EXPECT_TRUE(created->IsOkEnabled());
+    edit->SetCaretPos(4);
+    edit->DeleteBack(0);
+    EXPECT_FALSE(message->IsVisible(true));
 }
 
 TEST_F(ProfileListTest, TheListHoldsAtMostTheSettingsCountAndOffersNewOnlyBelowIt)
@@ -475,10 +504,10 @@ TEST_F(ProfileListTest, NewFromTheListCreatesWithoutSelectingAndRefusedNamesChan
     EXPECT_EQ(created->GetWindow()->GetArea().y, 200);
     EXPECT_EQ(created->GetEnteredText(), L"");
     CreateNamed(L" Zo\u00EB  ");
-    EXPECT_EQ(Rows(), (std::vector<std::string>{" Zo\xC3\xAB", "Anna"}));
-    EXPECT_EQ(list->GetSelected(), 0) << "the new row is selected";
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"Anna", "Zo\xC3\xAB"})) << "made without the blanks around it";
+    EXPECT_EQ(list->GetSelected(), 1) << "the new row is selected";
     EXPECT_EQ(Current(), "Anna") << "but not made current";
-    EXPECT_TRUE(std::filesystem::exists(ProfileFile(" Zo\xC3\xAB")));
+    EXPECT_TRUE(std::filesystem::exists(ProfileFile("Zo\xC3\xAB")));
 
     for (const std::wstring& bad : kRefusedNames)
     {

@@ -303,6 +303,58 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
     test::ExpectInOffscreenChild("input ok", run);
 }
 
+// Keys pressed while an input method composes are its own: the Enter that
+// picks the kanji must not press the dialog's OK, nor Backspace erase a letter
+// before the composition. Once it commits, keys are the game's again.
+TEST(SdlInputSystemTest, KeysPressedIntoACompositionAreTheInputMethods)
+{
+    const auto run = []() -> std::string
+    {
+        OffscreenWindow window;
+        SdlInputSystem input;
+        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
+            return "no keyboard";
+        input.SetTextInput(true);
+        const auto editing = [](const std::string& composed)
+        {
+            SDL_Event event{};
+            event.type = SDL_TEXTEDITING;
+            std::memcpy(event.edit.text, composed.data(), std::min(composed.size(), sizeof(event.edit.text) - 1));
+            SDL_PushEvent(&event);
+        };
+        const auto text = [](const std::string& typed)
+        {
+            SDL_Event event{};
+            event.type = SDL_TEXTINPUT;
+            std::memcpy(event.text.text, typed.data(), std::min(typed.size(), sizeof(event.text.text) - 1));
+            SDL_PushEvent(&event);
+        };
+        editing("\xe3\x81\x8b");
+        PushKey(SDL_SCANCODE_BACKSPACE, KMOD_NONE, true);
+        PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, true);
+        text("\xe8\x9a\x8a");
+        PushKey(SDL_SCANCODE_RETURN, KMOD_NONE, true);
+        input.BeginFrame();
+        KeyboardState typed;
+        if (gfx::Failed(input.ReadKeyboard(typed)))
+            return "not read";
+        if (typed.text != "\xe8\x9a\x8a")
+            return "text read: " + typed.text;
+        if (typed.presses != std::vector<uint8_t>{Key::Return} || typed.textAtPresses != std::vector<uint32_t>{3})
+            return "keys of the composition pressed: " + std::to_string(typed.presses.size());
+        // A composition emptied by its own Backspace gives the keys back too.
+        editing("a");
+        editing("");
+        PushKey(SDL_SCANCODE_BACKSPACE, KMOD_NONE, true);
+        input.BeginFrame();
+        if (gfx::Failed(input.ReadKeyboard(typed)) || typed.presses != std::vector<uint8_t>{Key::Backspace})
+            return "a Backspace after an emptied composition was lost";
+        input.Close(InputDevice::Keyboard);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
 // A command's letter is the one on the key the player pressed: Ctrl+A on a
 // French keyboard is the key labelled A (where a US keyboard has Q), Ctrl+Z on
 // a German one the key labelled Z (the US Y). A layout with no Latin letter on
