@@ -511,7 +511,8 @@ TEST_F(aTheoraStreamTest, TheDecodersFramesAreHeldInTheMemoryAccount)
         EXPECT_FALSE(stream.NextFrame());
         bool told = false;
         for (const std::wstring& line : log.Lines())
-            told = told || (line.find(L"large.ogv") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+            told = told ||
+                   (line.find(L"large.ogv") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
         EXPECT_TRUE(told);
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
