@@ -400,5 +400,44 @@ TEST_F(ParticleWorkTest, GroupsShareTheFramesWork)
     EXPECT_EQ(second.GetParticleCount(), 64u * 2000);
 }
 
+// Fails: systems that spend the frame's work every frame come first in the update
+// order each frame, so an honest system later in it never moves again (its
+// particles never die, so an item waiting for its effect to end waits for good).
+TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
+{
+    aParticlesGroup honest = LoadBursts("honest.psys_group", 1);
+    particles::StartFrame();
+    honest.PlayAt(aVector2(0, 0), false);
+    aParticlesGroup hostile = LoadBursts("hostile.psys_group", particles::kWorkPerFrame / 2000);
+    particles::StartFrame();
+    hostile.PlayAt(aVector2(0, 0), false);
+    ASSERT_EQ(hostile.GetParticleCount(), particles::kWorkPerFrame);
+    const float time = honest.GetSystem(0)->GetTime();
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        particles::StartFrame();
+        hostile.Update(0.002f);
+        honest.Update(0.002f);
+    }
+    EXPECT_GT(honest.GetSystem(0)->GetTime(), time) << "the honest system never stepped in 8 frames";
+}
+
+// Fails: a room of honest prewarmed effects (2,000 particles at most, 400 a second
+// living 4 s) loaded in one frame: the first prewarm spends most of the frame's
+// work, so the second starts far from its steady look (about 1,200 of 1,600).
+TEST_F(ParticleWorkTest, DISABLED_HonestPrewarmsInOneFrameAreWhole)
+{
+    files.dir.Write("fx/snow.psys_group", "[snow]\nmax_particles=2000\nemitter_life=-1 -1\nemit_per_sec=400 400\n"
+                                          "particle_life=4 4\nvelocity=0 0\nfps=30\n");
+    aParticlesGroup first;
+    ASSERT_TRUE(first.Load(TestFileSystem::Path(L"fx/snow.psys_group"), "g", nullptr, nullptr));
+    aParticlesGroup second(first);
+    particles::StartFrame();
+    first.PlayAt(aVector2(0, 0), true);
+    second.PlayAt(aVector2(0, 0), true);
+    ASSERT_GT(first.GetParticleCount(), 1500u);
+    EXPECT_GE(second.GetParticleCount() * 10, first.GetParticleCount() * 9);
+}
+
 } // namespace
 } // namespace vorn::test
