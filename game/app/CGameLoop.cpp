@@ -14,6 +14,7 @@
 #include "engine/graphics/aInputServer.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
+#include "engine/media/effects/ParticleSharedState.h"
 #include "engine/media/sound/AmbientPlayer.h"
 #include "engine/media/sound/aSound.h"
 #include "game/app/CGameEngine.h"
@@ -512,6 +513,7 @@ bool CGameLoop::InitGame()
     // The start runs outside frames: a close before it (a game started again in
     // the same process) leaves its small account behind otherwise.
     qe::LuaEndFrames();
+    vorn::particles::EndFrames();
     // What the first stage logged goes into the log that exists now.
     m_startupLog.Uninstall();
     m_startupLog.WriteTo(vorn::GetLog());
@@ -621,6 +623,7 @@ bool CGameLoop::PStartEngine()
 bool CGameLoop::Update(float dt)
 {
     qe::LuaStartFrame();
+    vorn::particles::StartFrame();
     // Broken data leaves the game without its script, screens or rooms.
     if (PReportDamagedData())
         return false;

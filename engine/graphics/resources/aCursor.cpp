@@ -53,9 +53,10 @@ aCursor::HandleHolder::HandleHolder(const Handle handle)
 {
 }
 
-aCursor::HandleHolder::HandleHolder(std::string name, aCursorDecoder::Cursor pixels,
+aCursor::HandleHolder::HandleHolder(std::string name, aCursorDecoder::Cursor pixels, aMemoryCharge charge,
                                     const SystemCursor analog)
-    : m_name(std::move(name)), m_pixels(std::move(pixels)), m_analog(analog), m_fromFile(true)
+    : m_name(std::move(name)), m_pixels(std::move(pixels)), m_charge(std::move(charge)), m_analog(analog),
+      m_fromFile(true)
 {
 }
 
@@ -155,13 +156,28 @@ aCursor& aCursor::operator=(const aCursor& other) = default;
 
 aCursor::~aCursor() = default;
 
+namespace
+{
+
+// What a decoded cursor holds.
+uint64_t PDecodedBytes(const aCursorDecoder::Cursor& pixels)
+{
+    uint64_t held = pixels.steps.size() * sizeof(aCursorDecoder::Step);
+    for (const aCursorDecoder::Frame& frame : pixels.frames)
+        held += sizeof(frame) + frame.rgba.size();
+    return held;
+}
+
+// The most pixels any file the decoder takes becomes.
+constexpr uint64_t kMostDecodedBytes =
+    aCursorDecoder::MAX_TOTAL_PIXELS * 4 + aCursorDecoder::MAX_FRAMES * sizeof(aCursorDecoder::Frame);
+
+} // namespace
+
 uint64_t aCursor::HandleHolder::GetHeldBytes()
 {
     const std::lock_guard<std::mutex> lock(m_lock);
-    uint64_t held = m_pixels.steps.size() * sizeof(aCursorDecoder::Step);
-    for (const aCursorDecoder::Frame& frame : m_pixels.frames)
-        held += sizeof(frame) + frame.rgba.size();
-    return held;
+    return PDecodedBytes(m_pixels);
 }
 
 uint64_t aCursor::GetHeldBytes() const
@@ -195,10 +211,24 @@ bool aCursor::Load(const aFileSystem::aPath& file, const std::string&, const Res
     uint8_t* bytes = nullptr;
     uint32_t size = 0;
     std::string reason;
-    if (aFileSystem::LoadFile(file, bytes, size))
+    // A file of a few kB may decode to 16 MiB of pixels, and the platform keeps a
+    // copy as long as the cursor lives: the most is held before the decode, what
+    // it made after it. A refusal gives the analog, as an unreadable file does.
+    aMemoryCharge charge;
+    const wchar_t* const what = L"a cursor's pixels";
+    const wchar_t* const caller = L"vorn::aCursor::Load().";
+    if (charge.Grow(kMostDecodedBytes, file.GetText(), what, caller) && aFileSystem::LoadFile(file, bytes, size))
     {
         decoded = aCursorDecoder::Decode(bytes, size, pixels, &reason);
         delete[] bytes;
+    }
+    const uint64_t decodedBytes = decoded ? PDecodedBytes(pixels) : 0;
+    if (decodedBytes <= charge.GetBytes())
+        charge.Shrink(charge.GetBytes() - decodedBytes);
+    else if (!charge.Grow(decodedBytes - charge.GetBytes(), file.GetText(), what, caller))
+    {
+        pixels = aCursorDecoder::Cursor();
+        decoded = false;
     }
 
     SystemCursor analog = SystemCursor::Arrow;
@@ -209,7 +239,8 @@ bool aCursor::Load(const aFileSystem::aPath& file, const std::string&, const Res
         LogLineW(L"Cursor " + resolved + L" refused: " + LogTextToWide(reason) + L".");
     if (!decoded)
         LogLineW(L"Couldn't load the cuursor: " + resolved + L". Will be used the system default one.");
-    m_holder = std::make_shared<HandleHolder>(WStringToString(file.GetBaseName()), std::move(pixels), analog);
+    m_holder = std::make_shared<HandleHolder>(WStringToString(file.GetBaseName()), std::move(pixels),
+                                              std::move(charge), analog);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/resources/aCursorDecoder.h"
 #include "engine/graphics/resources/aResource.h"
 #include "platform/cursor/CursorSystem.h"
@@ -35,8 +36,11 @@ public:
         // handle as normal and alternate handle; the holder does not own it.
         explicit HandleHolder(Handle handle);
         // A cursor read from a file: its pixels (no frames when the file could
-        // not be read) and the shape of its system analog.
-        HandleHolder(std::string name, aCursorDecoder::Cursor pixels, platform::SystemCursor analog);
+        // not be read), held against the memory account by charge, and the
+        // shape of its system analog. The charge stays while the holder
+        // lives: the platform's cursors keep a copy of the pixels.
+        HandleHolder(std::string name, aCursorDecoder::Cursor pixels, aMemoryCharge charge,
+                     platform::SystemCursor analog);
         ~HandleHolder();
         HandleHolder(const HandleHolder&) = delete;
         HandleHolder& operator=(const HandleHolder&) = delete;
@@ -56,6 +60,7 @@ public:
         std::mutex m_lock;
         std::string m_name;
         aCursorDecoder::Cursor m_pixels;
+        aMemoryCharge m_charge;
         platform::SystemCursor m_analog = platform::SystemCursor::Arrow;
         bool m_fromFile = false;
         bool m_realised = false;

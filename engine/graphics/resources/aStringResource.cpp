@@ -52,7 +52,8 @@ void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& f
                 if (!charge.Grow(PTextBytes(text.size()), file.GetText(), L"a text",
                                  L"vorn::aStringResource::Load()."))
                     break;
-                manager->AddResource(id, group, std::make_shared<aStringResource>(std::move(text), std::move(charge)));
+                manager->AddResource(id, group, std::make_shared<aStringResource>(std::move(text), std::move(charge),
+                                                                                  file.GetText()));
             }
             break;
         case aStringTable::LINE_ERROR:
@@ -70,14 +71,19 @@ void PLoadTable(const aFileSystem::aTextFile& lines, const aFileSystem::aPath& f
 
 aStringResource::aStringResource(std::wstring text) : m_text(std::move(text)) {}
 
-aStringResource::aStringResource(std::wstring text, aMemoryCharge charge)
-    : m_text(std::move(text)), m_charge(std::move(charge))
+aStringResource::aStringResource(std::wstring text, aMemoryCharge charge, std::wstring file)
+    : m_text(std::move(text)), m_charge(std::move(charge)), m_file(std::move(file))
 {
 }
 
-aStringResource::aStringResource(const aStringResource& other) : aResource(other), m_text(other.m_text)
+aStringResource::aStringResource(const aStringResource& other) : aResource(other), m_file(other.m_file)
 {
-    m_charge.TryGrow(other.m_charge.GetBytes());
+    // Charged before the text is copied; a text the program made has no charge to copy.
+    if (other.m_charge.GetBytes() != 0 &&
+        !m_charge.Grow(other.m_charge.GetBytes(), m_file, L"a copy of a text",
+                       L"vorn::aStringResource::aStringResource()."))
+        return;
+    m_text = other.m_text;
 }
 
 uint64_t aStringResource::GetHeldBytes() const
@@ -124,6 +130,7 @@ bool aStringResource::Load(const aFileSystem::aPath& file, const std::string& gr
             m_text += line;
         }
         m_charge = std::move(charge);
+        m_file = file.GetText();
         return true;
     }
     if (extension == L"strings")

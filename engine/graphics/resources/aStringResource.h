@@ -19,9 +19,11 @@ public:
     aStringResource() = default;
     // A text the program makes itself, outside the memory account.
     explicit aStringResource(std::wstring text);
-    // The text's bytes count against the memory account with the charge.
-    aStringResource(std::wstring text, aMemoryCharge charge);
-    // A copy holds its text against the account too, where the account has room.
+    // The text's bytes count against the memory account with the charge; file
+    // is named when a copy is refused.
+    aStringResource(std::wstring text, aMemoryCharge charge, std::wstring file);
+    // A copy holds its text against the account too; where the account has no
+    // room it is made empty, with a line naming the file.
     aStringResource(const aStringResource& other);
     aStringResource& operator=(const aStringResource&) = delete;
 
@@ -40,6 +42,7 @@ public:
 private:
     std::wstring m_text;
     aMemoryCharge m_charge;
+    std::wstring m_file;
 };
 
 } // namespace vorn

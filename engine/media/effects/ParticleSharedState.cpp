@@ -26,6 +26,11 @@ float g_sinTable[kSinEntries];
 std::once_flag g_sinFilled;
 std::atomic<uint32_t> g_references{0};
 
+// The work of the frame (main thread only).
+bool g_inFrames = false;
+uint64_t g_workLeft = kWorkPerFrame;
+int g_workDepth = 0;
+
 struct PBuffers
 {
     std::mutex mutex;
@@ -176,6 +181,39 @@ void SinCos(const float angle, float& sine, float& cosine)
     const int32_t units = scaled > -1.0e9f && scaled < 1.0e9f ? int32_t(scaled) : 0;
     sine = g_sinTable[(units >> 4) & (kSinEntries - 1)];
     cosine = g_sinTable[((units + 16384) >> 4) & (kSinEntries - 1)];
+}
+
+void StartFrame()
+{
+    g_inFrames = true;
+    g_workLeft = kWorkPerFrame;
+}
+
+void EndFrames()
+{
+    g_inFrames = false;
+    g_workLeft = kWorkPerFrame;
+}
+
+uint64_t WorkLeft()
+{
+    return g_workLeft;
+}
+
+void SpendWork(const uint64_t count)
+{
+    g_workLeft = count < g_workLeft ? g_workLeft - count : 0;
+}
+
+WorkScope::WorkScope()
+{
+    if (g_workDepth++ == 0 && !g_inFrames)
+        g_workLeft = kWorkPerFrame;
+}
+
+WorkScope::~WorkScope()
+{
+    --g_workDepth;
 }
 
 } // namespace vorn::particles

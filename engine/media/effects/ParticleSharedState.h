@@ -42,4 +42,30 @@ DrawBuffers AcquireDrawBuffers(platform::gfx::IDevice* device);
 // sine = entry (units >> 4), cosine = entry ((units + 16384) >> 4).
 void SinCos(float angle, float& sine, float& cosine);
 
+// Particle work, one particle made or moved one step, that all systems together
+// may do in one frame of the game. The account lets in about five million
+// particles, and a burst of a million took 3.7 s in one call (sanitizer build):
+// past this, a burst's rest waits for the next frames and a system's steps wait
+// with their time dropped, so that no frame pays for more. A made particle cost
+// about 3.6 us in the sanitizer build and far less in the game's own.
+constexpr uint64_t kWorkPerFrame = 150000;
+
+// A frame of the game starts: the systems' work starts anew. Outside frames
+// (before the first, after EndFrames: tools, tests), each outermost call of a
+// system or group is a frame of its own. Main thread only, as playing is.
+void StartFrame();
+void EndFrames();
+uint64_t WorkLeft();
+void SpendWork(uint64_t count);
+
+// A call of a system or group that does particle work.
+class WorkScope
+{
+public:
+    WorkScope();
+    ~WorkScope();
+    WorkScope(const WorkScope&) = delete;
+    WorkScope& operator=(const WorkScope&) = delete;
+};
+
 } // namespace vorn::particles

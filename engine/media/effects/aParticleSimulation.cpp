@@ -3,6 +3,7 @@
 #include "engine/media/effects/aParticleSystem.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "engine/core/aRandom.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/media/effects/ParticleSharedState.h"
@@ -120,6 +121,7 @@ void ParticleForceZone::Update(const float step)
 
 void aParticleSystem::Play(const bool prewarm)
 {
+    const particles::WorkScope work;
     // A refusal holds for the play it met: played again, the account is asked again.
     m_refused = false;
     const ParticleSettings& s = m_settings;
@@ -135,8 +137,13 @@ void aParticleSystem::Play(const bool prewarm)
         m_drawnRepeat = -1.0f;
     }
     m_drawnRate = Random(s.emitPerSec);
+    m_burstLeft = 0;
     if (m_drawnLife == 0.0f)
-        PEmit(Truncate(m_drawnRate));
+    {
+        // More than the limit never lives at once: the rest waits only up to it.
+        const int64_t burst = std::min<int64_t>(Truncate(m_drawnRate), std::min(s.maxParticles, kMaxParticles));
+        m_burstLeft = PEmit(burst);
+    }
     else if (!m_emitting)
     {
         m_emitting = true;
@@ -185,6 +192,7 @@ void aParticleSystem::PlayAt(const aVector2& position, const bool prewarm)
 void aParticleSystem::Stop()
 {
     PRetireLive();
+    m_burstLeft = 0;
     m_emitting = false;
     m_finishing = false;
     m_accumulator = 0.0f;
@@ -195,6 +203,7 @@ void aParticleSystem::Stop()
 void aParticleSystem::StopEmission()
 {
     m_emitting = false;
+    m_burstLeft = 0;
     m_finishing = true;
 }
 
@@ -292,7 +301,13 @@ bool aParticleSystem::PPassesMask(const aVector2& position) const
 void aParticleSystem::Update(const float seconds)
 {
     const ParticleSettings& s = m_settings;
-    if (m_startTimer < 0.0f || !(s.updateMultiply > 0.0f))
+    if (m_startTimer < 0.0f)
+        return;
+    const particles::WorkScope work;
+    // A burst is made whole whatever the steps; its rest comes first.
+    if (m_burstLeft > 0)
+        m_burstLeft = PEmit(m_burstLeft);
+    if (!(s.updateMultiply > 0.0f))
         return;
     if (s.fps == 0)
     {
@@ -314,6 +329,21 @@ void aParticleSystem::Update(const float seconds)
             m_accumulator = 0.0f;
             break;
         }
+        // A step moves every live particle: one the frame's work cannot pay for waits,
+        // its time dropped as above.
+        const uint64_t left = particles::WorkLeft();
+        if (left == 0 || left < m_liveCount)
+        {
+            if (!m_workDropped)
+                LogLine("vorn::aParticleSystem::Update(). System '" + s.name + "' \"" +
+                        WStringToString(m_file) + "\" waits: the frame's particle work (" +
+                        std::to_string(particles::kWorkPerFrame) +
+                        " particles made or moved) is spent; the rest of its time is dropped");
+            m_workDropped = true;
+            m_accumulator = 0.0f;
+            break;
+        }
+        particles::SpendWork(m_liveCount);
         m_time += step;
         PStep(step);
         m_accumulator -= step;
@@ -395,10 +425,10 @@ void aParticleSystem::PStep(const float s)
         zone.Update(s);
 }
 
-void aParticleSystem::PEmit(const int64_t count)
+int64_t aParticleSystem::PEmit(const int64_t count)
 {
     if (count <= 0)
-        return;
+        return 0;
     const ParticleSettings& s = m_settings;
     float c = 1.0f, sn = 0.0f;
     if (s.emitterType != ParticleSettings::EMITTER_RING)
@@ -407,8 +437,15 @@ void aParticleSystem::PEmit(const int64_t count)
     if (s.spreadRelative)
         offset = std::atan2(m_position.y - m_previousPosition.y, m_position.x - m_previousPosition.x) + kPi;
     const uint32_t limit = std::min(s.maxParticles, kMaxParticles);
-    for (int64_t i = 0; i < count && m_liveCount < limit; ++i)
+    const uint64_t work = particles::WorkLeft();
+    int64_t i = 0;
+    for (; i < count && m_liveCount < limit; ++i)
     {
+        if (uint64_t(i) >= work)
+        {
+            particles::SpendWork(work);
+            return count - i;
+        }
         Particle* p = m_free;
         if (p != nullptr)
             m_free = p->next;
@@ -438,6 +475,8 @@ void aParticleSystem::PEmit(const int64_t count)
         m_live = p;
         ++m_liveCount;
     }
+    particles::SpendWork(uint64_t(i));
+    return 0;
 }
 
 void aParticleSystem::PSpawn(Particle* p)

@@ -218,6 +218,7 @@ void aParticleSystem::ResetSettings()
     PApplySprite();
     m_alpha = 1.0f;
     m_emitting = false;
+    m_burstLeft = 0;
     m_finishing = false;
     m_startTimer = -1.0f;
     m_position = aVector2();

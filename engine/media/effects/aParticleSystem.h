@@ -261,7 +261,8 @@ public:
     ParticleSettings& EditSettings() { return m_settings; }
     const std::string& GetName() const { return m_settings.name; }
     uint32_t GetLiveCount() const { return m_liveCount; }
-    bool IsEmitting() const { return m_emitting; }
+    // Also while a burst's rest waits for the frames' particle work.
+    bool IsEmitting() const { return m_emitting || m_burstLeft > 0; }
     bool IsRunning() const { return m_startTimer >= 0.0f; }
     const aVector2& GetEmitterSize() const { return m_settings.emitterSize; }
     const aVector2& GetEmitterPosition() const { return m_position; }
@@ -293,7 +294,9 @@ private:
     // Every live particle to the free list.
     void PRetireLive();
     void PStep(float s);
-    void PEmit(int64_t count);
+    // Makes up to count particles; answers how many the frame's particle work
+    // could not pay for (0 when the count, the limit or the account ended it).
+    int64_t PEmit(int64_t count);
     // Born again in place: a new life, sizes and colours; linked at the head.
     void PSpawn(Particle* recycled);
     // A new particle p (recycled null) with the emitter angle's cosine and sine and
@@ -336,6 +339,8 @@ private:
     float m_startTimer = -1.0f;
     float m_aspect = 1.0f;
     bool m_stepsDropped = false; // logged once
+    bool m_workDropped = false;  // logged once
+    int64_t m_burstLeft = 0;     // a burst's particles the frame's work could not pay for yet
     uint32_t m_made = 0;            // particles allocated, live and free
     uint32_t m_chargedByOwner = 0;  // of them, those an owner charged for
     aMemoryCharge m_madeCharge;     // the rest

@@ -1,6 +1,7 @@
 #include "engine/media/effects/aParticlesGroup.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/media/effects/ParticleSharedState.h"
 #include "engine/media/effects/aParticleSystem.h"
 
 namespace vorn
@@ -119,6 +120,8 @@ const ParticleGroupEntry* aParticlesGroup::GetEntry(const size_t index) const
 
 void aParticlesGroup::PlayAt(const aVector2& position, const bool prewarm)
 {
+    // The systems share one call's particle work.
+    const particles::WorkScope work;
     for (ParticleGroupEntry& entry : m_entries)
         entry.system->PlayAt(position + entry.offset, prewarm);
 }
@@ -131,6 +134,7 @@ void aParticlesGroup::MoveTo(const aVector2& position)
 
 void aParticlesGroup::Update(const float seconds)
 {
+    const particles::WorkScope work;
     for (ParticleGroupEntry& entry : m_entries)
         entry.system->Update(seconds);
 }

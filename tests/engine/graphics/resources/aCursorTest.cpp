@@ -5,6 +5,7 @@
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/resources/CursorFiles.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,47 @@ TEST_F(CursorTest, AnimatedCursorOverTheFrameOrPixelLimitIsRefusedWithTheLimitNa
     aCursor cursor;
     EXPECT_TRUE(cursor.Load(Write("most.ani", ani(large, uint32_t(largeFrames - 1))), "ui", nullptr, nullptr));
     EXPECT_NE(cursor.GetNormal(), cursors.SystemHandle(SystemCursor::Arrow));
+}
+
+// 16 KB of file give 256 KB of pixels, and the platform keeps a copy of them
+// for as long as the cursor lives: they are held against the memory account
+// from the decode to the cursor's end, and a cursor the account has no room
+// for falls back to its analog with a line naming the file.
+TEST_F(CursorTest, PixelsAreHeldInTheMemoryAccountWhileTheCursorLives)
+{
+    const Bytes large = test::CurFile(
+        {CurEntry{0, 0, 0, 0,
+                  test::Bitmap(256, 256, 1, 2, Bytes{0, 0, 0, 0, 255, 255, 255, 0}, Bytes(32 * 256, 0x55),
+                               Bytes(32 * 256, 0))}});
+    const uint32_t frames = 32;
+    const aFileSystem::aPath file =
+        Write("wide.ani", test::AniFile({test::AniHeader(frames, frames, 2),
+                                         test::FrameList(std::vector<Bytes>(frames, large))}));
+    const uint64_t pixels = uint64_t{frames} * 256 * 256 * 4;
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        aCursor cursor;
+        ASSERT_TRUE(cursor.Load(file, "ui", nullptr, nullptr));
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, pixels) << "decoded outside the account";
+        EXPECT_NE(cursors.Find(cursor.GetNormal()), nullptr);
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, pixels) << "the platform's copy is held too";
+        EXPECT_LE(aMemoryAccount::GetUsed() - before, 2 * pixels);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    {
+        const test::MemoryTotal total(pixels / 2);
+        aCursor cursor;
+        EXPECT_TRUE(cursor.Load(file, "ui", nullptr, nullptr));
+        EXPECT_EQ(cursor.GetNormal(), cursors.SystemHandle(SystemCursor::Arrow));
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"vorn::aCursor::Load()") != std::wstring::npos &&
+                            line.find(L"wide.ani") != std::wstring::npos &&
+                            line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    EXPECT_EQ(cursors.ColourCursorsMade(), int(frames));
 }
 
 TEST_F(CursorTest, PlatformCursorIsMadeOnTheThreadThatAsksForItNotOnTheLoader)

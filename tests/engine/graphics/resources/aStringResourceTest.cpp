@@ -264,6 +264,53 @@ TEST_F(StringResourceTest, TextsUnderNewGroupsMeetTheMemoryAccount)
     }
 }
 
+// A copy of a text holds its bytes against the account as the text does; one
+// the account has no room for is made empty and told, naming the file, for a
+// lone text and a table's entry alike.
+TEST_F(StringResourceTest, ACopyIsChargedOrRefusedNamingTheFile)
+{
+    const std::string letters(1u << 20, 'x');
+    Write("copies/one.txt", letters);
+    Write("copies/table.strings", "KEY = \"" + letters + "\"");
+    ASSERT_TRUE(manager.AddStringDirToTask(test::TestFileSystem::Path(L"copies"), "g", nullptr, nullptr, true, true));
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    const struct
+    {
+        const char* id;
+        const wchar_t* file;
+    } cases[] = {{"one", L"one.txt"}, {"KEY", L"table.strings"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        const aStringResource* const loaded = manager.GetString(c.id, "g", false);
+        ASSERT_NE(loaded, nullptr);
+        const uint64_t held = loaded->GetHeldBytes();
+        const uint64_t before = aMemoryAccount::GetUsed();
+        {
+            const aStringResource copy(*loaded);
+            EXPECT_EQ(copy.GetText().size(), letters.size());
+            EXPECT_GE(aMemoryAccount::GetUsed() - before, held) << "a copy held outside the account";
+        }
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+        log.Clear();
+        {
+            const test::MemoryTotal full(held / 2);
+            const aStringResource refused(*loaded);
+            EXPECT_TRUE(refused.GetText().empty()) << "copied though the account had no room";
+            EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+        }
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told || (line.find(L"vorn::aStringResource::aStringResource()") != std::wstring::npos &&
+                            line.find(c.file) != std::wstring::npos &&
+                            line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told) << "the refusal names the file";
+    }
+    // A text the program made itself has nothing to charge and copies whole.
+    const aStringResource made(L"made");
+    EXPECT_EQ(aStringResource(made).GetText(), L"made");
+}
+
 TEST_F(StringResourceTest, UnreadableFileLoadsNothing)
 {
     aStringResource resource;

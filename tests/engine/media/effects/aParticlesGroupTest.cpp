@@ -1,5 +1,8 @@
 #include "tests/engine/media/effects/ParticleFixture.h"
 
+#include "engine/core/TextUtils.h"
+#include "engine/media/effects/ParticleSharedState.h"
+
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryTotal.h"
@@ -307,25 +310,133 @@ namespace vorn::test
 namespace
 {
 
-// Fails: 1,024,000 particles made in one call of 3.7 s (sanitizer build; the account lets in five times as many)
-// from a file of 48 kB: a group the account lets in bursts in one
-// call past any frame.
-TEST_F(ParticlesGroupTest, DISABLED_AGroupThatFitsTheAccountBurstsWithinAFrame)
+// A file of 48 kB makes a group of 512 bursts of 2,000 that the account lets in
+// (a million particles took 3.7 s in one call); and a system stepped at 1,000
+// a second for ten seconds moves its 2,000 particles 10,000 times in one call.
+// All particle work is bounded per frame, the systems together: what a burst
+// cannot make waits for the next frames, and steps wait with their time dropped.
+class ParticleWorkTest : public ParticlesGroupTest
+{
+protected:
+    ~ParticleWorkTest() override { particles::EndFrames(); }
+
+    aParticlesGroup LoadBursts(const std::string& name, uint64_t sections)
+    {
+        std::string text;
+        for (uint64_t i = 0; i < sections; ++i)
+            text += "[s" + std::to_string(i) + "]\nmax_particles=2000\nemitter_life=0 0\nemit_per_sec=2000 2000\n"
+                    "particle_life=100 100\nvelocity=0 0\nfps=1000\n";
+        files.dir.Write("fx/" + name, text);
+        aParticlesGroup group;
+        EXPECT_TRUE(group.Load(TestFileSystem::Path(L"fx/" + StringToWString(name)), "g", nullptr, nullptr));
+        return group;
+    }
+
+    // A frame's bound (2 s of the thread's processor time) and its eighth.
+    static constexpr double kFrameSeconds = 2.25;
+};
+
+TEST_F(ParticleWorkTest, AGroupThatFitsTheAccountBurstsWithinAFrame)
 {
     constexpr uint64_t kSections = 512;
-    std::string text;
-    for (uint64_t i = 0; i < kSections; ++i)
-        text += "[s" + std::to_string(i) + "]\nmax_particles=2000\nemitter_life=0 0\nemit_per_sec=2000 2000\n"
-                "particle_life=100 100\nvelocity=0 0\n";
-    files.dir.Write("fx/wide.psys_group", text);
-    aParticlesGroup group;
-    ASSERT_TRUE(group.Load(TestFileSystem::Path(L"fx/wide.psys_group"), "g", nullptr, nullptr));
-    const double start = ThreadSeconds();
+    aParticlesGroup group = LoadBursts("wide.psys_group", kSections);
+    double start = ThreadSeconds();
     group.PlayAt(aVector2(0, 0), false);
-    const double spent = ThreadSeconds() - start;
+    double spent = ThreadSeconds() - start;
     EXPECT_GT(group.GetParticleCount(), 0u);
-    // A frame's bound (2 s) and its eighth.
-    EXPECT_LT(spent, 2.25) << group.GetParticleCount() << " particles made in one call";
+    EXPECT_LE(group.GetParticleCount(), particles::kWorkPerFrame);
+    EXPECT_LT(spent, kFrameSeconds) << group.GetParticleCount() << " particles made in one call";
+    EXPECT_TRUE(group.IsEmitting()) << "the burst's rest is still to come";
+    // The rest comes in the following calls, each within a frame, and is made whole.
+    int calls = 0;
+    while (group.IsEmitting() && calls < 20)
+    {
+        const uint32_t before = group.GetParticleCount();
+        start = ThreadSeconds();
+        group.Update(0.0f);
+        spent = ThreadSeconds() - start;
+        EXPECT_LT(spent, kFrameSeconds) << "call " << calls;
+        EXPECT_LE(group.GetParticleCount() - before, particles::kWorkPerFrame);
+        ++calls;
+    }
+    EXPECT_EQ(group.GetParticleCount(), kSections * 2000);
+    EXPECT_FALSE(group.IsEmitting());
+    group.Stop();
+    EXPECT_FALSE(group.IsEmitting()) << "a stop ends a burst's rest too";
+}
+
+TEST_F(ParticleWorkTest, ALongStepOfManyParticlesStaysWithinAFrame)
+{
+    aParticlesGroup group = LoadBursts("two.psys_group", 2);
+    group.PlayAt(aVector2(0, 0), false);
+    ASSERT_EQ(group.GetParticleCount(), 4000u);
+    const double start = ThreadSeconds();
+    group.Update(10.0f); // 10,000 steps of 2,000 particles asked of each system
+    EXPECT_LT(ThreadSeconds() - start, kFrameSeconds);
+    EXPECT_TRUE(log.Contains(L"the frame's particle work"));
+    EXPECT_EQ(group.GetParticleCount(), 4000u) << "the particles wait where they are";
+    // The next call moves them on.
+    const float age = group.GetSystem(0)->GetParticles()->age;
+    EXPECT_GT(age, 0.0f);
+    group.Update(1.0f);
+    EXPECT_GT(group.GetSystem(0)->GetParticles()->age, age);
+}
+
+// In the game's frames the work is the frame's, whichever groups ask for it.
+TEST_F(ParticleWorkTest, GroupsShareTheFramesWork)
+{
+    aParticlesGroup first = LoadBursts("a.psys_group", 64);
+    aParticlesGroup second(first);
+    particles::StartFrame();
+    first.PlayAt(aVector2(0, 0), false);
+    second.PlayAt(aVector2(0, 0), false);
+    EXPECT_EQ(first.GetParticleCount() + second.GetParticleCount(), particles::kWorkPerFrame);
+    EXPECT_EQ(second.GetParticleCount(), particles::kWorkPerFrame - 64 * 2000);
+    // Spent: nothing more in this frame.
+    second.Update(0.0f);
+    EXPECT_EQ(second.GetParticleCount(), particles::kWorkPerFrame - 64 * 2000);
+    particles::StartFrame();
+    second.Update(0.0f);
+    EXPECT_EQ(second.GetParticleCount(), 64u * 2000);
+}
+
+// Fails: systems that spend the frame's work every frame come first in the update
+// order each frame, so an honest system later in it never moves again (its
+// particles never die, so an item waiting for its effect to end waits for good).
+TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
+{
+    aParticlesGroup honest = LoadBursts("honest.psys_group", 1);
+    particles::StartFrame();
+    honest.PlayAt(aVector2(0, 0), false);
+    aParticlesGroup hostile = LoadBursts("hostile.psys_group", particles::kWorkPerFrame / 2000);
+    particles::StartFrame();
+    hostile.PlayAt(aVector2(0, 0), false);
+    ASSERT_EQ(hostile.GetParticleCount(), particles::kWorkPerFrame);
+    const float time = honest.GetSystem(0)->GetTime();
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        particles::StartFrame();
+        hostile.Update(0.002f);
+        honest.Update(0.002f);
+    }
+    EXPECT_GT(honest.GetSystem(0)->GetTime(), time) << "the honest system never stepped in 8 frames";
+}
+
+// Fails: a room of honest prewarmed effects (2,000 particles at most, 400 a second
+// living 4 s) loaded in one frame: the first prewarm spends most of the frame's
+// work, so the second starts far from its steady look (about 1,200 of 1,600).
+TEST_F(ParticleWorkTest, DISABLED_HonestPrewarmsInOneFrameAreWhole)
+{
+    files.dir.Write("fx/snow.psys_group", "[snow]\nmax_particles=2000\nemitter_life=-1 -1\nemit_per_sec=400 400\n"
+                                          "particle_life=4 4\nvelocity=0 0\nfps=30\n");
+    aParticlesGroup first;
+    ASSERT_TRUE(first.Load(TestFileSystem::Path(L"fx/snow.psys_group"), "g", nullptr, nullptr));
+    aParticlesGroup second(first);
+    particles::StartFrame();
+    first.PlayAt(aVector2(0, 0), true);
+    second.PlayAt(aVector2(0, 0), true);
+    ASSERT_GT(first.GetParticleCount(), 1500u);
+    EXPECT_GE(second.GetParticleCount() * 10, first.GetParticleCount() * 9);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "engine/media/video/aTheoraStream.h"
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/media/video/ReferenceDecode.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
 #include "tests/support/ZipWriter.h"
 
 #include <gtest/gtest.h>
@@ -471,6 +473,49 @@ TEST_F(aTheoraStreamTest, SkeletonReaderStaysInsideTheBody)
     EXPECT_EQ(head.granuleRateNumerator, 0.0f);
     head = read(th::Fisbone(1, 30, 1));
     EXPECT_EQ(head.granuleRateNumerator, 30.0f);
+}
+
+} // namespace
+} // namespace vorn
+
+namespace vorn
+{
+namespace
+{
+
+// A header of a few bytes makes the decoder allocate its reference frames and
+// tables, many times the picture: they are held against the memory account while
+// the stream is open, and a video the account has no room for is not opened,
+// with a line naming the file.
+TEST_F(aTheoraStreamTest, TheDecodersFramesAreHeldInTheMemoryAccount)
+{
+    th::VideoParams params;
+    params.width = 512;
+    params.height = 512;
+    params.frames = 2;
+    const aPath path = Video(params, "large.ogv");
+    const uint64_t pixels = uint64_t{512} * 512;
+    const uint64_t before = aMemoryAccount::GetUsed();
+    {
+        aTheoraStream stream;
+        ASSERT_TRUE(stream.Open(path, false, ""));
+        // At least its three reference frames of a byte and a half a pixel.
+        EXPECT_GE(aMemoryAccount::GetUsed() - before, 3 * pixels * 3 / 2) << "the decoder outside the account";
+        EXPECT_TRUE(stream.NextFrame());
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before) << "given back with the stream";
+    {
+        const test::MemoryTotal total(2 * pixels);
+        aTheoraStream stream;
+        EXPECT_FALSE(stream.Open(path, false, ""));
+        EXPECT_FALSE(stream.NextFrame());
+        bool told = false;
+        for (const std::wstring& line : log.Lines())
+            told = told ||
+                   (line.find(L"large.ogv") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(told);
+    }
+    EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 }
 
 } // namespace
