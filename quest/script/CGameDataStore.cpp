@@ -123,6 +123,13 @@ uint64_t PHeldBytes(const size_t entryBytes, const size_t entries)
     return uint64_t{entryBytes} + uint64_t{entries} * vorn::aSerialize::kMapEntryMemoryBytes;
 }
 
+// The most bytes a section of these entries takes in a save: the read holds
+// that copy beside the entries it builds.
+uint64_t PSavedBytes(const size_t entryBytes, const size_t entries)
+{
+    return uint64_t{entryBytes} + 2 * uint64_t{entries} + 64;
+}
+
 // The charge grows and shrinks in steps, so that each change does not ask the
 // account; a step that does not fit falls back to the bytes themselves, so a
 // save's read takes exactly what play could hold.
@@ -150,16 +157,20 @@ bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
         return false;
     }
     // What the store holds is in the memory account, at the rate a save's read
-    // charges it, so that the game's own save of it reads back.
-    const uint64_t held = PHeldBytes(m_bytes - kept + EntryBytes(key, value),
-                                     m_values.size() + (found == m_values.end() ? 1 : 0));
+    // charges it, with room for its section's copy that the read holds beside
+    // it, so that the game's own save of it reads back.
+    const size_t entries = m_values.size() + (found == m_values.end() ? 1 : 0);
+    const size_t bytes = m_bytes - kept + EntryBytes(key, value);
+    const size_t keyBytes = m_keyBytes + (found == m_values.end() ? key.size() : 0);
+    const uint64_t held = PHeldBytes(bytes, entries) + PShadowBytes(keyBytes, entries) + PSavedBytes(bytes, entries);
     const auto what = [&key]
     { return L"the value of key \"" + vorn::LogTextToWide(key.substr(0, 64)) + L"\""; };
     if (!m_charge.CoverInSteps(held, kChargeStep, L"(a script's data store)", what,
                                L"qe::CGameDataStore::SetValue()."))
         return false;
     m_charge.TrimTo(held, kChargeStep);
-    m_bytes = m_bytes - kept + EntryBytes(key, value);
+    m_bytes = bytes;
+    m_keyBytes = keyBytes;
     m_values[key] = value;
     CGameDataStoreEvent event{key, value};
     SendEvent(EVENT_Changed, &event);
@@ -175,6 +186,7 @@ void CGameDataStore::Clear()
 {
     m_values.clear();
     m_bytes = 0;
+    m_keyBytes = 0;
     m_charge.Clear();
 }
 
@@ -239,7 +251,9 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             held += EntryBytes(key, value);
             if (held > kScriptBytesLimit)
                 throw tooLarge();
-            used += PHeldBytes(EntryBytes(key, value), 1);
+            // The section's copy is held by the read itself: the room for it
+            // is taken once that copy is let go.
+            used += PHeldBytes(EntryBytes(key, value), 1) + PShadowBytes(key.size(), 1);
             if (!charge.CoverInSteps(
                     used, kChargeStep, L"(the saved game's data store)",
                     [] { return std::wstring(L"a data store"); }, L"qe::CGameDataStore::Serialize()."))
@@ -256,11 +270,24 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         throw;
     }
     m_values.swap(values);
-    charge.TrimTo(used, kChargeStep);
-    m_charge = std::move(charge);
     m_bytes = 0;
+    m_keyBytes = 0;
     for (const auto& [key, value] : m_values)
+    {
         m_bytes += EntryBytes(key, value);
+        m_keyBytes += key.size();
+    }
+    // Room for the next read's copy while there is some; else the next change
+    // takes it, once the copy read now is let go.
+    const uint64_t room = PSavedBytes(m_bytes, m_values.size());
+    const uint64_t target = used + room;
+    charge.TrimTo(charge.GetBytes() >= target || charge.TryGrow(target - charge.GetBytes()) ? target : used, kChargeStep);
+    m_charge = std::move(charge);
+}
+
+uint64_t CGameDataStore::PShadowBytes(const size_t keyBytes, const size_t entries) const
+{
+    return m_shadowNodeBytes == 0 ? 0 : uint64_t{keyBytes} + uint64_t{entries} * m_shadowNodeBytes;
 }
 
 void CGameDataStore::RegisterLuaClass(lua_State* L)

@@ -64,6 +64,11 @@ public:
     size_t GetBytes() const { return m_bytes; }
     // The most bytes its section takes in a save.
     uint64_t GetSavedBytes() const { return uint64_t{m_bytes} + 2 * uint64_t{m_values.size()} + 64; }
+    // Another holder keeps a copy of each key and nodeBytes beside it (the
+    // chapter's record of which keys changed): the store charges them with
+    // its own entries, so that they are in the memory account wherever a key
+    // comes in (play or a save's read).
+    void SetKeyShadowBytes(uint64_t nodeBytes) { m_shadowNodeBytes = nodeBytes; }
     // The most any store's section takes in a save: a store may grow to its
     // bound after rooms were saved beside it, and the save must still fit.
     static constexpr uint64_t kMostSavedBytes = uint64_t{kScriptBytesLimit} + 2 * uint64_t{kMaxKeys} + 64;
@@ -85,9 +90,12 @@ public:
 
 private:
     static size_t EntryBytes(const std::string& key, const vorn::aVariant& value);
+    uint64_t PShadowBytes(size_t keyBytes, size_t entries) const;
 
     ValueMap m_values;
     size_t m_bytes = 0; // EntryBytes summed over m_values
+    size_t m_keyBytes = 0; // the keys' sizes summed
+    uint64_t m_shadowNodeBytes = 0;
     vorn::aMemoryCharge m_charge; // what m_values take in memory, at a save read's rate
     std::function<size_t()> m_moreHearers;
 };

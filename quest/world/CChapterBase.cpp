@@ -242,6 +242,8 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     CGameDataStore::Connect(&m_chapterStore, this, &CChapterBase::OnChapterStoreEvent);
     // The rooms a change is told to: the current one and those below its close-ups.
     m_chapterStore.SetMoreHearers([this] { return m_backRooms.size(); });
+    // The log of changes keeps each changed key, by name and by number.
+    m_chapterStore.SetKeyShadowBytes(CStoreChangeLog::kKeyMemoryBytes);
 
     m_states.back() = CS_Initialised;
     return true;

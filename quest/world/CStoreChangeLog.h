@@ -26,6 +26,12 @@ class CGameDataStore;
 class CStoreChangeLog
 {
 public:
+    // What a changed key takes here besides its name's bytes: a node in each
+    // of the two maps (72 and 48 bytes on 64-bit builds, with the allocator's
+    // headers). The chapter's store charges it with the key, since every key
+    // here is one of the store's.
+    static constexpr uint64_t kKeyMemoryBytes = 160;
+
     // The key changed: its new number.
     uint64_t NoteChange(const std::string& key);
     // The number of the key's last change; 0 when it never changed.

@@ -150,6 +150,9 @@ void aSerializeFile::OpenForRead(const std::wstring& path)
         stream.SerializeBytes(bytes.get() + done, static_cast<int32_t>(piece));
         done += piece;
     }
+    // The stream holds them now: the file's bytes, its stream and its tree
+    // together would need three times a large save's size to read it.
+    bytes.reset();
     stream.Rewind();
     Transfer(stream, m_treeCharge, fullName);
     uint8_t crcBytes[4];

@@ -296,6 +296,8 @@ constexpr uint64_t kNamedMemoryBytes = 80;
 // many small nodes is stopped when its memory, not its bytes, runs out.
 struct aSerializeUnit::PTreeCharge
 {
+    static constexpr uint64_t kStepBytes = uint64_t{1} << 20;
+
     aMemoryCharge& charge;
     const std::wstring& file;
     uint64_t used = 0;
@@ -303,7 +305,13 @@ struct aSerializeUnit::PTreeCharge
     void Add(const uint64_t bytes)
     {
         used += bytes;
-        if (!charge.Cover(used, file, L"a saved tree", L"vorn::aSerialize::aSerializeUnit::Transfer()."))
+        if (used <= charge.GetBytes())
+            return;
+        // A step that does not fit falls back to the bytes themselves: a tree
+        // that fits the account is never refused for the step's sake.
+        const uint64_t more = used - charge.GetBytes();
+        if (!(more < kStepBytes && charge.TryGrow(kStepBytes)) &&
+            !charge.Grow(more, file, L"a saved tree", L"vorn::aSerialize::aSerializeUnit::Transfer()."))
             throw aSerializeException(aSerializeException::OpenFailed, file, 0,
                                       L"larger in memory than the game's memory for data");
     }
@@ -321,8 +329,12 @@ void aSerializeUnit::Transfer(aSerializeUnit& stream, aMemoryCharge& charge, con
 {
     if (stream.m_mode != ModeRead)
         return Transfer(stream);
-    PTreeCharge counted{charge, file};
+    PTreeCharge counted{charge, file, charge.GetBytes()};
     PReadTree(stream, 0, &counted);
+    // Built: the step taken last is given back, or what a save's sections
+    // build next would find it taken.
+    if (charge.GetBytes() > counted.used)
+        charge.Shrink(charge.GetBytes() - counted.used);
 }
 
 template <class Put> void aSerializeUnit::PEmitTree(Put& put, const int depth) const

@@ -476,40 +476,57 @@ TEST_F(DataStoreTest, StoreFilledInPlayReadsItsSaveBackInPlace)
 }
 
 // A store that play filled to the total is saved to a file and read back at
-// the next start under the same total: the file's tree is held while the store
-// is read, so play must keep room for it.
-// Fails: play charges the store alone, and the load refuses the game's own save.
-TEST_F(DataStoreTest, DISABLED_StoreFilledInPlayLoadsFromItsSaveFileAtTheNextStart)
+// the next start under the same total: the file's bytes and its tree are held
+// while the store is read, so play keeps room for them. Many small values (the
+// store's tree outweighs the file) and a few long texts (the file is as large
+// as what the store holds).
+TEST_F(DataStoreTest, StoreFilledInPlayLoadsFromItsSaveFileAtTheNextStart)
 {
     const vorn::test::TestFileSystem files;
-    const uint64_t before = vorn::aMemoryAccount::GetUsed();
-    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
-    aVariant value;
-    value.SetInt(7);
-    for (int keys = 0; store.SetValue("key" + std::to_string(keys), value);)
-        ++keys;
+    struct Case
     {
-        vorn::aSerialize::aSerializeFile out;
-        out.OpenForWrite(L"testdir:store.sav");
-        out.SerializeChild(store);
-        out.Close();
-    }
-    const size_t keys = store.GetValues().size();
-    store.Clear();
-    ASSERT_EQ(vorn::aMemoryAccount::GetUsed(), before);
-    CGameDataStore next;
-    try
+        const char* what;
+        std::string text; // empty: an integer
+    } const cases[] = {
+        {"many small values", ""},
+        {"long texts", std::string(size_t{64} << 10, 'x')},
+    };
+    for (const Case& c : cases)
     {
-        vorn::aSerialize::aSerializeFile in;
-        in.OpenForRead(L"testdir:store.sav");
-        in.SerializeChild(next);
-        in.Close();
+        SCOPED_TRACE(c.what);
+        const uint64_t before = vorn::aMemoryAccount::GetUsed();
+        const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+        aVariant value;
+        if (c.text.empty())
+            value.SetInt(7);
+        else
+            value.SetString(c.text);
+        for (int keys = 0; store.SetValue("key" + std::to_string(keys), value);)
+            ++keys;
+        ASSERT_GT(store.GetValues().size(), 8u);
+        {
+            vorn::aSerialize::aSerializeFile out;
+            out.OpenForWrite(L"testdir:store.sav");
+            out.SerializeChild(store);
+            out.Close();
+        }
+        const size_t keys = store.GetValues().size();
+        store.Clear();
+        ASSERT_EQ(vorn::aMemoryAccount::GetUsed(), before);
+        CGameDataStore next;
+        try
+        {
+            vorn::aSerialize::aSerializeFile in;
+            in.OpenForRead(L"testdir:store.sav");
+            in.SerializeChild(next);
+            in.Close();
+        }
+        catch (const aSerializeException& error)
+        {
+            ADD_FAILURE() << "refused: " << vorn::WStringToString(error.GetMessage());
+        }
+        EXPECT_EQ(next.GetValues().size(), keys);
     }
-    catch (const aSerializeException& error)
-    {
-        ADD_FAILURE() << "refused: " << vorn::WStringToString(error.GetMessage());
-    }
-    EXPECT_EQ(next.GetValues().size(), keys);
 }
 
 // The engine's own writes into a store (an i-spy room keeps its list there) are

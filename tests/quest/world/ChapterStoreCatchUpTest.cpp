@@ -1,4 +1,6 @@
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "quest/script/CGameDataStore.h"
 #include "quest/script/LuaBudget.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/quest/world/ChapterPickFixture.h"
@@ -97,6 +99,39 @@ TEST_F(ChapterStoreCatchUpTest, MovingThroughRoomsDoesNotGrowTheSaveByKeys)
     const Lines trace = TakeTrace();
     EXPECT_EQ(Heard(trace, "Cellar"), Lines{});
     EXPECT_EQ(Heard(trace, "Drawer"), Expected(kKeys));
+}
+
+// The chapter keeps each changed key once more, with a node by name and one by
+// number, to tell rooms entered later: that is in the memory account with the
+// store's own entries, in play and read back from a save. Long keys, so that
+// what the scripts' collections give back is far below what is looked for.
+TEST_F(ChapterStoreCatchUpTest, TheChangedKeysKeptForRoomsAreInTheMemoryAccount)
+{
+    constexpr int kKeys = 2000;
+    const auto key = [](int i) { return std::string(1000, 'k') + KeyName(i); };
+    uint64_t alone = 0;
+    {
+        const uint64_t before = vorn::aMemoryAccount::GetUsed();
+        CGameDataStore store;
+        for (int i = 0; i < kKeys; ++i)
+        {
+            vorn::aVariant text;
+            text.SetString("v");
+            ASSERT_TRUE(store.SetValue(key(i), text));
+        }
+        alone = vorn::aMemoryAccount::GetUsed() - before;
+    }
+    Start();
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    for (int i = 0; i < kKeys; ++i)
+        SetStore(key(i), "v");
+    TakeTrace();
+    ASSERT_EQ(picks->GetStoreChangeLog().GetChangedKeyCount(), size_t(kKeys));
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, alone + uint64_t{kKeys} * 1000);
+    Restore(*Save(true));
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(picks->GetStoreChangeLog().GetChangedKeyCount(), size_t(kKeys));
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, alone + uint64_t{kKeys} * 1000);
 }
 
 // A room entered with many keys waiting hears them over the next frames, each
