@@ -3,7 +3,9 @@
 // pictures): each item is walked point by point against each cover. The rooms
 // hold n rings of 512 x 512, each drawn nowhere, under 63 turned masks that take no press and one
 // mask over all; "baseline" is the same chapter with the rings uncovered, in
-// the same run. "per_ring_ms" is what one more ring adds.
+// the same run. "per_ring_ms" is what one more ring adds. Judged per item alone,
+// each ring cost about 0.73 s and the check grew with the rings (16: 11.9 s); the
+// bound in all keeps the covered check near one ring's time, however many.
 #include "bench/BenchTiming.h"
 #include "engine/core/CoreClasses.h"
 #include "tests/engine/graphics/pictures/MaskFiles.h"

@@ -65,6 +65,7 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
     const std::set<std::string> named(stones.begin(), stones.end());
     const std::vector<PuzzleCopy> copies = PuzzleCopies(roomIni, GetRoomSize().x);
     int64_t hitTests = kMostPressHitTests;
+    bool toldUnjudged = false;
     for (const PuzzlePressNeed& need : kPuzzlePresses)
     {
         if (roomClass != need.roomClass)
@@ -162,9 +163,12 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
                 }
             if (!judged)
             {
-                vorn::LogLine(LogHead("Init") + "whether item " + vorn::QuoteString(name) +
-                              " takes a press is not judged: the room's items are too many or too large to "
-                              "test here (vorn-check judges it).");
+                // Once a room: every item after it is left unjudged as well.
+                if (!toldUnjudged)
+                    vorn::LogLine(LogHead("Init") + "whether item " + vorn::QuoteString(name) +
+                                  " (and each pressed item after it) takes a press is not judged: the room's items are too many or too large to "
+                                  "test here (vorn-check judges it).");
+                toldUnjudged = true;
                 continue;
             }
             // Hit nowhere (a picture not read here) is not judged.
