@@ -4,7 +4,10 @@
 //   for bytes that deflate a thousandfold (a silent sound), in ns a byte;
 // - reading and splitting a text file into lines (a list), in ns a byte;
 // - asking an entry's size: from the archive's directory, against the baseline
-//   of opening the entry (which inflates it whole) and asking the handle.
+//   of opening the entry (which inflates it whole) and asking the handle;
+// - asking whether a folder exists as a chapter's script asks it: ordinary
+//   paths, and one-letter folders to the longest path a script may name, in
+//   time a call, a component and a component's byte.
 #include "bench/BenchPak.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/fs/AnsiFile.h"
@@ -17,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,5 +143,42 @@ void BM_SizeFromDirectory(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SizeFromDirectory)->Unit(benchmark::kMicrosecond);
+
+// A path of components folders, each named by letters letters, under an
+// assign of a real folder holding the first few of them.
+void BM_FolderExists(benchmark::State& state)
+{
+    GetFixture();
+    const int components = static_cast<int>(state.range(0));
+    const int letters = static_cast<int>(state.range(1));
+    const std::filesystem::path root = std::filesystem::temp_directory_path() / "vorn-bench-folders";
+    std::wstring tail;
+    for (int i = 0; i < components; ++i)
+        tail += (i > 0 ? L"/" : L"") +
+                std::wstring(static_cast<size_t>(letters), static_cast<wchar_t>(L'a' + i % 26));
+    std::error_code error;
+    std::filesystem::create_directories(
+        root / std::filesystem::path(tail.substr(0, std::min<size_t>(tail.size(), 64))), error);
+    GetFixture().core->SetAssign(L"folders", aPath(root.wstring()));
+    const aPath path(L"folders:" + tail);
+    const aChapterFiles chapter;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FolderExists(path));
+    const double calls = static_cast<double>(state.iterations());
+    state.counters["per_component"] =
+        benchmark::Counter(calls * components, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_byte"] =
+        benchmark::Counter(calls * static_cast<double>(path.GetLength(false)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes"] = static_cast<double>(path.GetLength(false));
+}
+// Ordinary: 5 components of 6 letters (40 bytes), 12 of 6; long: 2,044
+// one-letter folders (the longest a script may name), 500 of 7 letters.
+BENCHMARK(BM_FolderExists)
+    ->Args({5, 6})
+    ->Args({12, 6})
+    ->Args({500, 7})
+    ->Args({2044, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -64,7 +64,7 @@ bool CLuaWrapResManager::IsDirExists(const std::string& folder, lua_State* L)
     if (LuaPathTooLong(folder.size(), "resm:IsDirExists"))
         return false;
     const vorn::aFileSystem::aPath path = PFolder(folder);
-    LuaChargeFileWork(L, folder.size(), kScriptPathByteSeconds, "resm:IsDirExists");
+    LuaChargeSeconds(L, LuaPathSeconds(path.GetText(false)), "resm:IsDirExists", LuaWork::Engine);
     return vorn::aFileSystem::FolderExists(path);
 }
 

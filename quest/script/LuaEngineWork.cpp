@@ -35,6 +35,19 @@ void LuaChargeFileWork(lua_State* L, uint64_t bytes, double secondsPerByte, cons
         LuaChargeSeconds(L, static_cast<double>(bytes) * secondsPerByte, doing, LuaWork::Engine);
 }
 
+double LuaPathSeconds(const size_t components)
+{
+    const double n = static_cast<double>(components);
+    return n * (kScriptPathComponentSeconds + n * kScriptPathComponentPairSeconds);
+}
+
+double LuaPathSeconds(const std::wstring& path)
+{
+    const size_t separators = static_cast<size_t>(
+        std::count_if(path.begin(), path.end(), [](wchar_t c) { return c == L'/' || c == L'\\' || c == L':'; }));
+    return LuaPathSeconds(separators + 1);
+}
+
 bool LuaPathTooLong(const size_t bytes, const char* doing)
 {
     if (bytes <= kScriptMostPathBytes)
@@ -252,8 +265,7 @@ void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, con
 {
     // Each of the path's components is looked up on its own, by the count and
     // again by the queue, as IsDirExists looks them up.
-    LuaChargeSeconds(L, kScriptQueuedPathLookUps * folder.GetLength(false) * kScriptPathByteSeconds, doing,
-                     LuaWork::Engine);
+    LuaChargeSeconds(L, kScriptQueuedPathLookUps * LuaPathSeconds(folder.GetText(false)), doing, LuaWork::Engine);
     // The charge below lists the folder: a crowded one is paid for first, by a
     // count of its entries (the listing then comes again within the call for
     // nothing). The count stops past what any frame could pay for.

@@ -66,11 +66,19 @@ constexpr double kScriptDeletedEntrySeconds = 0.5e-6;
 // freeing plain strings of those bytes; 0.22 ms on a loaded machine.
 constexpr double kScriptFreedByteSeconds = 0.2e-3 / (1 << 20);
 
-// A byte of a folder's path resolved component by component (IsDirExists):
-// each prefix is looked up again, a system call each, so a path of 2,000
-// one-letter folders took 0.08 s in one call (about 20 us a byte); a folder
-// queue looks its path up three times (0.24 s).
-constexpr double kScriptPathByteSeconds = 20e-6;
+// A folder's path is resolved component by component: each is looked up on
+// its own, and while a chapter reads, each missing one is taken off the end
+// and the rest followed again, in time square to the components. Measured in
+// g++ Release on a loaded machine (bench_engine_work, BM_FolderExists, thread
+// time): 37 us for 5 components, 0.26 ms for 12, 15 ms for 500 and 0.25 s for
+// 2,044 one-letter folders. A rate by bytes alone (20 us a byte) charged an
+// ordinary path 7-23 times its cost, and the longest a third of its own.
+constexpr double kScriptPathComponentSeconds = 10e-6;
+constexpr double kScriptPathComponentPairSeconds = 0.1e-6;
+// What resolving a path of these components costs.
+double LuaPathSeconds(size_t components);
+double LuaPathSeconds(const std::wstring& path);
+// A folder queue looks its path up three times.
 constexpr double kScriptQueuedPathLookUps = 3;
 // The longest path a script may name (the system's PATH_MAX): no honest call
 // names a longer one, and its work grows faster than its length past it.

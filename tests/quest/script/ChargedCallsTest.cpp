@@ -736,10 +736,19 @@ TEST_F(ChargedCallsTest, AnOrdinaryPathIsChargedNearItsCost)
         ASSERT_EQ(test::RunLua(L, std::string("function Call() done = false r = resm:IsDirExists(base .. '") + folder +
                                       "') done = true end"),
                   "");
-        LuaStartFrame(kLeft);
-        const double before = ThreadSeconds();
+        // Its cost, the least of a few runs: on a loaded machine the frame
+        // left is four times that.
+        double spent = 0.0;
+        for (int run = 0; run < 3; ++run)
+        {
+            LuaStartFrame();
+            const double before = ThreadSeconds();
+            ASSERT_TRUE(CallLuaFunction(L, "Call"));
+            spent = run == 0 ? ThreadSeconds() - before : std::min(spent, ThreadSeconds() - before);
+            LuaEndFrames();
+        }
+        LuaStartFrame(std::max(kLeft, 4 * spent));
         EXPECT_TRUE(CallLuaFunction(L, "Call"));
-        const double spent = ThreadSeconds() - before;
         EXPECT_FALSE(LuaStoppedByBudget(L));
         LuaEndFrames();
         EXPECT_EQ(test::RunLua(L, "return done"), "true") << "took " << spent << " s";
