@@ -400,10 +400,10 @@ TEST_F(ParticleWorkTest, GroupsShareTheFramesWork)
     EXPECT_EQ(second.GetParticleCount(), 64u * 2000);
 }
 
-// Fails: systems that spend the frame's work every frame come first in the update
-// order each frame, so an honest system later in it never moves again (its
-// particles never die, so an item waiting for its effect to end waits for good).
-TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
+// Systems that would spend the frame's work every frame come first in the update
+// order each frame: a system later in it must still move (else its particles never
+// die, and an item waiting for its effect to end waits for good).
+TEST_F(ParticleWorkTest, ASystemLateInTheOrderIsNotFrozenForGood)
 {
     aParticlesGroup honest = LoadBursts("honest.psys_group", 1);
     particles::StartFrame();
@@ -413,6 +413,8 @@ TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
     hostile.PlayAt(aVector2(0, 0), false);
     ASSERT_EQ(hostile.GetParticleCount(), particles::kWorkPerFrame);
     const float time = honest.GetSystem(0)->GetTime();
+    const aParticleSystem& last = *hostile.GetSystem(hostile.GetEntryCount() - 1);
+    const float lastTime = last.GetTime();
     for (int frame = 0; frame < 8; ++frame)
     {
         particles::StartFrame();
@@ -420,6 +422,7 @@ TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
         honest.Update(0.002f);
     }
     EXPECT_GT(honest.GetSystem(0)->GetTime(), time) << "the honest system never stepped in 8 frames";
+    EXPECT_GT(last.GetTime(), lastTime) << "a system waiting its turn is passed over for good";
 }
 
 // Fails: a room of honest prewarmed effects (2,000 particles at most, 400 a second
