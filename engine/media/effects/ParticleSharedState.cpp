@@ -4,6 +4,7 @@
 #include "platform/gfx/Device.h"
 #include "platform/gfx/ResultNames.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -30,6 +31,20 @@ std::atomic<uint32_t> g_references{0};
 bool g_inFrames = false;
 uint64_t g_workLeft = kWorkPerFrame;
 int g_workDepth = 0;
+uint64_t g_frame = 0;
+// The longest waiters of the last frame (their last frame of work) and what they
+// are owed in this one; gathered for the next.
+constexpr uint64_t kNoWaiter = UINT64_MAX;
+uint64_t g_oldest = kNoWaiter;
+uint64_t g_owed = 0;
+uint64_t g_nextOldest = kNoWaiter;
+uint64_t g_nextOwed = 0;
+
+void PForgetWaiters()
+{
+    g_oldest = g_nextOldest = kNoWaiter;
+    g_owed = g_nextOwed = 0;
+}
 
 struct PBuffers
 {
@@ -187,28 +202,59 @@ void StartFrame()
 {
     g_inFrames = true;
     g_workLeft = kWorkPerFrame;
+    ++g_frame;
+    g_oldest = g_nextOldest;
+    g_owed = std::min(g_nextOwed, kWorkPerFrame);
+    g_nextOldest = kNoWaiter;
+    g_nextOwed = 0;
 }
 
 void EndFrames()
 {
     g_inFrames = false;
     g_workLeft = kWorkPerFrame;
+    PForgetWaiters();
 }
 
-uint64_t WorkLeft()
+uint64_t Frame()
 {
-    return g_workLeft;
+    return g_frame;
 }
 
-void SpendWork(const uint64_t count)
+uint64_t WorkLeft(const uint64_t lastWorked)
+{
+    if (lastWorked <= g_oldest)
+        return g_workLeft;
+    return g_workLeft > g_owed ? g_workLeft - g_owed : 0;
+}
+
+void SpendWork(const uint64_t count, const uint64_t lastWorked)
 {
     g_workLeft = count < g_workLeft ? g_workLeft - count : 0;
+    if (lastWorked <= g_oldest)
+        g_owed = count < g_owed ? g_owed - count : 0;
+}
+
+void Waits(const uint64_t lastWorked, const uint64_t need)
+{
+    if (!g_inFrames)
+        return;
+    if (lastWorked < g_nextOldest)
+    {
+        g_nextOldest = lastWorked;
+        g_nextOwed = 0;
+    }
+    if (lastWorked == g_nextOldest)
+        g_nextOwed = std::min(g_nextOwed + std::min(need, kWorkPerFrame), kWorkPerFrame);
 }
 
 WorkScope::WorkScope()
 {
     if (g_workDepth++ == 0 && !g_inFrames)
+    {
         g_workLeft = kWorkPerFrame;
+        PForgetWaiters();
+    }
 }
 
 WorkScope::~WorkScope()

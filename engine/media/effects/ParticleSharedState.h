@@ -53,10 +53,17 @@ constexpr uint64_t kWorkPerFrame = 150000;
 // A frame of the game starts: the systems' work starts anew. Outside frames
 // (before the first, after EndFrames: tools, tests), each outermost call of a
 // system or group is a frame of its own. Main thread only, as playing is.
+// A system passes lastWorked, the frame it last got work in: the systems that
+// waited longest in the last frame are owed what they asked for, and the others
+// leave it to them, so that systems early in the update order cannot keep the
+// later ones waiting for good.
 void StartFrame();
 void EndFrames();
-uint64_t WorkLeft();
-void SpendWork(uint64_t count);
+uint64_t Frame();
+uint64_t WorkLeft(uint64_t lastWorked);
+void SpendWork(uint64_t count, uint64_t lastWorked);
+// A system that got no more work this frame asks for need in the next.
+void Waits(uint64_t lastWorked, uint64_t need);
 
 // A call of a system or group that does particle work.
 class WorkScope

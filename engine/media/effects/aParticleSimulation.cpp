@@ -138,6 +138,7 @@ void aParticleSystem::Play(const bool prewarm)
     }
     m_drawnRate = Random(s.emitPerSec);
     m_burstLeft = 0;
+    m_lastWorked = particles::Frame();
     if (m_drawnLife == 0.0f)
     {
         // More than the limit never lives at once: the rest waits only up to it.
@@ -331,9 +332,10 @@ void aParticleSystem::Update(const float seconds)
         }
         // A step moves every live particle: one the frame's work cannot pay for waits,
         // its time dropped as above.
-        const uint64_t left = particles::WorkLeft();
+        const uint64_t left = particles::WorkLeft(m_lastWorked);
         if (left == 0 || left < m_liveCount)
         {
+            particles::Waits(m_lastWorked, std::max<uint64_t>(m_liveCount, 1));
             if (!m_workDropped)
                 LogLine("vorn::aParticleSystem::Update(). System '" + s.name + "' \"" +
                         WStringToString(m_file) + "\" waits: the frame's particle work (" +
@@ -343,7 +345,8 @@ void aParticleSystem::Update(const float seconds)
             m_accumulator = 0.0f;
             break;
         }
-        particles::SpendWork(m_liveCount);
+        particles::SpendWork(m_liveCount, m_lastWorked);
+        m_lastWorked = particles::Frame();
         m_time += step;
         PStep(step);
         m_accumulator -= step;
@@ -437,13 +440,16 @@ int64_t aParticleSystem::PEmit(const int64_t count)
     if (s.spreadRelative)
         offset = std::atan2(m_position.y - m_previousPosition.y, m_position.x - m_previousPosition.x) + kPi;
     const uint32_t limit = std::min(s.maxParticles, kMaxParticles);
-    const uint64_t work = particles::WorkLeft();
+    const uint64_t work = particles::WorkLeft(m_lastWorked);
     int64_t i = 0;
     for (; i < count && m_liveCount < limit; ++i)
     {
         if (uint64_t(i) >= work)
         {
-            particles::SpendWork(work);
+            particles::SpendWork(work, m_lastWorked);
+            if (work != 0)
+                m_lastWorked = particles::Frame();
+            particles::Waits(m_lastWorked, uint64_t(count - i));
             return count - i;
         }
         Particle* p = m_free;
@@ -475,7 +481,9 @@ int64_t aParticleSystem::PEmit(const int64_t count)
         m_live = p;
         ++m_liveCount;
     }
-    particles::SpendWork(uint64_t(i));
+    particles::SpendWork(uint64_t(i), m_lastWorked);
+    if (i != 0)
+        m_lastWorked = particles::Frame();
     return 0;
 }
 

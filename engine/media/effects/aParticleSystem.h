@@ -341,6 +341,7 @@ private:
     bool m_stepsDropped = false; // logged once
     bool m_workDropped = false;  // logged once
     int64_t m_burstLeft = 0;     // a burst's particles the frame's work could not pay for yet
+    uint64_t m_lastWorked = 0;   // the last frame this system made or moved particles in
     uint32_t m_made = 0;            // particles allocated, live and free
     uint32_t m_chargedByOwner = 0;  // of them, those an owner charged for
     aMemoryCharge m_madeCharge;     // the rest

@@ -340,23 +340,19 @@ TEST_F(ParticleWorkTest, AGroupThatFitsTheAccountBurstsWithinAFrame)
 {
     constexpr uint64_t kSections = 512;
     aParticlesGroup group = LoadBursts("wide.psys_group", kSections);
-    double start = ThreadSeconds();
     group.PlayAt(aVector2(0, 0), false);
-    double spent = ThreadSeconds() - start;
     EXPECT_GT(group.GetParticleCount(), 0u);
-    EXPECT_LE(group.GetParticleCount(), particles::kWorkPerFrame);
-    EXPECT_LT(spent, kFrameSeconds) << group.GetParticleCount() << " particles made in one call";
+    EXPECT_LE(group.GetParticleCount(), particles::kWorkPerFrame) << "particles made in one call";
     EXPECT_TRUE(group.IsEmitting()) << "the burst's rest is still to come";
     // The rest comes in the following calls, each within a frame, and is made whole.
     int calls = 0;
     while (group.IsEmitting() && calls < 20)
     {
+        // Bounded by count: under load a sanitized call of 150,000 took 3-4.3 s of
+        // the thread's time, so a time row here fails on a loaded machine.
         const uint32_t before = group.GetParticleCount();
-        start = ThreadSeconds();
         group.Update(0.0f);
-        spent = ThreadSeconds() - start;
-        EXPECT_LT(spent, kFrameSeconds) << "call " << calls;
-        EXPECT_LE(group.GetParticleCount() - before, particles::kWorkPerFrame);
+        EXPECT_LE(group.GetParticleCount() - before, particles::kWorkPerFrame) << "call " << calls;
         ++calls;
     }
     EXPECT_EQ(group.GetParticleCount(), kSections * 2000);
@@ -400,10 +396,10 @@ TEST_F(ParticleWorkTest, GroupsShareTheFramesWork)
     EXPECT_EQ(second.GetParticleCount(), 64u * 2000);
 }
 
-// Fails: systems that spend the frame's work every frame come first in the update
-// order each frame, so an honest system later in it never moves again (its
-// particles never die, so an item waiting for its effect to end waits for good).
-TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
+// Systems that would spend the frame's work every frame come first in the update
+// order each frame: a system later in it must still move (else its particles never
+// die, and an item waiting for its effect to end waits for good).
+TEST_F(ParticleWorkTest, ASystemLateInTheOrderIsNotFrozenForGood)
 {
     aParticlesGroup honest = LoadBursts("honest.psys_group", 1);
     particles::StartFrame();
@@ -413,6 +409,8 @@ TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
     hostile.PlayAt(aVector2(0, 0), false);
     ASSERT_EQ(hostile.GetParticleCount(), particles::kWorkPerFrame);
     const float time = honest.GetSystem(0)->GetTime();
+    const aParticleSystem& last = *hostile.GetSystem(hostile.GetEntryCount() - 1);
+    const float lastTime = last.GetTime();
     for (int frame = 0; frame < 8; ++frame)
     {
         particles::StartFrame();
@@ -420,6 +418,7 @@ TEST_F(ParticleWorkTest, DISABLED_ASystemLateInTheOrderIsNotFrozenForGood)
         honest.Update(0.002f);
     }
     EXPECT_GT(honest.GetSystem(0)->GetTime(), time) << "the honest system never stepped in 8 frames";
+    EXPECT_GT(last.GetTime(), lastTime) << "a system waiting its turn is passed over for good";
 }
 
 // Fails: a room of honest prewarmed effects (2,000 particles at most, 400 a second
