@@ -183,8 +183,13 @@ bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
     const uint64_t held = PHeldBytes(bytes, entries) + PShadowBytes(keyBytes, entries) + PSavedBytes(bytes, entries);
     const auto what = [&key]
     { return L"the value of key \"" + vorn::LogTextToWide(key.substr(0, 64)) + L"\""; };
-    if (!PChargeTo(m_charge, held, L"(a script's data store)", what, L"qe::CGameDataStore::SetValue()."))
+    // A change that grows nothing is kept even when the room owed for the
+    // saved copy (not taken at the last read) still does not fit.
+    const bool grows = found == m_values.end() || bytes > m_bytes;
+    if (grows && !PChargeTo(m_charge, held, L"(a script's data store)", what, L"qe::CGameDataStore::SetValue()."))
         return false;
+    if (!grows && held > m_charge.GetBytes())
+        m_charge.TryGrow(held - m_charge.GetBytes());
     PTrimTo(m_charge, held);
     m_bytes = bytes;
     m_keyBytes = keyBytes;

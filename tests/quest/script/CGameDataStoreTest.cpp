@@ -478,8 +478,7 @@ TEST_F(DataStoreTest, StoreFilledInPlayReadsItsSaveBackInPlace)
 // A store read back while the total had no room for its next saved copy takes
 // that room at its next change; a change that makes it smaller must still be
 // kept when the total is full, or a script cannot free what it holds.
-// Fails: a change asks for the copy's room even when it makes the store smaller.
-TEST_F(DataStoreTest, DISABLED_AChangeThatShrinksTheStoreIsKeptWhenTheTotalIsFull)
+TEST_F(DataStoreTest, AChangeThatShrinksTheStoreIsKeptWhenTheTotalIsFull)
 {
     const uint64_t before = vorn::aMemoryAccount::GetUsed();
     const vorn::test::MemoryTotal total(uint64_t{4} << 20);
