@@ -165,9 +165,14 @@ bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
     const uint64_t held = PHeldBytes(bytes, entries) + PShadowBytes(keyBytes, entries) + PSavedBytes(bytes, entries);
     const auto what = [&key]
     { return L"the value of key \"" + vorn::LogTextToWide(key.substr(0, 64)) + L"\""; };
-    if (!m_charge.CoverInSteps(held, kChargeStep, L"(a script's data store)", what,
-                               L"qe::CGameDataStore::SetValue()."))
+    // A change that grows nothing is kept even when the room owed for the
+    // saved copy (not taken at the last read) still does not fit.
+    const bool grows = found == m_values.end() || bytes > m_bytes;
+    if (grows && !m_charge.CoverInSteps(held, kChargeStep, L"(a script's data store)", what,
+                                        L"qe::CGameDataStore::SetValue()."))
         return false;
+    if (!grows && held > m_charge.GetBytes())
+        m_charge.TryGrow(held - m_charge.GetBytes());
     m_charge.TrimTo(held, kChargeStep);
     m_bytes = bytes;
     m_keyBytes = keyBytes;

@@ -475,6 +475,32 @@ TEST_F(DataStoreTest, StoreFilledInPlayReadsItsSaveBackInPlace)
     EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
 }
 
+// A store read back while the total had no room for its next saved copy takes
+// that room at its next change; a change that makes it smaller must still be
+// kept when the total is full, or a script cannot free what it holds.
+TEST_F(DataStoreTest, AChangeThatShrinksTheStoreIsKeptWhenTheTotalIsFull)
+{
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const vorn::test::MemoryTotal total(uint64_t{4} << 20);
+    aVariant text;
+    text.SetString(std::string(1000, 'x'));
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(store.SetValue("key" + std::to_string(i), text));
+    const uint64_t charged = vorn::aMemoryAccount::GetUsed() - before;
+    const uint64_t copy = store.GetSavedBytes();
+    const std::vector<uint8_t> saved = Saved(store);
+    store.Clear();
+    // Room for the values read and a step, not for their next copy.
+    vorn::aMemoryCharge full;
+    ASSERT_TRUE(full.TryGrow(vorn::aMemoryAccount::GetTotal() - before - (charged - copy + 8192)));
+    CGameDataStore next;
+    ASSERT_EQ(ReadInto(next, saved), -1);
+    ASSERT_EQ(next.GetValues().size(), 100u);
+    aVariant shorter;
+    shorter.SetString("y");
+    EXPECT_TRUE(next.SetValue("key0", shorter));
+}
+
 // A store that play filled to the total is saved to a file and read back at
 // the next start under the same total: the file's bytes and its tree are held
 // while the store is read, so play keeps room for them. Many small values (the

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -389,6 +390,54 @@ TEST_F(aSerializeFileTest, ATreeIsReadWithinTheMemoryAccountAndAFileWithinTheLar
     aSerializeFile archive;
     EXPECT_THROW(archive.OpenForRead(L"testdir:huge.sav"), aSerializeException);
     EXPECT_TRUE(log.Contains(L"huge.sav\": size 67108865 over the limit of 64 MiB"));
+}
+
+// A tree's charge grows a step at a time, but a step the total cannot give
+// falls back to the bytes themselves, and the step left unused at the read's
+// end is given back: a read takes exactly what its tree counts, whether the
+// total is wide or holds the tree and no step more.
+TEST_F(aSerializeFileTest, ATreeReadTakesExactlyWhatItCounts)
+{
+    const struct
+    {
+        const char* what;
+        int nodes;
+        size_t longBytes; // 0: no long node
+    } cases[] = {
+        {"many small nodes", 200000, 0},
+        {"a long node past a step", 3, size_t{3} << 20},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        {
+            aSerializeFile archive;
+            archive.OpenForWrite(L"testdir:exact.sav");
+            for (int i = 0; i < c.nodes; ++i)
+                archive.OpenChild("", 0);
+            std::vector<uint8_t> text(c.longBytes, 'x');
+            if (!text.empty())
+                archive.OpenChild("long", 0)->SerializeBytes(text.data(), static_cast<int32_t>(text.size()));
+            archive.Close();
+        }
+        const uint64_t size = std::filesystem::file_size(files.dir.Path() / "exact.sav");
+        const uint64_t before = aMemoryAccount::GetUsed();
+        uint64_t tree = 0;
+        {
+            aSerializeFile archive;
+            archive.OpenForRead(L"testdir:exact.sav");
+            tree = aMemoryAccount::GetUsed() - before;
+        }
+        ASSERT_EQ(aMemoryAccount::GetUsed(), before);
+        ASSERT_NE(tree % (uint64_t{1} << 20), 0u) << "the tree's size must not fall on a step";
+        // The file's bytes and their copy, or the copy and the tree: no step more.
+        const vorn::test::MemoryTotal total(std::max(2 * size, size + tree) + 4096);
+        auto archive = std::make_unique<aSerializeFile>();
+        EXPECT_NO_THROW(archive->OpenForRead(L"testdir:exact.sav"));
+        EXPECT_EQ(aMemoryAccount::GetUsed() - before, tree);
+        archive.reset();
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    }
 }
 
 // Scripts may store texts of any length (a profile's values): what is too
