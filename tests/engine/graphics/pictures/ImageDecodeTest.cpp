@@ -225,9 +225,14 @@ TEST(StatedImageSize, ReadsTheSidesOfEveryFormatFromItsHeader)
         uint32_t height;
     };
     const std::string jpeg = test::MakeJpeg(w, h, pattern);
+    // The decoder skips stray bytes between segments; a reader that stops at
+    // them would charge nothing for the picture.
+    const size_t firstSegmentEnd = 4 + (size_t(uint8_t(jpeg[4])) << 8 | uint8_t(jpeg[5]));
+    const std::string strayBytes = jpeg.substr(0, firstSegmentEnd) + "stray" + jpeg.substr(firstSegmentEnd);
     const Case cases[] = {
         {"png", test::MakePng(w, h, pattern), w, h},
         {"jpeg", jpeg, w, h},
+        {"jpeg with stray bytes between segments", strayBytes, w, h},
         {"progressive jpeg", test::MakeJpeg(w, h, pattern, 90, false, true), w, h},
         {"bmp", test::MakeBmp(w, h, pattern), w, h},
         {"tga", test::MakeTga(w, h, pattern), w, h},
