@@ -225,28 +225,10 @@ bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t
     }
     else if (PStarts(data, size, "\xFF\xD8\xFF", 3))
     {
-        // The frame header's sides, found by walking the segments before it: a
-        // progressive picture's decoder would take in all its scans first.
-        size_t at = 2;
-        while (at + 9 <= size && data[at] == 0xFF)
-        {
-            const uint8_t marker = data[at + 1];
-            if (marker == 0xFF)
-            {
-                ++at;
-                continue;
-            }
-            const size_t length = size_t(data[at + 2]) << 8 | data[at + 3];
-            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            {
-                height = uint32_t(data[at + 5]) << 8 | data[at + 6];
-                width = uint32_t(data[at + 7]) << 8 | data[at + 8];
-                break;
-            }
-            if (marker == 0xD9 || marker == 0xDA || length < 2)
-                break;
-            at += 2 + length;
-        }
+        // The decoder's own header reader: it stops before the first scan, where
+        // a progressive picture's decoding would take in all its scans.
+        if (!JpegStatedSize(data, size, width, height))
+            return false;
     }
     else if (!PStarts(data, size, kPngSignature, sizeof(kPngSignature)) && !PStarts(data, size, "DDS ", 4))
     {
