@@ -3,21 +3,31 @@
 // libjpeg decoding of the same files, read the same way, in the same run. Each
 // image benchmark reports its time over the plain decoding as "ratio"; the goal
 // is at most 1.3.
+//
+// BM_DecodedBytes measures what a load's decoding costs a byte of what it
+// makes (a picture's ARGB pixels, a mask's 1-bit rows), which a script's load
+// is charged before it starts, against the baseline BM_WriteDecodedBytes
+// (writing those bytes once, the least any decoder does), and reports the
+// charge over the measured cost ("charged_over_real", at least 1 wanted).
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/headless/HeadlessCursorSystem.h"
 #include "platform/headless/HeadlessGraphics.h"
 #include "platform/headless/HeadlessWindowSystem.h"
+#include "quest/script/LuaEngineWork.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/support/ClassesUpToGraphics.h"
 #include "tests/support/Doubles.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -57,6 +67,40 @@ std::vector<uint32_t> Picture()
     return argb;
 }
 
+constexpr uint32_t kBlankSide = 4096;
+
+// A 1-bit grey PNG of blank rows: a few kilobytes for side x side pixels.
+std::string BlankPng(const uint32_t side)
+{
+    const auto be32 = [](std::string& out, const uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(char(value >> shift));
+    };
+    const auto chunk = [&be32](std::string& out, const char* type, const std::string& data)
+    {
+        be32(out, uint32_t(data.size()));
+        const std::string typed = std::string(type, 4) + data;
+        out += typed;
+        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    const std::string rows(size_t(side) * (1 + (side + 7) / 8), '\0');
+    uLongf size = compressBound(uLong(rows.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), 9);
+    packed.resize(size);
+    std::string header;
+    be32(header, side);
+    be32(header, side);
+    header += std::string("\x01\x00\x00\x00\x00", 5);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
+    return out;
+}
+
 // The files, a graphics server on the recording device, and the image type.
 struct Fixture
 {
@@ -71,6 +115,15 @@ struct Fixture
         const std::string jpeg = test::MakeJpeg(kWidth, kHeight, picture, 90);
         if (!aFileSystem::SaveFile(aPath(folder.Combine(L"room.png")), png.data(), uint32_t(png.size())) ||
             !aFileSystem::SaveFile(aPath(folder.Combine(L"room.jpg")), jpeg.data(), uint32_t(jpeg.size())))
+            std::abort();
+        // The cheapest files for their pixels: 1-bit grey PNGs of blank rows.
+        const std::string blank = BlankPng(kBlankSide);
+        if (!aFileSystem::SaveFile(aPath(folder.Combine(L"blank.png")), blank.data(), uint32_t(blank.size())) ||
+            !aFileSystem::SaveFile(aPath(folder.Combine(L"blank.mask")), blank.data(), uint32_t(blank.size())))
+            std::abort();
+        // A mask at its largest sides.
+        const std::string largest = BlankPng(16384);
+        if (!aFileSystem::SaveFile(aPath(folder.Combine(L"largest.mask")), largest.data(), uint32_t(largest.size())))
             std::abort();
 
         test::InstallHeadlessMachine(machine, windows, cursors);
@@ -227,8 +280,75 @@ void BM_ImageThroughManager(benchmark::State& state)
     }
 }
 
+// Argument: 0 the room PNG, 1 the room JPEG, 2 the blank PNG as a picture, 3
+// the blank PNG as a mask, 4 a blank mask of 16384 x 16384. Each loaded alone (on this thread), timed by this
+// process's processor time; the bytes it decodes to as the charge asks them.
+struct DecodedCase
+{
+    const wchar_t* file;
+    bool mask;
+};
+const DecodedCase kDecoded[] = {{L"room.png", false}, {L"room.jpg", false}, {L"blank.png", false}, {L"blank.mask", true},
+                                 {L"largest.mask", true}};
+double g_writeSecondsPerByte = 0.0;
+
+void BM_WriteDecodedBytes(benchmark::State& state)
+{
+    const size_t bytes = size_t(kBlankSide) * kBlankSide * 4;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += bench::ProcessorTimeIteration(state,
+                                                 [&]
+                                                 {
+                                                     std::vector<uint32_t> pixels(bytes / 4, 0xFF000000u);
+                                                     benchmark::DoNotOptimize(pixels.data());
+                                                 });
+    }
+    g_writeSecondsPerByte = seconds / double(state.iterations()) / double(bytes);
+    state.counters["ns_per_byte"] = g_writeSecondsPerByte * 1e9;
+}
+
+void BM_DecodedBytes(benchmark::State& state)
+{
+    Fixture& fixture = GetFixture();
+    const DecodedCase& c = kDecoded[state.range(0)];
+    const aPath path(fixture.folder.Combine(c.file));
+    uint64_t decoded = 0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        aResManager manager;
+        decoded = c.mask ? aMask().GetDecodedBytes(path, nullptr) : aImage().GetDecodedBytes(path, nullptr);
+        aFileSystem::ForgetKeptFiles();
+        const bool queued = c.mask ? manager.AddOneResourceToTask<aMask>(fixture.folder, c.file, "bench", nullptr,
+                                                                          nullptr, true, true)
+                                   : manager.AddImageToTask(fixture.folder, c.file, "bench", nullptr, nullptr, true,
+                                                            true);
+        if (!queued || decoded == 0)
+        {
+            state.SkipWithError("queuing or sizing failed");
+            return;
+        }
+        seconds += bench::ProcessorTimeIteration(state, [&] { manager.LoadTasks(LOAD_MODE_AT_ONCE); });
+    }
+    const double perByte = seconds / double(state.iterations()) / double(decoded);
+    const double charge =
+        c.mask ? qe::kScriptDecodedMaskSecondsPerByte : qe::kScriptDecodedPictureSecondsPerByte;
+    state.counters["ns_per_byte"] = perByte * 1e9;
+    state.counters["charged_over_real"] = charge / perByte;
+    if (g_writeSecondsPerByte > 0.0)
+        state.counters["over_baseline"] = perByte / g_writeSecondsPerByte;
+}
+
 } // namespace
 
+BENCHMARK(BM_WriteDecodedBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_DecodedBytes)
+    ->DenseRange(0, 4)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5);
 BENCHMARK(BM_PlainDecode)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ImageThroughManager)
     ->Arg(0)

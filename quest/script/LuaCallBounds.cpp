@@ -756,7 +756,7 @@ const LuaCallBound kBounds[] = {
     {"aResManager:IsDirExists", Charged, "the path's bytes, each component looked up"},
     {"aResManager:IsSoundExist", C, ""},
     {"aResManager:IsStringExist", C, ""},
-    {"aResManager:LoadTasksAtOnce", Charged, "file bytes; scripts compiled; sounds decoded whole by their decoded bytes; fonts' and string tables' lines"},
+    {"aResManager:LoadTasksAtOnce", Charged, "file bytes; scripts compiled; sounds decoded whole by their decoded bytes, pictures by their pixels and masks by their rows as their headers state them; fonts' and string tables' lines"},
     {"aResManager:__gc", C, ""},
     {"aResManager:__metatable(metatable).__index", C, ""},
     {"aResManager:__metatable(metatable).__newindex", C, ""},

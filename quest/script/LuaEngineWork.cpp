@@ -5,6 +5,8 @@
 #include "engine/graphics/aFont.h"
 #include "engine/graphics/pictures/Sprite.h"
 #include "engine/graphics/pictures/aAdvAnim.h"
+#include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "engine/media/effects/aParticleSystem.h"
@@ -172,6 +174,19 @@ double PQueuedLinesSeconds(lua_State* L, vorn::aResManager& manager, double seco
     return seconds;
 }
 
+// What the queued loads make besides their reading, each kind at its price:
+// sounds decoded whole, pictures' pixels, masks' bits. Their headers are read
+// to learn it. A file of a few kilobytes may decode to hundreds of megabytes.
+double PQueuedDecodedSeconds(vorn::aResManager& manager)
+{
+    return static_cast<double>(manager.GetQueuedDecodedBytes(vorn::aSound::ClassTypeName())) *
+               kScriptDecodedSoundSecondsPerByte +
+           static_cast<double>(manager.GetQueuedDecodedBytes(vorn::aImage::ClassTypeName())) *
+               kScriptDecodedPictureSecondsPerByte +
+           static_cast<double>(manager.GetQueuedDecodedBytes(vorn::aMask::ClassTypeName())) *
+               kScriptDecodedMaskSecondsPerByte;
+}
+
 } // namespace
 
 double LuaChargeParsedLines(lua_State* L, const vorn::aFileSystem::aPath& file, const double secondsPerLine,
@@ -194,9 +209,8 @@ void LuaChargeLoadAtOnce(lua_State* L, const char* doing, double before)
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
     seconds = PQueuedLinesSeconds(L, *manager, seconds, doing);
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
-    // Only once the reading is paid for: the headers are read to learn it. A
-    // sound of a few kilobytes may decode to a hundred megabytes.
-    seconds += static_cast<double>(manager->GetQueuedDecodedBytes()) * kScriptDecodedSoundSecondsPerByte;
+    // Only once the reading is paid for: the headers are read to learn it.
+    seconds += PQueuedDecodedSeconds(*manager);
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
 }
 
@@ -218,10 +232,10 @@ void LuaChargeSoundLoads(lua_State* L, const std::vector<vorn::aFileSystem::aPat
         return;
     seconds = PQueuedLinesSeconds(L, *manager, seconds, doing);
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
-    uint64_t decoded = manager->GetQueuedDecodedBytes();
+    uint64_t decoded = 0;
     for (const vorn::aFileSystem::aPath& file : files)
         decoded += vorn::aSound().GetDecodedBytes(file, manager->GetFileProperties(file));
-    seconds += static_cast<double>(decoded) * kScriptDecodedSoundSecondsPerByte;
+    seconds += PQueuedDecodedSeconds(*manager) + static_cast<double>(decoded) * kScriptDecodedSoundSecondsPerByte;
     LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
 }
 

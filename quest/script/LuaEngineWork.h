@@ -27,6 +27,15 @@ constexpr double kScriptParseSecondsPerByte = 40e-9;
 // measured 2.5 ns a byte in bench_sound (BM_DecodeWhole), a WAVE file 0.3 ns;
 // kept on the high side for slower processors.
 constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
+// A byte of a picture's ARGB pixels decoded at its load (inflated or
+// entropy-decoded, turned to ARGB, written into its fresh texture), and a byte
+// of a mask's 1-bit rows (inflated, then each pixel made a bit): in
+// bench_images (BM_DecodedBytes) a blank 4096 x 4096 picture, the dearest for
+// its pixels, cost 7.5-8.2 ns a byte, a painted room 4.3 (JPEG 0.9); a blank
+// mask of 4096 x 4096 7.9, one of 16384 x 16384 24 (its bits outgrow the
+// caches). Kept on the high side for a loaded machine.
+constexpr double kScriptDecodedPictureSecondsPerByte = 10e-9;
+constexpr double kScriptDecodedMaskSecondsPerByte = 40e-9;
 // A line of a font or a string table parsed at its load (a key found and kept,
 // a kerning pair or a text made): 300,000 of either took 1.0-1.3 s, however
 // few bytes each line holds.

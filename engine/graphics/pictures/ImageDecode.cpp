@@ -189,6 +189,74 @@ bool DecodeImageFile(const uint8_t* data, size_t size, DecodedPicture& out, std:
     return false;
 }
 
+namespace
+{
+
+// Learns the sides and refuses the pixels: the decoder stops there.
+class PSizeProbe : public IPictureTarget
+{
+public:
+    uint32_t* Reserve(const uint32_t width, const uint32_t height, uint32_t&) override
+    {
+        m_width = width;
+        m_height = height;
+        return nullptr;
+    }
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+};
+
+} // namespace
+
+bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
+{
+    width = 0;
+    height = 0;
+    if (data == nullptr)
+        return false;
+    if (aJng2Tga::IsJng(data, size))
+    {
+        if (size < 24)
+            return false;
+        const auto be32 = [data](size_t at)
+        { return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3]; };
+        width = be32(16);
+        height = be32(20);
+    }
+    else if (PStarts(data, size, "\xFF\xD8\xFF", 3))
+    {
+        // The decoder's own header reader: it stops before the first scan, where
+        // a progressive picture's decoding would take in all its scans.
+        if (!JpegStatedSize(data, size, width, height))
+            return false;
+    }
+    else if (!PStarts(data, size, kPngSignature, sizeof(kPngSignature)) && !PStarts(data, size, "DDS ", 4))
+    {
+        // Read whole before the pixels are asked for: the header alone here.
+        int w = 0, h = 0, channels = 0;
+        if (size > size_t(INT32_MAX) || stbi_info_from_memory(data, int(size), &w, &h, &channels) == 0 || w <= 0 ||
+            h <= 0)
+            return false;
+        width = uint32_t(w);
+        height = uint32_t(h);
+    }
+    else
+    {
+        PSizeProbe probe;
+        std::string reason;
+        DecodePicture(data, size, probe, reason);
+        width = probe.m_width;
+        height = probe.m_height;
+    }
+    if (!PictureSizeRefusal(width, height).empty())
+    {
+        width = 0;
+        height = 0;
+        return false;
+    }
+    return true;
+}
+
 uint32_t* DecodedPictureTarget::Reserve(const uint32_t width, const uint32_t height, uint32_t& pitch)
 {
     try

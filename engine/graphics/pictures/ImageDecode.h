@@ -64,4 +64,10 @@ private:
 bool DecodeImageFile(const uint8_t* data, size_t size, DecodedPicture& out, std::string& reason);
 bool DecodeImageFile(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
 
+// The sides the image loader would decode from these bytes, as their header
+// states them (a JNG's own header; the others stop where a decoder asks for
+// its pixels' memory), so that the decoding can be paid for first. False for
+// bytes it would refuse before decoding.
+bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
+
 } // namespace vorn

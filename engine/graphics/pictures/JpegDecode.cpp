@@ -64,6 +64,37 @@ uint64_t JpegWorkingBound(const uint32_t width, const uint32_t height)
 }
 
 // Only trivially destructible objects live in this frame across the jumps.
+bool JpegStatedSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
+{
+    jpeg_decompress_struct info{};
+    PJpegError error{};
+    width = 0;
+    height = 0;
+    info.err = jpeg_std_error(&error.manager);
+    error.manager.error_exit = PErrorExit;
+    error.manager.output_message = PNoOutput;
+    if (setjmp(error.jump) != 0)
+    {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = long(kJpegWorkingSlack);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    const bool read = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK &&
+                      uint64_t(info.image_width) * info.image_height <= uint64_t(size) * kMaxJpegPixelsPerByte &&
+                      (info.jpeg_color_space == JCS_GRAYSCALE || info.jpeg_color_space == JCS_YCbCr ||
+                       info.jpeg_color_space == JCS_RGB);
+    if (read)
+    {
+        width = info.image_width;
+        height = info.image_height;
+    }
+    jpeg_destroy_decompress(&info);
+    return read;
+}
+
+// Only trivially destructible objects live in this frame across the jumps.
 bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
 {
     jpeg_decompress_struct info{};

@@ -19,5 +19,8 @@ uint64_t JpegWorkingBound(uint32_t width, uint32_t height);
 // Baseline or progressive JPEG bytes (grey or colour) to opaque ARGB through
 // libjpeg; a damaged stream is refused, never half read.
 bool DecodeJpeg(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
+// The sides DecodeJpeg would decode, read by the same header reader without
+// taking in any scan; false for bytes it refuses before decoding.
+bool JpegStatedSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
 
 } // namespace vorn

@@ -2,6 +2,7 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aMemFile.h"
 #include "engine/graphics/aGraphServer.h"
@@ -406,6 +407,24 @@ uint32_t aImage::GetAvgCreationSpeed(const std::wstring& extension) const
             return entry.speed;
     }
     return aResource::GetAvgCreationSpeed(extension);
+}
+
+uint64_t aImage::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties*) const
+{
+    // Sized already in this frame: the bytes read then are kept for the load.
+    uint64_t decoded = 0;
+    if (aFileSystem::FindKeptNote(file, decoded))
+        return decoded;
+    // A picture of a few kilobytes may decode to 64 MiB: its header says how much.
+    aFileSystem::WholeFileBuffer bytes;
+    uint32_t size = 0;
+    uint32_t width = 0, height = 0;
+    if (!aFileSystem::LoadWholeFile(file, bytes, size, L"vorn::aImage::GetDecodedBytes().") || !bytes ||
+        !StatedImageSize(bytes.get(), size, width, height))
+        return 0;
+    decoded = uint64_t{width} * height * 4;
+    aFileSystem::KeepReadFile(file, std::move(bytes), size, decoded);
+    return decoded;
 }
 
 bool aImage::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties* properties,

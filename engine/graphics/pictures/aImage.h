@@ -97,6 +97,8 @@ public:
 
     const wchar_t* GetExtensions() const override;
     uint64_t GetHeldBytes() const override;
+    // The ARGB bytes the picture decodes to, by the sides its header states.
+    uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const override;
     // The endings of the picture files the game reads ("png|jng|..."), lower-case.
     static const wchar_t* Extensions();
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;

@@ -34,6 +34,8 @@ public:
 
     const wchar_t* GetExtensions() const override;
     uint64_t GetHeldBytes() const override;
+    // The bytes of the 1-bit rows the mask decodes, by the sides its header states.
+    uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const override;
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override;
     // False, silently, for a missing file and for bytes that are not a 1-bit
     // greyscale PNG; the mask is then empty (0 x 0) unless the file could not be opened.

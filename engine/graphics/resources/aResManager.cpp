@@ -657,13 +657,14 @@ std::vector<aFileSystem::aPath> aResManager::GetQueuedFiles(const std::string& t
     return files;
 }
 
-uint64_t aResManager::GetQueuedDecodedBytes()
+uint64_t aResManager::GetQueuedDecodedBytes(const std::string& type)
 {
     std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         for (const ResourceLoadTask& task : m_tasks)
-            queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
+            if (type.empty() || task.type == type)
+                queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
     }
     // Outside the lock: the properties are read under it, and a header read may be slow.
     const aFileSystem::aChapterFiles files;

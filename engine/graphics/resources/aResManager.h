@@ -231,10 +231,11 @@ public:
     // The files of the queued tasks of a resource type that their load reads.
     std::vector<aFileSystem::aPath> GetQueuedFiles(const std::string& type);
     // The bytes the queued files' loads make besides reading them (sounds
-    // decoded whole), as their headers state them: known before the load
-    // starts. Reads the headers of those files; ask after paying for the
-    // queued bytes.
-    uint64_t GetQueuedDecodedBytes();
+    // decoded whole, pictures' pixels, masks' rows), as their headers state
+    // them: known before the load starts. Those of one resource type, or of
+    // all for none. Reads the headers of those files; ask after paying for
+    // the queued bytes.
+    uint64_t GetQueuedDecodedBytes(const std::string& type = std::string());
     // The properties a load of file reads from its folder (null for none).
     const ResourceProperties* GetFileProperties(const aFileSystem::aPath& file) { return PGetResProperties(file); }
     // Once per frame during a load in modes 1 and 2: true when the load has ended

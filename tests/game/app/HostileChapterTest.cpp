@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include <zlib.h>
+
 namespace vorn::test::hostile
 {
 
@@ -77,6 +79,50 @@ std::string TwoMiB()
     while (text.size() < (2u << 20))
         text += std::string(99, 'x') + "\n";
     return text;
+}
+
+// A 1-bit grey PNG of blank rows, side by side pixels: a few kilobytes of
+// file for hundreds of millions of pixels.
+std::string BlankPng(const uint32_t side)
+{
+    const auto be32 = [](std::string& out, const uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(char(value >> shift));
+    };
+    const auto chunk = [&be32](std::string& out, const char* type, const std::string& data)
+    {
+        be32(out, uint32_t(data.size()));
+        const std::string typed = std::string(type, 4) + data;
+        out += typed;
+        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    const std::string rows(size_t(side) * (1 + (side + 7) / 8), '\0');
+    uLongf size = compressBound(uLong(rows.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), 9);
+    packed.resize(size);
+    std::string header;
+    be32(header, side);
+    be32(header, side);
+    header += std::string("\x01\x00\x00\x00\x00", 5);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
+    return out;
+}
+
+// A mask at its largest sides (33 KB of file), and a picture at the most pixels a
+// picture may have (2 KB).
+std::string LargestMask()
+{
+    return BlankPng(16384);
+}
+std::string LargestPicture()
+{
+    return BlankPng(4096);
 }
 
 // The lowered totals of the memory rows: the game holds about 21 MB at the
@@ -277,6 +323,24 @@ const HostileChapter kMemoryChapters[] = {
 };
 
 #undef VORN_SAVE_AND_QUIT
+
+// Eight pictures or masks decoded by each engine call of the start frame, loaded
+// and let go again and again: a load is charged as its files' few kilobytes, its
+// decoding (by pixels, on the loader's workers while the frame waits) is not.
+// The frame must stop at its bound, long before the processor time the script
+// watches for (os.clock counts the workers' time too).
+#define VORN_DECODE_FOR_TEN_SECONDS(add, group)                                                  \
+    VORN_ON_START("local t = os.clock()\n"                                                      \
+                  "repeat resm:" add "('gamedata:Big', '" group "') resm:LoadTasksAtOnce()\n"   \
+                  "resm:DeleteResourceGroup('" group "') until os.clock() - t > 10\n"            \
+                  "LogError('decoded for ten seconds of processor time in one frame')")
+const HostileChapter kDecodeChapters[] = {
+    {"MasksDecodedPastTheFrame", VORN_DECODE_FOR_TEN_SECONDS("AddMaskDirToTask", "m"),
+     "the script ran past its budget of", nullptr, nullptr, "qe_script.lua", "Big/big*.mask", LargestMask},
+    {"PicturesDecodedPastTheFrame", VORN_DECODE_FOR_TEN_SECONDS("AddSpriteDirToTask", "p"),
+     "the script ran past its budget of", nullptr, nullptr, "qe_script.lua", "Big/big*.png", LargestPicture},
+};
+#undef VORN_DECODE_FOR_TEN_SECONDS
 #undef VORN_ON_START
 // The bundled story, ended as soon as its chapter starts.
 const char* const kQuitAtOnce = "function OnStart()\nqe:ExitGame()\nend\n";
@@ -416,7 +480,16 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
         WriteAll(story / "Gate.lua", chapter.gateScript);
     MakeLinks(chapter.links);
     if (chapter.dataFile != nullptr)
-        WriteAll(home / "GameData" / chapter.dataFile, chapter.makeData());
+    {
+        // A '*' in the name stands for eight files of the same bytes.
+        const std::string name = chapter.dataFile;
+        const size_t star = name.find('*');
+        const std::string bytes = chapter.makeData();
+        for (int i = 0; i < (star == std::string::npos ? 1 : 8); ++i)
+            WriteAll(home / "GameData" /
+                         (star == std::string::npos ? name : Substitute(name, "*", std::to_string(i))),
+                     bytes);
+    }
     const auto start = std::chrono::steady_clock::now();
     const int code = Run();
     // Generous against a loaded machine; without the bounds these rows took a minute.
@@ -472,6 +545,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, HostileChapterTest, testing::ValuesIn(kChapters),
 INSTANTIATE_TEST_SUITE_P(Story, HostileChapterTest, testing::ValuesIn(kStoryChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Memory, HostileChapterTest, testing::ValuesIn(kMemoryChapters),
+                         [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Decode, HostileChapterTest, testing::ValuesIn(kDecodeChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });
 INSTANTIATE_TEST_SUITE_P(Links, HostileChapterTest, testing::ValuesIn(kLinkChapters),
                          [](const testing::TestParamInfo<HostileChapter>& info) { return info.param.name; });

@@ -2,12 +2,16 @@
 
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
+#include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/MusicPlayer.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaEngineWork.h"
 #include "quest/script/LuaScriptLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
+#include "tests/engine/graphics/pictures/MaskFiles.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
@@ -591,6 +595,66 @@ TEST_F(ScriptFileTest, ASoundDecodedWholeIsChargedByWhatItDecodesTo)
     LuaEndFrames();
     EXPECT_EQ(manager->GetQueuedBytes(), ogg.size()) << "the queued sound was loaded with the track";
     EXPECT_EQ(Run(script, "return tostring(played) .. music:GetName()"), "nil");
+}
+
+// Pictures and masks are charged by the pixels their headers state, not by
+// their files' few kilobytes: a blank 1-bit PNG of 4096 x 4096 is 2 KB and
+// decodes to 64 MiB of ARGB; a mask of 16384 x 16384 is 33 KB and 32 MiB of
+// rows. A frame with time for their reading but not their decoding never
+// starts the load, whichever queued them; a file the decoder would refuse by
+// its header decodes nothing.
+TEST_F(ScriptFileTest, PicturesAndMasksAreChargedByTheirPixels)
+{
+    struct Case
+    {
+        const char* queue;
+        const char* file;
+        std::string bytes;
+        const std::string& type;
+        uint64_t decoded;
+    };
+    const Case cases[] = {
+        {"AddSpriteDirToTask", "big.png", vorn::test::MakeBlankMaskPng(4096, 4096), vorn::aImage::ClassTypeName(),
+         uint64_t{4096} * 4096 * 4},
+        {"AddMaskDirToTask", "big.mask", vorn::test::MakeBlankMaskPng(16384, 16384), vorn::aMask::ClassTypeName(),
+         uint64_t{16384} / 8 * 16384},
+        // Over the most pixels a picture may have, and not a mask's kind of PNG.
+        {"AddSpriteDirToTask", "huge.png", vorn::test::MakeBlankMaskPng(16384, 16384), vorn::aImage::ClassTypeName(),
+         0},
+        {"AddMaskDirToTask", "grey.mask", vorn::test::MakePng(64, 64, vorn::test::MakePattern(64, 64)),
+         vorn::aMask::ClassTypeName(), 0},
+    };
+    CLuaScript script;
+    script.Init();
+    Run(script, "function Load() resm:LoadTasksAtOnce() loaded = true end");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    int folder = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string name = "pictures" + std::to_string(folder++);
+        Write(name + "/" + c.file, c.bytes);
+        ASSERT_LT(c.bytes.size(), 64u << 10);
+        EXPECT_EQ(Run(script, std::string("return resm:") + c.queue + "('testdir:" + name + "', 'g')"), "true");
+        EXPECT_EQ(manager->GetQueuedDecodedBytes(c.type), c.decoded);
+        if (c.decoded == 0)
+        {
+            manager->CancelGroupTasks("g");
+            continue;
+        }
+        log.screen.clear();
+        LuaStartFrame(static_cast<double>(manager->GetQueuedBytes()) * kScriptLoadSecondsPerByte + 0.05);
+        EXPECT_FALSE(CallLuaFunction(script.GetState(), "Load"));
+        LuaEndFrames();
+        bool named = false;
+        for (const std::string& line : log.Lines())
+            named = named || line.find("(resm:LoadTasksAtOnce)") != std::string::npos;
+        EXPECT_TRUE(named);
+        EXPECT_EQ(Run(script, "return loaded"), "nil");
+        EXPECT_EQ(manager->GetQueuedDecodedBytes(c.type), c.decoded) << "the load never started";
+        manager->CancelGroupTasks("g");
+    }
 }
 
 // A room's script among the queued files is compiled by the load too: charged

@@ -1,6 +1,7 @@
 #include "engine/graphics/pictures/ImageDecode.h"
 
 #include "tests/engine/graphics/pictures/JngFiles.h"
+#include "tests/engine/graphics/pictures/MaskFiles.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/support/LogCapture.h"
 
@@ -207,6 +208,51 @@ TEST(DecodeImageFile, TurnsAJngIntoItsPixelsAndLeavesTheCauseOfARefusalToTheConv
     const std::string png = test::MakePng(2, 2, test::MakePattern(2, 2));
     ASSERT_TRUE(DecodeImageFile(reinterpret_cast<const uint8_t*>(png.data()), png.size(), picture, reason));
     EXPECT_EQ(picture.argb, test::MakePattern(2, 2));
+}
+
+// The sides a load is charged by, read from the header alone for every format
+// the loader reads; bytes the decoder refuses before decoding state none.
+TEST(StatedImageSize, ReadsTheSidesOfEveryFormatFromItsHeader)
+{
+    const uint32_t w = 7, h = 5;
+    const std::vector<uint32_t> pattern = test::MakePattern(w, h);
+    const test::jng::Bytes jng = test::jng::File(w, h, test::jng::Jpeg(w, h, test::jng::Bytes(w * h * 3, 0x80)), {});
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        uint32_t width;
+        uint32_t height;
+    };
+    const std::string jpeg = test::MakeJpeg(w, h, pattern);
+    // The decoder skips stray bytes between segments; a reader that stops at
+    // them would charge nothing for the picture.
+    const size_t firstSegmentEnd = 4 + (size_t(uint8_t(jpeg[4])) << 8 | uint8_t(jpeg[5]));
+    const std::string strayBytes = jpeg.substr(0, firstSegmentEnd) + "stray" + jpeg.substr(firstSegmentEnd);
+    const Case cases[] = {
+        {"png", test::MakePng(w, h, pattern), w, h},
+        {"jpeg", jpeg, w, h},
+        {"jpeg with stray bytes between segments", strayBytes, w, h},
+        {"progressive jpeg", test::MakeJpeg(w, h, pattern, 90, false, true), w, h},
+        {"bmp", test::MakeBmp(w, h, pattern), w, h},
+        {"tga", test::MakeTga(w, h, pattern), w, h},
+        {"dds", MakeDds(w, h, pattern), w, h},
+        {"jng", std::string(jng.begin(), jng.end()), w, h},
+        // A few kilobytes for the most pixels a picture may have.
+        {"blank 1-bit png", test::MakeBlankMaskPng(4096, 4096), 4096, 4096},
+        {"over the pixels a picture may have", test::MakeBlankMaskPng(8192, 4097), 0, 0},
+        {"truncated header", test::MakePng(w, h, pattern).substr(0, 20), 0, 0},
+        {"not a picture", std::string(64, 'x'), 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t width = 1, height = 1;
+        EXPECT_EQ(StatedImageSize(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size(), width, height),
+                  c.width != 0);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
 }
 
 } // namespace
