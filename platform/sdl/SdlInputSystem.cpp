@@ -41,6 +41,13 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
                              (mod & (KMOD_RALT | KMOD_MODE)) == 0;
         input->m_commandKey.store(command);
     }
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+    {
+        // Keys go elsewhere now; an input method need not say its composition
+        // is over, and one left open would swallow every key when we are back.
+        input->m_composing.store(false);
+        return 0;
+    }
     if (event->type == SDL_TEXTEDITING)
     {
         // An input method composing (Japanese kana before their kanji, a
@@ -323,9 +330,15 @@ void SdlInputSystem::SetTextInput(bool on)
     if (!PVideoStarted() || (SDL_IsTextInputActive() == SDL_TRUE) == on)
         return;
     if (on)
+    {
         SDL_StartTextInput();
+    }
     else
+    {
         SDL_StopTextInput();
+        // Stopping drops any composition; the input method may not say so.
+        m_composing.store(false);
+    }
 }
 
 void SdlInputSystem::SetCursorPosition(int32_t x, int32_t y)

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vorn::platform
@@ -349,6 +351,56 @@ TEST(SdlInputSystemTest, KeysPressedIntoACompositionAreTheInputMethods)
         input.BeginFrame();
         if (gfx::Failed(input.ReadKeyboard(typed)) || typed.presses != std::vector<uint8_t>{Key::Backspace})
             return "a Backspace after an emptied composition was lost";
+        input.Close(InputDevice::Keyboard);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
+// A composition the game ends itself, by taking the text input away (the
+// name box closed by a click) or by losing the window, gets no word from the
+// input method that it is over: the keys after it must be the game's again,
+// else Escape and every key are dead until some text is typed.
+TEST(SdlInputSystemTest, AKeyAfterACompositionEndedWithoutWordIsTheGames)
+{
+    const auto run = []() -> std::string
+    {
+        OffscreenWindow window;
+        SdlInputSystem input;
+        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
+            return "no keyboard";
+        const auto editing = [](const std::string& composed)
+        {
+            SDL_Event event{};
+            event.type = SDL_TEXTEDITING;
+            std::memcpy(event.edit.text, composed.data(), std::min(composed.size(), sizeof(event.edit.text) - 1));
+            SDL_PushEvent(&event);
+        };
+        const std::pair<const char*, std::function<void()>> endings[] = {
+            {"text input stopped", [&input] { input.SetTextInput(false); }},
+            {"window left",
+             []
+             {
+                 SDL_Event event{};
+                 event.type = SDL_WINDOWEVENT;
+                 event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+                 SDL_PushEvent(&event);
+             }},
+        };
+        for (const auto& [name, end] : endings)
+        {
+            input.SetTextInput(true);
+            editing("\xe3\x81\x8b");
+            input.BeginFrame();
+            end();
+            PushKey(SDL_SCANCODE_ESCAPE, KMOD_NONE, true);
+            input.BeginFrame();
+            KeyboardState typed;
+            if (gfx::Failed(input.ReadKeyboard(typed)))
+                return "not read";
+            if (typed.presses != std::vector<uint8_t>{Key::Escape})
+                return std::string(name) + ": Escape after the composition was lost";
+        }
         input.Close(InputDevice::Keyboard);
         return "";
     };
