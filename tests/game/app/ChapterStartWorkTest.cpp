@@ -1,8 +1,10 @@
 // A chapter's own files, read as qe:PlayGame starts it, in the game's own
 // program on SDL's offscreen driver: the call's work grows with those files,
 // so it must be charged to the frame before it runs (and then stopped at the
-// frame's bound) or spread over frames. The engine script times the call in
-// processor time, the loader's threads included.
+// frame's bound) or spread over frames. The test times the call in the game's
+// processor time (the loader's threads included), from the line before it to
+// the line after it or to the line that says it was stopped; the game then
+// plays on until the test closes it.
 #include "tests/game/app/ProgramHome.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
@@ -10,9 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 namespace vorn::test::chapterstart
@@ -31,6 +35,35 @@ std::string ManyShortStrings()
     return text;
 }
 
+// A chapter list of a million rooms beside the story's own: 12 MB.
+std::string MillionRooms()
+{
+    std::string text = "Gate\r\nField\r\nStone\r\nWell\r\nGatehouse\r\nHutCabinet\r\nSquare\r\nChapel\r\n"
+                       "TavernBox\r\nSlingshot\r\nJiggleTrunk\r\nTowerExt\r\nTowerMaze\r\nTowerTank\r\n";
+    for (int i = 0; i < 1000000; ++i)
+        text += "Gate" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+// The process's processor time so far, from its record in /proc (whose ticks are
+// a hundredth of a second on Linux).
+double CpuSeconds(const int pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+        return 0.0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0.0;
+    // After the name: state is the 3rd field, utime the 14th and stime the 15th.
+    for (int index = 3; index <= 15 && fields >> field; ++index)
+        if (index >= 14)
+            ticks += std::stod(field);
+    return ticks / 100.0;
+}
+
 struct ChapterFile
 {
     const char* name;
@@ -40,14 +73,15 @@ struct ChapterFile
 
 const ChapterFile kFiles[] = {
     {"LocaleOfShortStrings", "_Chapters/Arrival/Locale/many.strings", ManyShortStrings},
+    {"RoomsListOfAMillionRooms", "_Chapters/Arrival/_rooms.list", MillionRooms},
 };
 
 const char* const kEngineScript =
     "function OnStartEngine()\n"
+    "LogError('calling qe:PlayGame')\n"
     "local t = os.clock()\n"
     "qe:PlayGame('main.list', 'GameChapter', true)\n"
     "LogError(string.format('qe:PlayGame took %.2f s', os.clock() - t))\n"
-    "qe:ExitEngine()\n"
     "end\n";
 
 class ChapterStartWorkTest : public testing::TestWithParam<ChapterFile>
@@ -70,23 +104,29 @@ TEST_P(ChapterStartWorkTest, TheStartingCallKeepsToTheFrame)
 {
     WriteAll(home / "GameData" / GetParam().file, GetParam().make());
     run.Start("", 300, false);
-    const bool timed = run.WaitForLog("qe:PlayGame took", 240);
+    ASSERT_TRUE(run.WaitForLog("calling qe:PlayGame", 120)) << run.Log().substr(0, 20000);
+    const int game = run.GamePid();
+    const double before = CpuSeconds(game);
+    double after = before;
+    const bool ended = WaitFor(
+        [&]
+        {
+            const std::string log = run.Log();
+            if (log.find("qe:PlayGame took") == std::string::npos &&
+                log.find("the script ran past its budget of") == std::string::npos)
+                return false;
+            after = CpuSeconds(game);
+            return true;
+        },
+        240);
     if (run.Running())
         run.Signal(SIGTERM);
     const int code = run.WaitForEnd(60);
+    EXPECT_TRUE(ended) << run.Log().substr(0, 20000);
     EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
-    const std::string log = run.Log();
-    if (!timed)
-    {
-        // Stopped before its work, as a call past the frame's bound is.
-        EXPECT_NE(log.find("the script ran past its budget of"), std::string::npos) << log.substr(0, 20000);
-        return;
-    }
-    const size_t at = log.find("qe:PlayGame took ") + 17;
-    const double seconds = std::strtod(log.c_str() + at, nullptr);
-    std::cout << "qe:PlayGame: " << seconds << " s of processor time\n";
+    std::cout << "qe:PlayGame: " << after - before << " s of processor time\n";
     // The frame's 2 seconds and its eighth, with room for the program's other threads.
-    EXPECT_LT(seconds, 4.5);
+    EXPECT_LT(after - before, 4.5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ChapterStartWorkTest, testing::ValuesIn(kFiles),
