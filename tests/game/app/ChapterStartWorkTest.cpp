@@ -1,6 +1,6 @@
-// A chapter's own files, read as qe:PlayGame starts it, in the game's own
-// program on SDL's offscreen driver: the call's work grows with those files,
-// so it must be charged to the frame before it runs (and then stopped at the
+// The chapters list and a chapter's own files, read as qe:PlayGame starts the
+// chapter, in the game's own program on SDL's offscreen driver: the call's work
+// grows with those files, so it must be charged to the frame before it runs (and then stopped at the
 // frame's bound) or spread over frames. The test times the call in the game's
 // processor time (the loader's threads included), from the line before it to
 // the line after it or to the line that says it was stopped; the game then
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +46,15 @@ std::string MillionRooms()
     return text;
 }
 
+// A chapters list of 200,000 names after the story's: 1.7 MB.
+std::string ManyChapters()
+{
+    std::string text = "Arrival\r\n";
+    for (int i = 0; i < 200000; ++i)
+        text += "C" + std::to_string(i) + "\r\n";
+    return text;
+}
+
 // The process's processor time so far, from its record in /proc (whose ticks are
 // a hundredth of a second on Linux).
 double CpuSeconds(const int pid)
@@ -74,6 +84,7 @@ struct ChapterFile
 const ChapterFile kFiles[] = {
     {"LocaleOfShortStrings", "_Chapters/Arrival/Locale/many.strings", ManyShortStrings},
     {"RoomsListOfAMillionRooms", "_Chapters/Arrival/_rooms.list", MillionRooms},
+    {"ChaptersListOfManyNames", "_Chapters/main.list", ManyChapters},
 };
 
 const char* const kEngineScript =
@@ -111,11 +122,13 @@ TEST_P(ChapterStartWorkTest, TheStartingCallKeepsToTheFrame)
     const bool ended = WaitFor(
         [&]
         {
+            // The last reading stands once the game has ended (its record is gone).
+            after = std::max(after, CpuSeconds(game));
             const std::string log = run.Log();
             if (log.find("qe:PlayGame took") == std::string::npos &&
                 log.find("the script ran past its budget of") == std::string::npos)
                 return false;
-            after = CpuSeconds(game);
+            after = std::max(after, CpuSeconds(game));
             return true;
         },
         240);
