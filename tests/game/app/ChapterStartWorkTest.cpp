@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <csignal>
+#include <signal.h>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -55,23 +58,37 @@ std::string ManyChapters()
     return text;
 }
 
-// The process's processor time so far, from its record in /proc (whose ticks are
-// a hundredth of a second on Linux).
-double CpuSeconds(const int pid)
+// Each thread's processor time so far, from its record in /proc (whose ticks
+// are a hundredth of a second on Linux), by thread id, with the thread's name.
+struct ThreadTime
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos)
-        return 0.0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    double ticks = 0.0;
-    // After the name: state is the 3rd field, utime the 14th and stime the 15th.
-    for (int index = 3; index <= 15 && fields >> field; ++index)
-        if (index >= 14)
-            ticks += std::stod(field);
-    return ticks / 100.0;
+    std::string name;
+    double seconds = 0.0;
+};
+
+std::map<int, ThreadTime> ThreadTimes(const int pid)
+{
+    std::map<int, ThreadTime> times;
+    std::error_code error;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (fs::directory_iterator entry(tasks, error), end; !error && entry != end; entry.increment(error))
+    {
+        std::ifstream in(entry->path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t open = stat.find('(');
+        const size_t close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string field;
+        double ticks = 0.0;
+        // After the name: state is the 3rd field, utime the 14th and stime the 15th.
+        for (int index = 3; index <= 15 && fields >> field; ++index)
+            if (index >= 14)
+                ticks += std::stod(field);
+        times[std::atoi(entry->path().filename().c_str())] = {stat.substr(open + 1, close - open - 1), ticks / 100.0};
+    }
+    return times;
 }
 
 struct ChapterFile
@@ -117,18 +134,30 @@ TEST_P(ChapterStartWorkTest, TheStartingCallKeepsToTheFrame)
     run.Start("", 300, false);
     ASSERT_TRUE(run.WaitForLog("calling qe:PlayGame", 120)) << run.Log().substr(0, 20000);
     const int game = run.GamePid();
-    const double before = CpuSeconds(game);
-    double after = before;
+    const std::map<int, ThreadTime> before = ThreadTimes(game);
+    std::map<int, ThreadTime> after;
+    const auto read = [&]
+    {
+        // The last reading stands once the game has ended (its record is gone).
+        std::map<int, ThreadTime> now = ThreadTimes(game);
+        if (now.count(game) != 0)
+            after = std::move(now);
+    };
     const bool ended = WaitFor(
         [&]
         {
-            // The last reading stands once the game has ended (its record is gone).
-            after = std::max(after, CpuSeconds(game));
+            read();
             const std::string log = run.Log();
             if (log.find("qe:PlayGame took") == std::string::npos &&
                 log.find("the script ran past its budget of") == std::string::npos)
                 return false;
-            after = std::max(after, CpuSeconds(game));
+            // Held still as the test reads it, so that each thread's reading is of one moment.
+            if (run.GamePid() == game)
+            {
+                ::kill(game, SIGSTOP);
+                read();
+                ::kill(game, SIGCONT);
+            }
             return true;
         },
         240);
@@ -137,9 +166,28 @@ TEST_P(ChapterStartWorkTest, TheStartingCallKeepsToTheFrame)
     const int code = run.WaitForEnd(60);
     EXPECT_TRUE(ended) << run.Log().substr(0, 20000);
     EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
-    std::cout << "qe:PlayGame: " << after - before << " s of processor time\n";
-    // The frame's 2 seconds and its eighth, with room for the program's other threads.
-    EXPECT_LT(after - before, 4.5);
+    // The call and its budget run on the game's main thread (its id is the
+    // process's); the other threads draw and play sound on their own clocks
+    // and go on after the stop until the test looks, longer on a loaded machine.
+    std::ostringstream threads;
+    double others = 0.0;
+    for (const auto& [id, time] : after)
+    {
+        const auto was = before.find(id);
+        const double spent = time.seconds - (was == before.end() ? 0.0 : was->second.seconds);
+        if (spent > 0.0)
+            threads << "  " << (id == game ? "main " : "") << time.name << " " << id << ": " << spent << " s\n";
+        if (id != game)
+            others += spent;
+    }
+    const double main = after.count(game) != 0 && before.count(game) != 0
+                            ? after.at(game).seconds - before.at(game).seconds
+                            : 1e9;
+    std::cout << "qe:PlayGame: " << main << " s on the main thread, " << others << " s on the others\n"
+              << threads.str();
+    // The frame's 2 seconds and its eighth, with room for the frames drawn
+    // after the stop before the test sees it.
+    EXPECT_LT(main, 4.5) << threads.str();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ChapterStartWorkTest, testing::ValuesIn(kFiles),
