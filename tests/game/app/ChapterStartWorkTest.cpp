@@ -1,10 +1,10 @@
 // The chapters list and a chapter's own files, read as qe:PlayGame starts the
 // chapter, in the game's own program on SDL's offscreen driver: the call's work
 // grows with those files, so it must be charged to the frame before it runs (and then stopped at the
-// frame's bound) or spread over frames. The test times the call in the game's
-// processor time (the loader's threads included), from the line before it to
-// the line after it or to the line that says it was stopped; the game then
-// plays on until the test closes it.
+// frame's bound) or spread over frames. The test times the call in the
+// processor time of the game's main thread, the clock the script's budget
+// keeps, from the line before it to the line after it or to the line that says
+// it was stopped; the game then plays on until the test closes it.
 #include "tests/game/app/ProgramHome.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempDir.h"
