@@ -122,8 +122,8 @@ namespace
 
 // The start reads the chapters list and looks at each of its names, then makes
 // the chapter that begins: the first, or for a saved game the save's, which
-// may be any of the list's (charged as their sum). All of it is charged before
-// it begins. A saved game read back is the engine's work (see PlayGame).
+// may be any of the list's (charged as the dearest of them: only one is made).
+// All of it is charged before it begins. A saved game read back is the engine's work (see PlayGame).
 bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::string& chapterClass,
                  bool newGame, lua_State* L)
 {
@@ -139,6 +139,7 @@ bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::
         const vorn::aFileSystem::aPath savePath = self.GetSaveFilePath();
         restoring = !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath);
     }
+    const double listed = seconds;
     vorn::aFileSystem::AnsiFile list;
     if (list.Load(listPath, false))
         for (const std::string& name : list.GetLines())
@@ -146,7 +147,7 @@ bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::
             const vorn::aFileSystem::aPath folder = PChapterFolder(name);
             if (name.find_first_not_of(" \t\r") != std::string::npos && !folder.IsEmpty() &&
                 vorn::aFileSystem::FolderExists(folder))
-                seconds = LuaChargeChapterStart(L, folder, doing, seconds);
+                seconds = std::max(seconds, LuaChargeChapterStart(L, folder, doing, listed));
             // A new game makes the list's first line's chapter.
             if (!restoring)
                 break;
