@@ -3,7 +3,8 @@
 // quest/script/LuaEngineWork.h) are near the real cost. Each file is many
 // short lines of the kind that costs its loader most (a section that makes an
 // object, a key kept). The baseline, run alongside: a font's kerning pairs,
-// whose 4 us a line was measured in the game. The loaders that keep an object
+// whose 4 us a line was measured in the game. Besides: a chapter's rooms list
+// read as its start reads it, and a chapters list's names looked at. The loaders that keep an object
 // a section also show what a section holds once loaded ("held_per_line", in
 // bytes of the heap), against what they charge the memory account.
 #include "engine/core/CoreClasses.h"
@@ -21,6 +22,8 @@
 #include "engine/media/effects/aParticleSystem.h"
 #include "engine/media/effects/aParticlesGroup.h"
 #include "engine/media/sound/AmbientPlayer.h"
+#include "game/app/CRoomMoveSounds.h"
+#include "game/app/HintRoomList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +97,11 @@ struct Fixture
         PWrite(L"temp:lines/sounds.ambient",
                PLines("", [](int i) { return "[s" + std::to_string(i) + "]"; }));
         PWrite(L"temp:lines/offsets.pos", PLines("", [](int) { return "1 2"; }));
+        PWrite(L"temp:lines/_rooms.list", PLines("", [](int i) { return "Gate" + std::to_string(i) + "\r"; }));
+        // A chapter's folder with nothing in it: each name of a chapters list
+        // that has one is looked at as this one is.
+        if (!CreateFolder(aPath(L"temp:lines/chapter")))
+            std::abort();
         PWrite(L"temp:lines/room.ini",
                PLines("[Room]\nClass=CRoomBase\n", [](int i) { return "k" + std::to_string(i) + "=1"; }));
     }
@@ -215,5 +223,55 @@ void BM_RoomIniKeys(benchmark::State& state)
     PRun(state, [] { return aOptionsFile().Load(aPath(L"temp:lines/room.ini")); });
 }
 BENCHMARK(BM_RoomIniKeys)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A chapter's rooms list as a chapter's start reads it: the chapter keeps its
+// names, the hints index them, the room move sounds take them as a set.
+void BM_RoomsListLines(benchmark::State& state)
+{
+    PRun(state,
+         []
+         {
+             AnsiFile lines;
+             if (!lines.Load(aPath(L"temp:lines/_rooms.list"), false))
+                 return false;
+             std::vector<std::string> names(lines.GetLines().begin(), lines.GetLines().end());
+             HintRoomList hints;
+             if (!hints.Load(aPath(L"temp:lines")))
+                 return false;
+             AnsiFile again;
+             if (!again.Load(aPath(L"temp:lines/_rooms.list"), false))
+                 return false;
+             CRoomMoveSounds sounds;
+             sounds.BuildTable(std::vector<std::string>(again.GetLines().begin(), again.GetLines().end()),
+                               aOptionsFile(), std::vector<std::wstring>());
+             return names.size() == kLines;
+         });
+}
+BENCHMARK(BM_RoomsListLines)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// The files a chapter's start reads, looked for by one name of a chapters list:
+// its folder, its script, its rooms list, its string tables' folder. A line a
+// name, the names alternately there and not.
+void BM_ChapterLookups(benchmark::State& state)
+{
+    PRun(state,
+         []
+         {
+             int found = 0;
+             for (int i = 0; i < kLines; ++i)
+             {
+                 const aPath folder(i % 2 == 0 ? L"temp:lines/chapter" : L"temp:lines/C" + std::to_wstring(i));
+                 if (!FolderExists(folder))
+                     continue;
+                 uint32_t size = 0;
+                 found += GetFileSizeByPath(aPath(folder.Combine(L"_chapter.lua")), size) ? 1 : 0;
+                 found += GetFileSizeByPath(aPath(folder.Combine(L"_rooms.list")), size) ? 1 : 0;
+                 found += static_cast<int>(CountEntries(aPath(folder.Combine(L"Locale")), 100));
+             }
+             benchmark::DoNotOptimize(found);
+             return true;
+         });
+}
+BENCHMARK(BM_ChapterLookups)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

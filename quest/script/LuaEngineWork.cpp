@@ -1,5 +1,6 @@
 #include "quest/script/LuaEngineWork.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/aFont.h"
@@ -305,6 +306,31 @@ void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, con
                                                          ? kScriptParticleSectionSeconds
                                                          : 0.0,
                                                      false});
+}
+
+double LuaChargeChapterStart(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& doing,
+                             const double before)
+{
+    const auto named = [&doing](const vorn::aFileSystem::aPath& file)
+    { return doing + ": " + vorn::WStringToString(vorn::aFileSystem::DataFileName(file)); };
+    const vorn::aFileSystem::aPath script(folder.Combine(L"_chapter.lua"));
+    double seconds = before + static_cast<double>(LuaStatedBytes(script)) * kScriptCompiledByteSeconds;
+    const vorn::aFileSystem::aPath rooms(folder.Combine(L"_rooms.list"));
+    seconds = PChargeLines(L, std::vector<vorn::aFileSystem::aPath>{rooms}, seconds, named(rooms).c_str(),
+                           kScriptParseSecondsPerByte, PLineCost{kScriptRoomNameSeconds, 0.0, false});
+    // The string tables' folder is listed to learn them: a crowded one is paid
+    // for first, by a count of its entries.
+    const vorn::aFileSystem::aPath locale(folder.Combine(L"Locale"));
+    const std::string tables = named(locale);
+    seconds += static_cast<double>(vorn::aFileSystem::CountEntries(locale, kScriptMostListedEntries)) *
+               kScriptListedEntrySeconds;
+    LuaChargeSeconds(L, seconds, tables.c_str(), LuaWork::Engine);
+    std::vector<std::wstring> files;
+    seconds += PDirQueueSeconds(locale, vorn::aStringResource::ClassTypeName(), files);
+    std::vector<vorn::aFileSystem::aPath> paths;
+    for (const std::wstring& file : files)
+        paths.emplace_back(locale.Combine(file));
+    return PChargeLines(L, paths, seconds, tables.c_str(), 0.0, PLineCost{kScriptParsedLineSeconds, 0.0, true});
 }
 
 void LuaChargeRoomQueue(lua_State* L, const std::string& room, const char* doing)

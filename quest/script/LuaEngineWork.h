@@ -95,6 +95,16 @@ constexpr size_t kScriptMostPathBytes = 4096;
 // True, with a script line naming doing, for a path longer than that: it
 // names nothing, and the call answers as for a path not there.
 bool LuaPathTooLong(size_t bytes, const char* doing);
+// A line of a chapter's rooms list at the chapter's start: read, split and its
+// name kept by the chapter, by the hints and by the room move sounds, each its
+// own read: 0.84 us a line for all three in bench_parsed_lines
+// (BM_RoomsListLines), the font's line 0.64 us in the same run; kept on the
+// high side for a loaded machine.
+constexpr double kScriptRoomNameSeconds = 1.5e-6;
+// A name of a chapters list that a start looks at: its folder, and in one
+// that is there its script, rooms list and string tables' folder: 52-63 us a
+// name in bench_parsed_lines (BM_ChapterLookups), half of them there.
+constexpr double kScriptChapterLookupSeconds = 70e-6;
 
 // The bytes of the file at path as stated without reading it; 0 for none.
 uint64_t LuaStatedBytes(const vorn::aFileSystem::aPath& path);
@@ -136,6 +146,14 @@ void LuaChargeDirQueue(lua_State* L, const vorn::aFileSystem::aPath& folder, con
 // What LuaChargeDirQueue charges for the queue's own work, in seconds (0 for
 // none): the lines of the files it parses are charged besides, as it reads them.
 double LuaDirQueueSeconds(const vorn::aFileSystem::aPath& folder, const std::string& type);
+
+// A chapter about to be made in this call from folder (started, restarted or
+// restored): its rooms list read and its names kept, its string tables loaded
+// and its script compiled, charged with before (work of the same call charged
+// already) before any of it runs; a refusal names the file it met. Gives all
+// that was charged.
+double LuaChargeChapterStart(lua_State* L, const vorn::aFileSystem::aPath& folder, const std::string& doing,
+                             double before = 0.0);
 
 // A room about to be queued in this call: its room.ini is read and parsed
 // then. Nothing for a room already loaded or queued.

@@ -53,11 +53,6 @@ vorn::aFileSystem::aPath PChapterStartFile(const std::string& name)
     return vorn::aFileSystem::FileExists(list) ? folder : list;
 }
 
-uint64_t PChapterScriptBytes(const std::string& name)
-{
-    return LuaStatedBytes(PChapterFolder(name).Combine(L"_chapter.lua"));
-}
-
 bool PChapterFolderExists(const std::string& name)
 {
     const vorn::aFileSystem::aPath folder = PChapterFolder(name);
@@ -125,30 +120,46 @@ void CQuestEngine::GetMetaTable(lua_State* L)
 namespace
 {
 
-// The start reads the chapters list: charged by its bytes before it begins.
-// A saved game it reads back is the engine's work (see PlayGame).
+// The start reads the chapters list and looks at each of its names, then makes
+// the chapter that begins: the first, or for a saved game the save's, which
+// may be any of the list's (charged as the dearest of them: only one is made).
+// All of it is charged before it begins. A saved game read back is the engine's work (see PlayGame).
 bool LuaPlayGame(CQuestEngine& self, const std::string& chapterList, const std::string& chapterClass,
                  bool newGame, lua_State* L)
 {
-    LuaChargeFileWork(L, LuaStatedBytes(vorn::aFileSystem::aPath(kChaptersFolder + PWiden(chapterList))),
-                      kScriptParseSecondsPerByte, "qe:PlayGame");
-    // The chapter it starts (the first, or the save's) compiles its script in
-    // this call: the largest of the list's is charged as loadstring's text is.
-    uint64_t scriptBytes = 0;
+    const vorn::aFileSystem::aPath listPath(kChaptersFolder + PWiden(chapterList));
+    const std::string doing = "qe:PlayGame";
+    double seconds = LuaChargeParsedLines(
+        L, listPath, kScriptChapterLookupSeconds, 0.0,
+        (doing + ": " + vorn::WStringToString(vorn::aFileSystem::DataFileName(listPath))).c_str());
+    bool restoring = false;
+    if (!newGame)
+    {
+        const vorn::aFileSystem::aEngineFiles engineFiles;
+        const vorn::aFileSystem::aPath savePath = self.GetSaveFilePath();
+        restoring = !savePath.IsEmpty() && vorn::aFileSystem::FileExists(savePath);
+    }
+    const double listed = seconds;
     vorn::aFileSystem::AnsiFile list;
-    if (list.Load(vorn::aFileSystem::aPath(kChaptersFolder + PWiden(chapterList)), false))
+    if (list.Load(listPath, false))
         for (const std::string& name : list.GetLines())
-            if (name.find_first_not_of(" \t\r") != std::string::npos)
-                scriptBytes = std::max(scriptBytes, PChapterScriptBytes(name));
-    LuaChargeCompile(L, static_cast<size_t>(scriptBytes), LuaWork::Engine);
+        {
+            const vorn::aFileSystem::aPath folder = PChapterFolder(name);
+            if (name.find_first_not_of(" \t\r") != std::string::npos && !folder.IsEmpty() &&
+                vorn::aFileSystem::FolderExists(folder))
+                seconds = std::max(seconds, LuaChargeChapterStart(L, folder, doing, listed));
+            // A new game makes the list's first line's chapter.
+            if (!restoring)
+                break;
+        }
     return self.PlayGame(chapterList, chapterClass, newGame);
 }
 
-// A restart compiles the chapter's script again. No results.
+// A restart makes the chapter again, as its start did. No results.
 int LuaRestartCurrentChapter(CQuestEngine& self, lua_State* L)
 {
     if (const CChapterBase* const chapter = self.GetCurrentChapter().get())
-        LuaChargeCompile(L, static_cast<size_t>(PChapterScriptBytes(chapter->GetName())), LuaWork::Engine);
+        LuaChargeChapterStart(L, PChapterFolder(chapter->GetName()), "qe:RestartCurrentChapter");
     self.RestartCurrentChapter();
     return 0;
 }

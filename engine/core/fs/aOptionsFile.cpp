@@ -93,9 +93,12 @@ aOptionsFile& aOptionsFile::operator=(const aOptionsFile& other)
     if (this == &other)
         return *this;
     Clear();
+    // A copy holds as much as its original: one the account has no room for is
+    // refused, with a line naming the file, and left empty.
+    if (!m_charge.Grow(other.m_charge.GetBytes(), StringToWString(other.m_file), L"a copy of an ini document",
+                       L"vorn::aFileSystem::aOptionsFile."))
+        return *this;
     m_file = other.m_file;
-    // A copy cannot fail: it holds its share when the account has room.
-    m_charge.TryGrow(other.m_charge.GetBytes());
     m_sections = other.m_sections;
     m_repeats = other.m_repeats;
     for (auto it = m_sections.begin(); it != m_sections.end(); ++it)

@@ -324,6 +324,21 @@ TEST(OptionsFile, ADocumentIsHeldAgainstTheMemoryAccount)
         EXPECT_EQ(aMemoryAccount::GetUsed(), before + held);
         const aOptionsFile copy = ini;
         EXPECT_EQ(aMemoryAccount::GetUsed(), before + 2 * held);
+
+        // A copy the account has no room for is refused too, not kept uncounted.
+        test::MemoryTotal total(held - 1);
+        test::LogCapture log;
+        aOptionsFile refused;
+        refused = ini;
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before + 2 * held);
+        EXPECT_EQ(Dump(refused), "");
+        EXPECT_TRUE(refused.IsSectionEnd());
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].rfind(L"vorn::aFileSystem::aOptionsFile. \"testdir:keys.ini\": a copy of an ini "
+                                       L"document of " + std::to_wstring(held) + L" bytes refused",
+                                       0),
+                  0u)
+            << log.Lines()[0];
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 
