@@ -2313,9 +2313,12 @@ TEST(ChapterCheckTest, ANewcomersListSlipsAreNamedAsTheyMustBeMended)
         const char* picture;
         const char* wanted;
     } rows[] = {
-        // The game keeps the first "skull" and logs only "error create section [skull]." with no file.
+        // The game keeps the first "skull" and leaves this line out.
         {"an object listed twice", "[Room]\nClass=GameRoom\n", "skull {Position=90 90}\n", nullptr,
          "_Locations/Village/Cellar/layouts.list:6: \"skull\""},
+        // A key indented with a tab is another key; the tab is shown, not printed blank.
+        {"an indented key", "[Room]\nClass=GameRoom\n\tClass=GameRoom\n", "skull2 {Position=90 90}\n", nullptr,
+         "unknown key \"\\tClass\" in section [Room]"},
         // The cabinet looks up "FIGURE_" and the id of [ObjectsMap] as spelt there.
         {"a figure spelt in small letters", "[Room]\nClass=HutCabinetMG\n[ObjectsMap]\nID=Bolt\n",
          "figure_bolt {Position=30 30}\n", "figure_bolt.png",
