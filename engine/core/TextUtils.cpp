@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <type_traits>
 
 namespace vorn
 {
@@ -95,8 +96,12 @@ bool IsBlankOrTab(char c) { return c == ' ' || c == '\t'; }
 
 template <class Char>
 void SplitText(const std::basic_string<Char>& text, std::vector<std::basic_string<Char>>& out,
-               const std::basic_string<Char>& separators)
+               std::basic_string<Char> separators)
 {
+    // A tab typed where a blank separates is a blank too: "100<tab>450" is two numbers.
+    if (separators.find(Char(' ')) != std::basic_string<Char>::npos &&
+        separators.find(Char('\t')) == std::basic_string<Char>::npos)
+        separators += Char('\t');
     size_t pos = 0;
     while (pos < text.size())
     {
@@ -433,8 +438,40 @@ std::wstring FormatStringW(const wchar_t* format, ...)
     return std::wstring();
 }
 
-std::string QuoteString(const std::string& text) { return "\"" + text + "\""; }
-std::wstring QuoteStringW(const std::wstring& text) { return L"\"" + text + L"\""; }
+namespace
+{
+template <typename Char>
+std::basic_string<Char> PVisible(const std::basic_string<Char>& text)
+{
+    std::basic_string<Char> out;
+    out.reserve(text.size());
+    for (const Char c : text)
+    {
+        const auto code = static_cast<std::make_unsigned_t<Char>>(c);
+        if (code >= 0x20 && code != 0x7F)
+        {
+            out += c;
+            continue;
+        }
+        const char* named = c == Char('\t') ? "\\t" : c == Char('\r') ? "\\r" : c == Char('\n') ? "\\n" : nullptr;
+        char escaped[8];
+        if (named == nullptr)
+        {
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", static_cast<unsigned>(code));
+            named = escaped;
+        }
+        for (const char* p = named; *p != 0; ++p)
+            out += Char(*p);
+    }
+    return out;
+}
+} // namespace
+
+std::string VisibleText(const std::string& text) { return PVisible(text); }
+std::wstring VisibleTextW(const std::wstring& text) { return PVisible(text); }
+
+std::string QuoteString(const std::string& text) { return "\"" + VisibleText(text) + "\""; }
+std::wstring QuoteStringW(const std::wstring& text) { return L"\"" + VisibleTextW(text) + L"\""; }
 
 std::string JoinStrings(const std::vector<std::string>& items, const std::string& separator)
 {

@@ -70,9 +70,15 @@ std::wstring ToLowerW(const std::wstring& text);
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::wstring FormatStringW(const wchar_t* format, ...);
 
+// Control characters a name or key may hide (a tab, a line end) spelt out as
+// "\t", "\r", "\n" or "\xNN", so a log line or finding shows them; quoting does it too.
+std::string VisibleText(const std::string& text);
+std::wstring VisibleTextW(const std::wstring& text);
 std::string QuoteString(const std::string& text);
 std::wstring QuoteStringW(const std::wstring& text);
 std::string JoinStrings(const std::vector<std::string>& items, const std::string& separator);
+// Pieces between runs of separators; a blank among the separators stands for
+// a tab as well, so every list or number read from a data file takes either.
 void SplitString(const std::string& text, std::vector<std::string>& out, const std::string& separators);
 void SplitStringW(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& separators);
 

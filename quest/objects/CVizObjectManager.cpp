@@ -67,8 +67,9 @@ LayoutLine PAddLayoutLine(const std::string& line, aOptionsFile& description, st
     const size_t close = line.find('}', open);
 
     // A name already present would be refused and its keys would land on the
-    // section still current: the repeated line is dropped whole.
-    if (!description.AddSection(name, true))
+    // section still current: the repeated line is dropped whole, and the
+    // caller says so with its line.
+    if (description.SetSection(name) || !description.AddSection(name, true))
         return LINE_Repeated;
     description.SetKey("Class", type);
     std::vector<std::string> entries;
@@ -144,6 +145,8 @@ bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
 
     if (layoutLines != nullptr)
     {
+        // Where each name was first listed, found in any letter case as the sections are.
+        std::map<std::string, size_t, vorn::LessNoCaseCompare> firstLine;
         for (size_t i = 0; i < layoutLines->size(); ++i)
         {
             const std::string& line = (*layoutLines)[i];
@@ -173,7 +176,22 @@ bool BuildRoomDescription(const std::vector<std::string>* layoutLines, const aOp
                 continue;
             }
             if (added == LINE_Repeated)
+            {
+                if (!listName.empty())
+                {
+                    const auto first = firstLine.find(name);
+                    vorn::LogLineW(L"qe::CVizObjectManager::CreateRoomObjects(). Error in file: " +
+                                   vorn::QuoteStringW(vorn::LogTextToWide(listName)) + L" line " +
+                                   std::to_wstring(i + 1) + L": " +
+                                   vorn::QuoteStringW(vorn::LogTextToWide(name)) +
+                                   (first != firstLine.end()
+                                        ? L" is listed again (first at line " + std::to_wstring(first->second) + L")"
+                                        : std::wstring(L" names an object already made")) +
+                                   L": the first is kept and this line is left out.");
+                }
                 continue;
+            }
+            firstLine.emplace(name, i + 1);
             const auto placed = placedAfter.find(name);
             if (placed == placedAfter.end())
                 continue;

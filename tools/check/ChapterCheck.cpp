@@ -711,13 +711,14 @@ private:
         return files;
     }
 
+    // A tab or line end inside a quoted name is shown, not printed blank.
     void PAdd(const std::string& file, const int line, const std::string& text)
     {
-        m_findings.push_back(Finding{file, line, text});
+        m_findings.push_back(Finding{file, line, VisibleText(text)});
     }
     void PWarn(const std::string& file, const int line, const std::string& text)
     {
-        m_findings.push_back(Finding{file, line, text, true});
+        m_findings.push_back(Finding{file, line, VisibleText(text), true});
     }
 
     void PCollectStrings(const std::wstring& folder, std::set<std::string>& ids)
@@ -1933,6 +1934,10 @@ private:
         for (const auto& [name, items] : kPuzzleItems)
             if (roomClass == name)
                 SplitString(items, patterns, "|");
+        // The ids of [ObjectsMap], as spelt there: the part of a name that ends in an id.
+        std::vector<std::string> ids;
+        if (ini.SetSection("ObjectsMap"))
+            SplitString(ini.GetKeyDefault("ID", ""), ids, ", ");
         std::set<std::string> names;
         for (const aOptionsFile::Section& object : description.GetSections())
             names.insert(object.GetName());
@@ -1945,7 +1950,11 @@ private:
             {
                 const size_t open = pattern.find('*');
                 const size_t fixed = open == std::string::npos ? name.size() : open;
-                const std::string upper = ToUpper(name.substr(0, fixed)) + name.substr(std::min(fixed, name.size()));
+                std::string rest = name.substr(std::min(fixed, name.size()));
+                for (const std::string& id : ids)
+                    if (EqualNoCase(id, rest))
+                        rest = id;
+                const std::string upper = ToUpper(name.substr(0, fixed)) + rest;
                 if (PuzzleItemNameMatches(upper, pattern))
                 {
                     wanted = upper;
@@ -2081,6 +2090,7 @@ private:
                    ")";
         };
         std::map<std::string, int> layoutLineOf;
+        std::map<std::string, int, LessNoCaseCompare> firstListed;
         for (size_t i = 0; i < layoutLines.size(); ++i)
         {
             const int line = static_cast<int>(i) + 1;
@@ -2095,6 +2105,15 @@ private:
                 continue;
             }
             const aOptionsFile::Section& section = one.GetSections().front();
+            // The game keeps the first line of a name (in any letter case) and leaves the others out.
+            const auto [first, isFirst] = firstListed.emplace(section.GetName(), line);
+            if (!isFirst)
+            {
+                PAdd(where + "layouts.list", line,
+                     "\"" + section.GetName() + "\" is listed again (first at line " + std::to_string(first->second) +
+                         "): the game keeps the first line and leaves this one out; give each object one line");
+                continue;
+            }
             layoutLineOf.emplace(section.GetName(), line);
             for (const aOptionsFile::Key& key : section.GetKeys())
                 if (!qe::IsObjectKey(key.name))

@@ -214,7 +214,7 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
                 m_repeats.push_back(Repeat{number, first->second->GetLine(), PBriefValue(name), std::string(),
                                            std::string()});
                 logRepeat([&] {
-                    return "error create section [" + name + "]" +
+                    return "error create section [" + VisibleText(name) + "]" +
                            (fileName.empty() ? std::string()
                                              : " at \"" + fileName + "\" line " + std::to_string(number)) +
                            ": the section of that name above is the one read.";
@@ -241,7 +241,7 @@ bool aOptionsFile::PParseLines(const AnsiFile& file)
             m_repeats.push_back(
                 Repeat{number, first->line, PBriefValue(open->GetName()), key, PBriefValue(first->value)});
             logRepeat([&] {
-                return "error create section key '" + key + "=" + PBriefValue(value) + "'" +
+                return "error create section key '" + VisibleText(key) + "=" + PBriefValue(value) + "'" +
                        (fileName.empty() ? std::string() : " at \"" + fileName + "\" line " + std::to_string(number)) +
                        " of section [" + open->GetName() + "]: repeats the key of line " +
                        std::to_string(first->line) + ", whose value '" + PBriefValue(first->value) + "' is used.";

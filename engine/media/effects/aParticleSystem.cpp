@@ -283,7 +283,7 @@ bool aParticleSystem::OnAddToTask(const aPath& file, const aPath* const fallback
     if (sequential != nullptr)
         *sequential = true;
     const std::string& line = lines.GetLine(found);
-    const size_t blank = line.find(' ');
+    const size_t blank = line.find_first_of(" \t");
     if (blank == std::string::npos)
         return true;
     std::string name = line.substr(blank + 1);
@@ -311,10 +311,10 @@ void aParticleSystem::ReadSettings(const aFileSystem::AnsiFile& file, const std:
     PKeyMap keys;
     for (const std::string& line : file.GetLines())
     {
-        const size_t blank = line.find(' ');
+        const size_t blank = line.find_first_of(" \t");
         if (blank == std::string::npos)
             continue;
-        const size_t value = line.find_first_not_of(' ', blank);
+        const size_t value = line.find_first_not_of(" \t", blank);
         if (value == std::string::npos)
             continue;
         keys.emplace(line.substr(0, blank), line.substr(value));

@@ -280,6 +280,10 @@ TEST(TextUtilsTest, QuoteAndJoin)
 {
     EXPECT_EQ(QuoteString("a b"), "\"a b\"");
     EXPECT_EQ(QuoteStringW(L""), L"\"\"");
+    // A tab or other control character inside a quoted name is spelt out, not printed blank.
+    EXPECT_EQ(QuoteString("\tIsISpyItem"), "\"\\tIsISpyItem\"");
+    EXPECT_EQ(QuoteString("a\r\n\x01\x7F\xC3\xA9"), "\"a\\r\\n\\x01\\x7F\xC3\xA9\"");
+    EXPECT_EQ(QuoteStringW(L"d\u00E9\t"), L"\"d\u00E9\\t\"");
     EXPECT_EQ(JoinStrings({}, ","), "");
     EXPECT_EQ(JoinStrings({"a"}, ","), "a");
     EXPECT_EQ(JoinStrings({"a", "", "c"}, ", "), "a, , c");
@@ -299,6 +303,10 @@ TEST(TextUtilsTest, SplitDropsEmptyItemsAndAppends)
         {",,,", ",", {}},
         {"whole", "", {"whole"}},
         {"png|jng||jpg", "|", {"png", "jng", "jpg"}},
+        // Where a blank separates, a tab does too; elsewhere a tab is text.
+        {"100\t450", " ", {"100", "450"}},
+        {"a,\tb \t c", ", ", {"a", "b", "c"}},
+        {"a\tb,c", ",", {"a\tb", "c"}},
     };
     for (const auto& c : cases)
     {

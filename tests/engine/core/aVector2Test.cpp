@@ -91,6 +91,8 @@ TEST(aVector2Test, TextForms)
     } cases[] = {
         {"3     4.5", {3.0f, 4.5f}},  {"7", {7.0f, -1.0f}},   {"", {-1.0f, -1.0f}},
         {"  8 9 10", {8.0f, 9.0f}},   {"abc 2", {0.0f, 2.0f}}, {"1.5e1 -2", {15.0f, -2.0f}},
+        // A tab typed between the numbers of a layout's "Position" is a blank too.
+        {"100\t450", {100.0f, 450.0f}}, {"8 \t 9", {8.0f, 9.0f}},
     };
     for (const auto& c : cases)
     {

@@ -144,15 +144,24 @@ TEST_F(CVizObjectManagerTest, UnknownClassesNameTheLineInUseInBoundedLines)
     EXPECT_TRUE(Logged("vorn::LogLineBudget. 11 more lines about \"gamedata:_Locations/Village/Hall/\" left out"));
 }
 
-TEST_F(CVizObjectManagerTest, ARepeatedLayoutNameIsDroppedWhole)
+// The first line of a name is kept; each later one (in any letter case) is
+// named with its file and line and the line it repeats.
+TEST_F(CVizObjectManagerTest, ARepeatedLayoutNameIsDroppedWholeAndNamed)
 {
-    Write("layouts.list", "@door {Position=1 2;Size=3 4}\n@door {Position=50 60;Size=70 80}\n@hall {Size=1 1}\n");
+    Write("layouts.list", "@door {Position=1 2;Size=3 4}\n@door {Position=50 60;Size=70 80}\n@hall {Size=1 1}\n"
+                          "@DOOR {Position=9 9}\n");
     Write("objects.ini", "[next]\nPrevObject=door\n");
     log.Clear();
     EXPECT_EQ(Create(), (std::vector<std::string>{"door", "next", "hall"}));
     EXPECT_FALSE(Logged("[next]"));
+    EXPECT_FALSE(Logged("error create section"));
     EXPECT_EQ(manager.GetObjectA("door", true)->GetPosition(), aVector2(1, 2));
     EXPECT_EQ(manager.GetObjectA("hall", true)->GetPosition(), aVector2(0, 0));
+    for (const auto& [line, name] : {std::pair<int, const char*>{2, "door"}, {4, "DOOR"}})
+        EXPECT_TRUE(Logged("Error in file: \"gamedata:_Locations/Village/Hall/layouts.list\" line " +
+                           std::to_string(line) + ": \"" + name +
+                           "\" is listed again (first at line 1): the first is kept and this line is left out."))
+            << line;
 }
 
 // A room's files declaring objects past the most a room may hold: the first

@@ -2341,5 +2341,52 @@ TEST(ChapterCheckTest, AZoomedFullRoomPictureListedAfterTheWayOutIsNamed)
     }
 }
 
+// Slips a newcomer makes in a room's list: each is named at its line, as the fix must be written.
+TEST(ChapterCheckTest, ANewcomersListSlipsAreNamedAsTheyMustBeMended)
+{
+    const std::string room = "_Locations/Village/Cellar/";
+    const struct
+    {
+        const char* what;
+        const char* roomIni;
+        const char* lastLine;
+        const char* picture;
+        const char* wanted;
+    } rows[] = {
+        // The game keeps the first "skull" and leaves this line out.
+        {"an object listed twice", "[Room]\nClass=GameRoom\n", "skull {Position=90 90}\n", nullptr,
+         "_Locations/Village/Cellar/layouts.list:6: \"skull\""},
+        // A key indented with a tab is another key; the tab is shown, not printed blank.
+        {"an indented key", "[Room]\nClass=GameRoom\n\tClass=GameRoom\n", "skull2 {Position=90 90}\n", nullptr,
+         "unknown key \"\\tClass\" in section [Room]"},
+        // The cabinet looks up "FIGURE_" and the id of [ObjectsMap] as spelt there.
+        {"a figure spelt in small letters", "[Room]\nClass=HutCabinetMG\n[ObjectsMap]\nID=Bolt\n",
+         "figure_bolt {Position=30 30}\n", "figure_bolt.png",
+         "_Locations/Village/Cellar/layouts.list:6: \"figure_bolt\" is spelt unlike the item \"FIGURE_Bolt\""},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write(room + "room.ini", row.roomIni);
+        dir.Write(room + "layouts.list", std::string("cellar {Position=0 0;Clickable=0}\n"
+                                                     "m_trapdoor {Position=400 300}\n"
+                                                     "skull {Position=10 10}\n"
+                                                     "cup {Position=20 20;RotateAngle=5}\n"
+                                                     "cup_hover {Position=20 20}\n") +
+                                             row.lastLine);
+        if (row.picture != nullptr)
+        {
+            dir.Write(room + "Images/" + row.picture, "x");
+            dir.Write(room + "Locale/room.strings", "MG_Description = \"Open it.\"\n");
+            dir.Write("_Chapters/Main/Cellar.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n"
+                                                   "function OnPuzzleWin()\n  cstore.open = 1\nend\n");
+        }
+        const std::string listed = Listed(Check(dir.Path()));
+        EXPECT_NE(listed.find(row.wanted), std::string::npos) << listed;
+    }
+}
+
 } // namespace
 } // namespace vorn::tools
