@@ -27,7 +27,6 @@
 #include "tests/support/Doubles.h"
 
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdint>
@@ -69,37 +68,6 @@ std::vector<uint32_t> Picture()
 
 constexpr uint32_t kBlankSide = 4096;
 
-// A 1-bit grey PNG of blank rows: a few kilobytes for side x side pixels.
-std::string BlankPng(const uint32_t side)
-{
-    const auto be32 = [](std::string& out, const uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(char(value >> shift));
-    };
-    const auto chunk = [&be32](std::string& out, const char* type, const std::string& data)
-    {
-        be32(out, uint32_t(data.size()));
-        const std::string typed = std::string(type, 4) + data;
-        out += typed;
-        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-    };
-    const std::string rows(size_t(side) * (1 + (side + 7) / 8), '\0');
-    uLongf size = compressBound(uLong(rows.size()));
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
-              uLong(rows.size()), 9);
-    packed.resize(size);
-    std::string header;
-    be32(header, side);
-    be32(header, side);
-    header += std::string("\x01\x00\x00\x00\x00", 5);
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", "");
-    return out;
-}
 
 // The files, a graphics server on the recording device, and the image type.
 struct Fixture
@@ -117,12 +85,12 @@ struct Fixture
             !aFileSystem::SaveFile(aPath(folder.Combine(L"room.jpg")), jpeg.data(), uint32_t(jpeg.size())))
             std::abort();
         // The cheapest files for their pixels: 1-bit grey PNGs of blank rows.
-        const std::string blank = BlankPng(kBlankSide);
+        const std::string blank = vorn::test::MakeBlankPng(kBlankSide);
         if (!aFileSystem::SaveFile(aPath(folder.Combine(L"blank.png")), blank.data(), uint32_t(blank.size())) ||
             !aFileSystem::SaveFile(aPath(folder.Combine(L"blank.mask")), blank.data(), uint32_t(blank.size())))
             std::abort();
         // A mask at its largest sides.
-        const std::string largest = BlankPng(16384);
+        const std::string largest = vorn::test::MakeBlankPng(16384);
         if (!aFileSystem::SaveFile(aPath(folder.Combine(L"largest.mask")), largest.data(), uint32_t(largest.size())))
             std::abort();
 

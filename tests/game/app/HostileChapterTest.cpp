@@ -5,6 +5,7 @@
 // sanitizer report, no freeze), nothing outside the game was read, the log has
 // the line once and it names the script and line, the log's run markers are
 // the program's own, and the player's earlier save is whole.
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/game/app/ProgramHome.h"
 #include "tests/support/TempDir.h"
 
@@ -17,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include <zlib.h>
 
 namespace vorn::test::hostile
 {
@@ -81,48 +81,16 @@ std::string TwoMiB()
     return text;
 }
 
-// A 1-bit grey PNG of blank rows, side by side pixels: a few kilobytes of
-// file for hundreds of millions of pixels.
-std::string BlankPng(const uint32_t side)
-{
-    const auto be32 = [](std::string& out, const uint32_t value)
-    {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(char(value >> shift));
-    };
-    const auto chunk = [&be32](std::string& out, const char* type, const std::string& data)
-    {
-        be32(out, uint32_t(data.size()));
-        const std::string typed = std::string(type, 4) + data;
-        out += typed;
-        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
-    };
-    const std::string rows(size_t(side) * (1 + (side + 7) / 8), '\0');
-    uLongf size = compressBound(uLong(rows.size()));
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
-              uLong(rows.size()), 9);
-    packed.resize(size);
-    std::string header;
-    be32(header, side);
-    be32(header, side);
-    header += std::string("\x01\x00\x00\x00\x00", 5);
-    std::string out("\x89PNG\r\n\x1a\n", 8);
-    chunk(out, "IHDR", header);
-    chunk(out, "IDAT", packed);
-    chunk(out, "IEND", "");
-    return out;
-}
 
 // A mask at its largest sides (33 KB of file), and a picture at the most pixels a
 // picture may have (2 KB).
 std::string LargestMask()
 {
-    return BlankPng(16384);
+    return MakeBlankPng(16384);
 }
 std::string LargestPicture()
 {
-    return BlankPng(4096);
+    return MakeBlankPng(4096);
 }
 
 // The lowered totals of the memory rows: the game holds about 21 MB at the

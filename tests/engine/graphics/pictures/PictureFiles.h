@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 // Small picture files made in memory, for tests and benchmarks. Pixels are ARGB
 // words, top row first.
@@ -187,6 +188,39 @@ inline std::vector<uint32_t> MakePattern(uint32_t width, uint32_t height, uint32
             argb[size_t(y) * width + x] = alpha << 24 | (x * 37 + y * 11) % 256 << 16 |
                                           (y * 53 + 7) % 256 << 8 | (x * 13 + y * 29) % 256;
     return argb;
+}
+
+// A 1-bit grey PNG of blank rows, side by side pixels: a few kilobytes of
+// file for hundreds of millions of pixels.
+inline std::string MakeBlankPng(const uint32_t side)
+{
+    const auto be32 = [](std::string& out, const uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(char(value >> shift));
+    };
+    const auto chunk = [&be32](std::string& out, const char* type, const std::string& data)
+    {
+        be32(out, uint32_t(data.size()));
+        const std::string typed = std::string(type, 4) + data;
+        out += typed;
+        be32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+    };
+    const std::string rows(size_t(side) * (1 + (side + 7) / 8), '\0');
+    uLongf size = compressBound(uLong(rows.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(&packed[0]), &size, reinterpret_cast<const Bytef*>(rows.data()),
+              uLong(rows.size()), 9);
+    packed.resize(size);
+    std::string header;
+    be32(header, side);
+    be32(header, side);
+    header += std::string("\x01\x00\x00\x00\x00", 5);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    chunk(out, "IHDR", header);
+    chunk(out, "IDAT", packed);
+    chunk(out, "IEND", "");
+    return out;
 }
 
 } // namespace vorn::test
