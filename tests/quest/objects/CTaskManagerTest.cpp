@@ -51,13 +51,18 @@ private:
         if (data != nullptr)
             events += ":" + static_cast<CGameTask*>(data)->GetName();
     }
+    // A row's wording is a question asked of the panel, carrying no task: not news.
     int OnManager(CTaskManager*, int32_t code, void* data)
     {
+        if (code == CTaskManager::TM_RowText)
+            return 0;
         PAdd(m_manager, code, data);
         return 0;
     }
     int OnTask(CGameTask*, int32_t code, void* data)
     {
+        if (code == CGameTask::TASK_RowText)
+            return 0;
         PAdd(m_task, code, data);
         return 0;
     }

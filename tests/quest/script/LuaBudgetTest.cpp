@@ -730,7 +730,9 @@ TEST_F(FrameBudgetTest, LongPiecesAndPatternsAreChargedBeforeTheirWork)
 // past a frame too short for it. The block is not made; the state goes on.
 TEST_F(FrameBudgetTest, ALargeBlockIsChargedItsFreshPagesBeforeItIsMade)
 {
-    constexpr double frame = 0.05;
+    // Below the 42 ms the smallest block (4 MiB) is charged, with room to spare
+    // for a build whose own work before it is fast.
+    constexpr double frame = 0.03;
     const char* const bodies[] = {
         "u = s .. s",
         "u = s:reverse()",
@@ -750,7 +752,7 @@ TEST_F(FrameBudgetTest, ALargeBlockIsChargedItsFreshPagesBeforeItIsMade)
         const std::vector<std::string> lines = CallHook(hook.c_str());
         ASSERT_EQ(lines.size(), 1u) << body;
         EXPECT_NE(lines[0].find("stopped in \"" + hook + "\""), std::string::npos) << lines[0];
-        EXPECT_NE(lines[0].find("budget of 0.05 seconds a frame"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("budget of 0.03 seconds a frame"), std::string::npos) << lines[0];
         EXPECT_EQ(lines[0].find("not enough memory"), std::string::npos) << lines[0];
         EXPECT_EQ(Run("return type(u) == 'string' and #u or 0"), "0") << body;
         LuaStartFrame(kFrame);

@@ -58,7 +58,7 @@ TEST(SpriteSheetParser, OneLineTable)
         // Numbers: blanks skipped, a sign, digits to the first non-digit, kept to 16 bits.
         {"b {Rect=  -3   +4 5px 6;}", true, "b", Rect(-3, 4, 5, 6), {}},
         {"b {Rect=70000 -1 65537 1 99}", true, "b", Rect(4464, -1, 1, 1), {}},
-        {"b {Rect=1\t2 3 4}", true, "b", Rect(1, 3, 4, 0), {}},
+        {"b {Rect=1\t2 3 4}", true, "b", Rect(1, 2, 3, 4), {}},
         // The last Rect item wins; numbers it lacks keep the earlier ones.
         {"b {Rect=1 2 3 4;Rect=9}", true, "b", Rect(9, 2, 3, 4), {}},
         // The name: the text before the last space in front of the "{".
