@@ -93,13 +93,14 @@ std::string LargestPicture()
     return MakeBlankPng(4096);
 }
 
-// The lowered totals of the memory rows: the game holds about 21 MB at the
-// courtyard; the chapter's 8 MB fit beside it, the courtyard's 30 MB more do
+// The lowered totals of the memory rows: the game held about 21 MB at the
+// courtyard, more since its cursors', videos' and stores' own memory is counted
+// (a total of 40 MiB then left the chapter no room); the chapter's 8 MB fit beside it, the courtyard's 30 MB more do
 // not (its first 6 MB do: the refusal comes part-way); a read of 10,000 widgets
 // takes 80 MB; a load of the text keeps 8 MB, and one of the first loads passes
 // the total. The rows do no more work in the start frame than they need: that
 // frame is bounded, and fresh memory and reading are slow under the sanitizers.
-constexpr unsigned kScriptsTotalMiB = 40;
+constexpr unsigned kScriptsTotalMiB = 48;
 constexpr unsigned kGuiTotalMiB = 64;
 constexpr unsigned kTextsTotalMiB = 32;
 
