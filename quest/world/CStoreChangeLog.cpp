@@ -86,11 +86,20 @@ bool CStoreChangeLog::PTold(const CatchUp& catchUp, const uint64_t mark, const s
         return true;
     if (change <= catchUp.upTo)
     {
-        const std::string* const resume =
-            catchUp.paused ? catchUp.resume : catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
+        const std::string* const resume = catchUp.paused ? catchUp.resume : PResume(catchUp);
         return resume == nullptr || key < *resume;
     }
     return change <= catchUp.liveUpTo;
+}
+
+const std::string* CStoreChangeLog::PResume(const CatchUp& catchUp) const
+{
+    if (catchUp.next < catchUp.keys.size())
+        return catchUp.keys[catchUp.next];
+    // Listed keys all told: the walk goes on from where it stands.
+    if (!catchUp.byNumber && catchUp.at != m_changes.end())
+        return &catchUp.at->first;
+    return nullptr;
 }
 
 void CStoreChangeLog::BeginCatchUp(const std::string& room)
@@ -124,7 +133,7 @@ void CStoreChangeLog::BeginCatchUp(const std::string& room)
 bool CStoreChangeLog::GatherCatchUp(const std::string& room, size_t steps)
 {
     const auto found = m_catchUps.find(room);
-    if (found == m_catchUps.end() || !found->second.gathering)
+    if (found == m_catchUps.end() || (!found->second.gathering && !found->second.refilling))
         return true;
     CatchUp& catchUp = found->second;
     // A key changed since the catch-up began is heard as it happens: only
@@ -150,17 +159,20 @@ bool CStoreChangeLog::GatherCatchUp(const std::string& room, size_t steps)
     }
     else
     {
-        // Grown in one step: a vector doubling under a million keys would copy them in one call.
-        if (catchUp.keys.empty() && catchUp.at == m_changes.begin())
-            catchUp.keys.reserve(static_cast<size_t>(std::min<uint64_t>(catchUp.upTo - catchUp.mark, m_changes.size())));
-        for (; catchUp.at != m_changes.end() && steps > 0; ++catchUp.at, --steps)
+        if (catchUp.keys.capacity() == 0)
+            catchUp.keys.reserve(static_cast<size_t>(std::min<uint64_t>(
+                {catchUp.upTo - catchUp.mark, uint64_t{m_changes.size()}, uint64_t{kMaxListedKeys}})));
+        for (; catchUp.at != m_changes.end() && steps > 0 && catchUp.keys.size() < kMaxListedKeys;
+             ++catchUp.at, --steps)
             if (waits(catchUp.at->first, catchUp.at->second))
                 catchUp.keys.push_back(&catchUp.at->first);
-        if (catchUp.at != m_changes.end())
+        if (catchUp.at != m_changes.end() && catchUp.keys.size() < kMaxListedKeys)
             return false;
     }
     catchUp.gathering = false;
-    catchUp.prior.reset();
+    catchUp.refilling = false;
+    if (catchUp.byNumber || catchUp.at == m_changes.end())
+        catchUp.prior.reset();
     return true;
 }
 
@@ -176,18 +188,38 @@ const std::string* CStoreChangeLog::NextCatchUpKey(const std::string& room)
     if (found == m_catchUps.end() || found->second.paused)
         return nullptr;
     CatchUp& catchUp = found->second;
-    if (catchUp.gathering)
-        GatherCatchUp(room, SIZE_MAX);
-    while (catchUp.next < catchUp.keys.size())
+    for (;;)
     {
-        const std::string* const key = catchUp.keys[catchUp.next++];
-        if (ChangeOf(*key) <= catchUp.upTo)
+        if (catchUp.gathering || catchUp.refilling)
+            GatherCatchUp(room, SIZE_MAX);
+        while (catchUp.next < catchUp.keys.size())
+        {
+            const std::string* const key = catchUp.keys[catchUp.next++];
+            if (ChangeOf(*key) > catchUp.upTo)
+                continue;
+            // The list told: the next few are listed as the caller gathers
+            // (the key points into the log, not the list).
+            if (catchUp.next == catchUp.keys.size())
+                PStartRefill(catchUp);
             return key;
+        }
+        if (!PStartRefill(catchUp))
+            break;
     }
     // Whatever changed since it began, the room heard as it happened.
     m_heard[room] = catchUp.liveUpTo;
     m_catchUps.erase(found);
     return nullptr;
+}
+
+bool CStoreChangeLog::PStartRefill(CatchUp& catchUp) const
+{
+    if (catchUp.byNumber || catchUp.at == m_changes.end())
+        return false;
+    catchUp.keys.clear();
+    catchUp.next = 0;
+    catchUp.refilling = true;
+    return true;
 }
 
 CStoreChangeLog::CatchUp CStoreChangeLog::PPaused(const CatchUp& catchUp) const
@@ -208,7 +240,7 @@ CStoreChangeLog::CatchUp CStoreChangeLog::PPaused(const CatchUp& catchUp) const
     }
     paused.upTo = catchUp.upTo;
     paused.liveUpTo = catchUp.liveUpTo;
-    paused.resume = catchUp.next < catchUp.keys.size() ? catchUp.keys[catchUp.next] : nullptr;
+    paused.resume = PResume(catchUp);
     return paused;
 }
 

@@ -45,10 +45,11 @@ public:
     void BeginCatchUp(const std::string& room);
     // The room has keys waiting (or being gathered) and hears them in the frames to come.
     bool IsCatchingUp(const std::string& room) const;
-    // Gathers, looking at no more than steps keys, the keys waiting for the
-    // room; true once they are all gathered (or none wait), and NextCatchUpKey
-    // tells them. A game saved or a room left meanwhile keeps what it had
-    // been told.
+    // Gathers, looking at no more than steps keys, the next keys waiting for
+    // the room (a few thousand at most, listed); true once they are listed (or
+    // none wait), and NextCatchUpKey tells them. Once told, the next are
+    // gathered the same way. A game saved or a room left meanwhile keeps what
+    // it had been told.
     bool GatherCatchUp(const std::string& room, size_t steps);
     // The next key the room is to hear, or null when it has heard them all (its
     // catch-up then ends). A key changed since the catch-up began is passed over:
@@ -84,7 +85,9 @@ public:
 private:
     struct CatchUp
     {
-        std::vector<const std::string*> keys; // ascending; point into m_changes; empty when paused
+        // Ascending; point into m_changes; empty when paused. At most
+        // kMaxListedKeys: a walk of the keys lists the next few once these are told.
+        std::vector<const std::string*> keys;
         size_t next = 0;
         uint64_t upTo = 0; // the count when it began
         // The keys before it (all, when null) numbered up to upTo were told.
@@ -95,18 +98,31 @@ private:
 
         // While the keys are gathered (nothing told yet):
         bool gathering = false;
+        // While the walk lists the next keys, those before told.
+        bool refilling = false;
         uint64_t mark = 0; // the room's mark when it began
         // Few changes since the mark: looked at by number up to this, then sorted.
         bool byNumber = false;
         uint64_t gatheredTo = 0;
         // Else every key, ascending: the next to look at.
         std::map<std::string, uint64_t>::const_iterator at;
-        // The catch-up cut short before this one: what it had told.
+        // The catch-up cut short before this one: what it had told (kept until
+        // the walk ends, since it passes over what that one told).
         std::shared_ptr<const CatchUp> prior;
     };
 
     // Most changes since the mark gathered by number and sorted at once.
     static constexpr uint64_t kMaxSortedChanges = 4096;
+    // Most keys a room's list holds: what waits grows with the store, the
+    // list does not (a million keys waiting would hold 8 MB outside the
+    // memory account).
+    static constexpr size_t kMaxListedKeys = 4096;
+
+    // The list told while the walk has keys left: empties it to list the
+    // next; false when nothing is left to list.
+    bool PStartRefill(CatchUp& catchUp) const;
+    // The first key not yet told of a catch-up that is not paused; null when none is left.
+    const std::string* PResume(const CatchUp& catchUp) const;
 
     // Whether the room heard the key's change numbered change.
     bool PTold(const CatchUp& catchUp, uint64_t mark, const std::string& key, uint64_t change) const;

@@ -305,13 +305,8 @@ struct aSerializeUnit::PTreeCharge
     void Add(const uint64_t bytes)
     {
         used += bytes;
-        if (used <= charge.GetBytes())
-            return;
-        // A step that does not fit falls back to the bytes themselves: a tree
-        // that fits the account is never refused for the step's sake.
-        const uint64_t more = used - charge.GetBytes();
-        if (!(more < kStepBytes && charge.TryGrow(kStepBytes)) &&
-            !charge.Grow(more, file, L"a saved tree", L"vorn::aSerialize::aSerializeUnit::Transfer()."))
+        if (!charge.CoverInSteps(used, kStepBytes, file, [] { return std::wstring(L"a saved tree"); },
+                                 L"vorn::aSerialize::aSerializeUnit::Transfer()."))
             throw aSerializeException(aSerializeException::OpenFailed, file, 0,
                                       L"larger in memory than the game's memory for data");
     }
@@ -333,8 +328,7 @@ void aSerializeUnit::Transfer(aSerializeUnit& stream, aMemoryCharge& charge, con
     PReadTree(stream, 0, &counted);
     // Built: the step taken last is given back, or what a save's sections
     // build next would find it taken.
-    if (charge.GetBytes() > counted.used)
-        charge.Shrink(charge.GetBytes() - counted.used);
+    charge.TrimTo(counted.used, 0);
 }
 
 template <class Put> void aSerializeUnit::PEmitTree(Put& put, const int depth) const

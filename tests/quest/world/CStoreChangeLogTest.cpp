@@ -7,6 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORN_TEST_SANITIZED_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORN_TEST_SANITIZED_HEAP 1
+#endif
+#ifdef VORN_TEST_SANITIZED_HEAP
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #include <array>
 #include <functional>
 #include <map>
@@ -66,6 +80,16 @@ int Read(CStoreChangeLog& log, const CGameDataStore& store, const std::function<
 void Text(aSerializeUnit& unit, std::string text) { vorn::aSerialize::SerializeString(unit, text); }
 
 void Size(aSerializeUnit& unit, uint32_t size) { unit.SerializeSize(size); }
+
+// The bytes the process holds on its heap.
+uint64_t HeapBytes()
+{
+#ifdef VORN_TEST_SANITIZED_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 } // namespace
 
@@ -357,6 +381,53 @@ TEST(StoreChangeLogTest, WaitingKeysAreGatheredAFewAtATimeAndACutLosesNothing)
             while (const std::string* key = room->NextCatchUpKey("Hall"))
                 heard.push_back(*key);
             EXPECT_EQ(heard, waiting);
+            EXPECT_EQ(Entry(*room, "Hall"), Keys{});
+        }
+}
+
+// However many keys wait for a room, the room's list of them holds a few at a
+// time (it was 8 bytes a waiting key, outside the memory account); a cut in
+// the middle of a later list, or just past one, loses no key and tells none
+// twice. Rows of keys told before the cut.
+TEST(StoreChangeLogTest, ARoomListsAFewOfTheKeysWaitingHoweverManyWait)
+{
+    Keys keys;
+    for (int i = 0; i < 20000; ++i)
+        keys.push_back("k" + std::to_string(100000 + i));
+    const CGameDataStore store = StoreOf(keys);
+    for (const size_t told : {size_t{0}, size_t{4095}, size_t{4096}, size_t{4097}, size_t{9000}, size_t{19999}})
+        for (const bool save : {false, true})
+        {
+            SCOPED_TRACE(std::to_string(told) + (save ? " told, a save" : " told, the room left"));
+            CStoreChangeLog log;
+            for (const std::string& key : keys)
+                log.NoteChange(key);
+            const uint64_t before = HeapBytes();
+            log.BeginCatchUp("Hall");
+            while (!log.GatherCatchUp("Hall", 1000))
+            {
+            }
+            EXPECT_LT(HeapBytes() - before, uint64_t{64} << 10);
+            Keys heard;
+            for (size_t i = 0; i < told; ++i)
+            {
+                heard.push_back(*log.NextCatchUpKey("Hall"));
+                // The caller lists the next keys a few steps at a time, as the chapter does.
+                while (!log.GatherCatchUp("Hall", 1000))
+                {
+                }
+            }
+            CStoreChangeLog copy;
+            CStoreChangeLog* room = &log;
+            log.PauseCatchUp("Hall");
+            if (save)
+            {
+                ASSERT_EQ(Read(copy, store, [&](aSerializeUnit& unit) { log.Serialize(unit, store); }), -1);
+                room = &copy;
+            }
+            for (const std::string& key : Entry(*room, "Hall"))
+                heard.push_back(key);
+            EXPECT_EQ(heard, keys);
             EXPECT_EQ(Entry(*room, "Hall"), Keys{});
         }
 }
