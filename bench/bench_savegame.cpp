@@ -382,6 +382,34 @@ void BM_SaveGameLargestAfterLoad(benchmark::State& state)
                            });
 }
 
+// A store's section at its largest, written by the store (a run of entries at
+// a time) against the same bytes written a field at a time, as the store wrote
+// them before, as "baseline_s" in the same iteration; processor seconds each.
+void BM_StoreSectionLargest(benchmark::State& state)
+{
+    qe::CGameDataStore store;
+    test::FillLargestStore(store);
+    double seconds = 0.0;
+    double baseline = 0.0;
+    bool same = true;
+    for (auto _ : state)
+    {
+        aSerialize::aSerializeUnit fields(aSerialize::aSerializeUnit::ModeWrite);
+        baseline += bench::ProcessorSeconds([&] { test::WriteLargestStore(fields); });
+        aSerialize::aSerializeUnit runs(aSerialize::aSerializeUnit::ModeWrite);
+        seconds += bench::ProcessorTimeIteration(state, [&] { store.Serialize(runs, 0); });
+        same = same && runs.GetData() == fields.GetData();
+    }
+    if (!same)
+    {
+        state.SkipWithError("the store wrote other bytes");
+        return;
+    }
+    state.counters["s"] = seconds / double(state.iterations());
+    state.counters["baseline_s"] = baseline / double(state.iterations());
+    state.counters["ratio"] = seconds / baseline;
+}
+
 // The largest save a game may bring back: the stores at their bounds with
 // every chapter key changed (the change log at its most too), the chapter's
 // values taking what the stores leave beside the rooms. Processor seconds of
@@ -467,6 +495,7 @@ BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->Min
 BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGameLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChapterSectionKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_StoreSectionLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 // Last: its stores stay full, for the largest save of all.
 BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -9,6 +9,8 @@
 #include "quest/script/LuaBudget.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace qe
 {
@@ -90,6 +92,114 @@ void PSerializeVariant(aSerializeUnit& unit, aVariant& value)
         throw aSerializeException(aSerializeException::BadSize, L"data store value");
     }
 }
+
+// A store's entries as its section holds them (the form PSerializeVariant and
+// SerializeString write), put a run at a time into the unit: a million keys
+// written a field at a time cost more than their bytes.
+class PRunWriter
+{
+public:
+    explicit PRunWriter(aSerializeUnit& unit) : m_unit(unit), m_run(kRunBytes) {}
+
+    void Size(const uint32_t value)
+    {
+        Room(6);
+        uint8_t field[6];
+        const size_t length = aSerializeUnit::EncodeSize(value, field);
+        std::memcpy(m_run.data() + m_at, field, length);
+        m_at += length;
+    }
+    // The low bytes (1 to 4) of value.
+    void Little(const uint32_t value, const size_t bytes)
+    {
+        Room(4);
+        vorn::WriteLEBytes(m_run.data() + m_at, value, bytes);
+        m_at += bytes;
+    }
+    void Bytes(const std::string& text)
+    {
+        Size(static_cast<uint32_t>(text.size()));
+        if (text.size() > kRunBytes / 2)
+        {
+            Flush();
+            // Only read: the unit writes.
+            m_unit.SerializeBytes(const_cast<char*>(text.data()), static_cast<int32_t>(text.size()));
+            return;
+        }
+        Room(text.size());
+        std::memcpy(m_run.data() + m_at, text.data(), text.size());
+        m_at += text.size();
+    }
+    void Variant(const aVariant& value)
+    {
+        const int32_t tag = value.GetType();
+        Little(static_cast<uint32_t>(tag), 4);
+        switch (tag)
+        {
+        case aVariant::TYPE_EMPTY:
+            break;
+        case aVariant::TYPE_BOOL:
+            Little(value.GetBool() ? 1 : 0, 1);
+            break;
+        case aVariant::TYPE_CHAR:
+            Little(static_cast<uint32_t>(value.GetChar()), 1);
+            break;
+        case aVariant::TYPE_SHORT:
+            Little(static_cast<uint32_t>(value.GetShort()), 2);
+            break;
+        case aVariant::TYPE_USHORT:
+            Little(value.GetUShort(), 2);
+            break;
+        case aVariant::TYPE_INT:
+            Little(static_cast<uint32_t>(value.GetInt()), 4);
+            break;
+        case aVariant::TYPE_UINT:
+            Little(value.GetUInt(), 4);
+            break;
+        case aVariant::TYPE_FLOAT:
+        {
+            const float number = value.GetFloat();
+            uint32_t bits = 0;
+            std::memcpy(&bits, &number, sizeof bits);
+            Little(bits, 4);
+            break;
+        }
+        case aVariant::TYPE_DOUBLE:
+        {
+            const double number = value.GetDouble();
+            uint64_t bits = 0;
+            std::memcpy(&bits, &number, sizeof bits);
+            Little(static_cast<uint32_t>(bits), 4);
+            Little(static_cast<uint32_t>(bits >> 32), 4);
+            break;
+        }
+        case aVariant::TYPE_STRING:
+            Bytes(value.GetString());
+            break;
+        default:
+            throw aSerializeException(aSerializeException::BadSize, L"data store value");
+        }
+    }
+    void Flush()
+    {
+        if (m_at != 0)
+            m_unit.SerializeBytes(m_run.data(), static_cast<int32_t>(m_at));
+        m_at = 0;
+    }
+
+private:
+    static constexpr size_t kRunBytes = size_t{64} << 10;
+
+    void Room(const size_t bytes)
+    {
+        if (m_at + bytes > m_run.size())
+            Flush();
+    }
+
+    aSerializeUnit& m_unit;
+    std::vector<uint8_t> m_run;
+    size_t m_at = 0;
+};
 
 // Charges a store call by the bytes it copies: a text of up to the store's
 // whole bound is copied several times over (out of the script, into the
@@ -207,14 +317,14 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     {
         // Written in one run: at most kEntryBytes + 2 bytes an entry besides its key and text.
         unit.Reserve(m_bytes + 2 * m_values.size() + 6);
-        uint32_t count = static_cast<uint32_t>(m_values.size());
-        unit.SerializeSize(count);
-        for (auto& [key, value] : m_values)
+        PRunWriter writer(unit);
+        writer.Size(static_cast<uint32_t>(m_values.size()));
+        for (const auto& [key, value] : m_values)
         {
-            std::string name = key;
-            vorn::aSerialize::SerializeString(unit, name);
-            PSerializeVariant(unit, value);
+            writer.Bytes(key);
+            writer.Variant(value);
         }
+        writer.Flush();
         return;
     }
     if (unit.GetMode() != aSerializeUnit::ModeRead)

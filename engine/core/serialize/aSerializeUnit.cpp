@@ -93,6 +93,11 @@ std::wstring PWiden(const std::string& text)
 
 aSerializeUnit::aSerializeUnit(const int32_t mode) : m_mode(mode) {}
 
+size_t aSerializeUnit::EncodeSize(const uint32_t value, uint8_t (&bytes)[6])
+{
+    return PEncodeSize(value, bytes);
+}
+
 void aSerializeUnit::Reserve(const size_t bytes)
 {
     if (m_mode == ModeWrite && bytes > m_data.capacity() - m_data.size())

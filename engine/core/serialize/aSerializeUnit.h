@@ -68,6 +68,8 @@ public:
     // One size field. Reading replaces value; with fixed set a stored value that
     // differs from the one passed in raises code 5.
     void SerializeSize(uint32_t& value, bool fixed = false);
+    // The bytes of value's size field, as SerializeSize writes them; their count.
+    static size_t EncodeSize(uint32_t value, uint8_t (&bytes)[6]);
 
     // Guards for counts read from a file, to call before sizing a container:
     // code 6 when count elements of at least bytesEach bytes cannot fit in the

@@ -12,6 +12,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace qe::test
@@ -294,6 +295,42 @@ TEST_F(DataStoreTest, SavedFormHasEveryTagInKeyOrder)
     for (const auto& [key, value] : store.GetValues())
         EXPECT_TRUE(copy.GetValue(key) == value) << key;
     EXPECT_TRUE(copy.IsKeyExists("0"));
+}
+
+// A section written a run at a time has the form written a field at a time,
+// where entries cross from one run to the next and where a key or a text is
+// longer than a run holds.
+TEST_F(DataStoreTest, ALargeSectionHasTheFormOfItsEntriesInKeyOrder)
+{
+    std::vector<uint8_t> expected = SizeField(30002);
+    aVariant v;
+    for (int i = 0; i < 30000; ++i)
+    {
+        char key[8];
+        std::snprintf(key, sizeof key, "k%05d", i);
+        v.SetInt(i * 7919);
+        ASSERT_TRUE(store.SetValue(key, v));
+        AppendString(expected, key);
+        const uint32_t value = uint32_t(i * 7919);
+        Append(expected, {5, 0, 0, 0, uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
+    }
+    const std::string longKey = "l" + std::string(70000, 'k');
+    const std::string longText(100000, 't');
+    v.SetString(longText);
+    ASSERT_TRUE(store.SetValue(longKey, v));
+    AppendString(expected, longKey);
+    Append(expected, {9, 0, 0, 0});
+    AppendString(expected, longText);
+    v.SetDouble(0.5);
+    ASSERT_TRUE(store.SetValue("m", v));
+    AppendString(expected, "m");
+    Append(expected, {8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F});
+
+    const std::vector<uint8_t> saved = Saved(store);
+    EXPECT_EQ(saved, expected);
+    CGameDataStore copy;
+    ASSERT_EQ(ReadInto(copy, saved), -1);
+    EXPECT_TRUE(copy.GetValues() == store.GetValues());
 }
 
 TEST_F(DataStoreTest, DamagedSectionKeepsTheValues)
