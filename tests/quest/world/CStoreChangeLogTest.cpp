@@ -87,7 +87,9 @@ uint64_t HeapBytes()
 #ifdef VORN_TEST_SANITIZED_HEAP
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    // Blocks of the heap and those mapped apart (large ones).
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 #endif
 }
 
