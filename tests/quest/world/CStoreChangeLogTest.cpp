@@ -409,7 +409,8 @@ TEST(StoreChangeLogTest, ARoomListsAFewOfTheKeysWaitingHoweverManyWait)
             while (!log.GatherCatchUp("Hall", 1000))
             {
             }
-            EXPECT_LT(HeapBytes() - before, uint64_t{64} << 10);
+            const uint64_t after = HeapBytes();
+            EXPECT_LT(after > before ? after - before : 0, uint64_t{64} << 10);
             Keys heard;
             for (size_t i = 0; i < told; ++i)
             {
