@@ -436,3 +436,55 @@ TEST(StoreChangeLogTest, ARoomListsAFewOfTheKeysWaitingHoweverManyWait)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A key of a room's list changed while the list is told (a handler sets it) is
+// passed over; where it is the last listed, the rest of the walk is still
+// shared out a few steps at a time, as the chapter calls it, and no key is told
+// twice or never. Here 200,000 keys the room heard lie between the listed keys
+// and the one key left.
+TEST(StoreChangeLogTest, AKeyChangedAtTheEndOfAListLeavesTheWalkSharedOut)
+{
+    CStoreChangeLog log;
+    for (int i = 0; i < 200000; ++i)
+        log.NoteChange("b" + std::to_string(1000000 + i));
+    log.NoteHeard("Hall", log.GetChangeCount());
+    Keys waiting;
+    for (int i = 0; i < 4096; ++i)
+        waiting.push_back("a" + std::to_string(10000 + i));
+    waiting.push_back("c");
+    for (const std::string& key : waiting)
+        log.NoteChange(key);
+
+    log.BeginCatchUp("Hall");
+    Keys heard;
+    size_t walks = 0;
+    while (log.IsCatchingUp("Hall"))
+    {
+        // As the chapter goes on: gathers, then tells one key.
+        if (!log.GatherCatchUp("Hall", 512))
+        {
+            ++walks;
+            continue;
+        }
+        const std::string* const key = log.NextCatchUpKey("Hall");
+        if (key == nullptr)
+            continue;
+        heard.push_back(*key);
+        // The handler of the last key but one sets the last listed key.
+        if (heard.size() == 4095)
+        {
+            log.NoteHeard("Hall", log.NoteChange(waiting[4095]));
+            walks = 0;
+        }
+    }
+    Keys expected = waiting;
+    expected.erase(expected.begin() + 4095);
+    EXPECT_EQ(heard, expected);
+    // The 200,000 keys after the list are walked in the gathering's steps, not in one call.
+    EXPECT_GT(walks, size_t{200000 / 512});
+}
+
+} // namespace qe::test
