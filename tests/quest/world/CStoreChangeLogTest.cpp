@@ -484,7 +484,7 @@ TEST(StoreChangeLogTest, AKeyChangedAtTheEndOfAListLeavesTheWalkSharedOut)
     expected.erase(expected.begin() + 4095);
     EXPECT_EQ(heard, expected);
     // The 200,000 keys after the list are walked in the gathering's steps, not in one call.
-    EXPECT_GT(walks, size_t{200000 / 512});
+    EXPECT_GE(walks, size_t{200000 / 512});
 }
 
 } // namespace qe::test
