@@ -1228,7 +1228,11 @@ bool CChapterBase::PGoOnCatchingUp(CRoomBase& room, const double until)
             continue;
         const std::string* const next = m_storeLog.NextCatchUpKey(name);
         if (next == nullptr)
+        {
+            if (m_storeLog.IsCatchingUp(name))
+                continue;
             return true;
+        }
         // A copy: the handler may change the store.
         const std::string key = *next;
         room.OnChapterStoreEvent(key, m_chapterStore.GetValue(key));

@@ -188,24 +188,23 @@ const std::string* CStoreChangeLog::NextCatchUpKey(const std::string& room)
     if (found == m_catchUps.end() || found->second.paused)
         return nullptr;
     CatchUp& catchUp = found->second;
-    for (;;)
+    if (catchUp.gathering || catchUp.refilling)
+        GatherCatchUp(room, SIZE_MAX);
+    while (catchUp.next < catchUp.keys.size())
     {
-        if (catchUp.gathering || catchUp.refilling)
-            GatherCatchUp(room, SIZE_MAX);
-        while (catchUp.next < catchUp.keys.size())
-        {
-            const std::string* const key = catchUp.keys[catchUp.next++];
-            if (ChangeOf(*key) > catchUp.upTo)
-                continue;
-            // The list told: the next few are listed as the caller gathers
-            // (the key points into the log, not the list).
-            if (catchUp.next == catchUp.keys.size())
-                PStartRefill(catchUp);
-            return key;
-        }
-        if (!PStartRefill(catchUp))
-            break;
+        const std::string* const key = catchUp.keys[catchUp.next++];
+        if (ChangeOf(*key) > catchUp.upTo)
+            continue;
+        // The list told: the next few are listed as the caller gathers
+        // (the key points into the log, not the list).
+        if (catchUp.next == catchUp.keys.size())
+            PStartRefill(catchUp);
+        return key;
     }
+    // The rest passed over: what is left of the walk is the gathering's, a
+    // few steps at a time (a walk here could pass a million keys in one call).
+    if (PStartRefill(catchUp))
+        return nullptr;
     // Whatever changed since it began, the room heard as it happened.
     m_heard[room] = catchUp.liveUpTo;
     m_catchUps.erase(found);

@@ -51,9 +51,11 @@ public:
     // gathered the same way. A game saved or a room left meanwhile keeps what
     // it had been told.
     bool GatherCatchUp(const std::string& room, size_t steps);
-    // The next key the room is to hear, or null when it has heard them all (its
-    // catch-up then ends). A key changed since the catch-up began is passed over:
-    // the room heard it as it happened. Gathers what is left to gather first.
+    // The next key the room is to hear, or null when none is listed now: the
+    // room has heard them all when IsCatchingUp says no (its catch-up then
+    // ends), else the next are to be gathered. A key changed since the
+    // catch-up began is passed over: the room heard it as it happened. Gathers
+    // what is left to gather first.
     const std::string* NextCatchUpKey(const std::string& room);
     // The room left before it heard them all: what it heard is kept for its next entry.
     void PauseCatchUp(const std::string& room);

@@ -54,8 +54,9 @@ Keys Entry(CStoreChangeLog& log, const std::string& room)
 {
     Keys heard;
     log.BeginCatchUp(room);
-    while (const std::string* key = log.NextCatchUpKey(room))
-        heard.push_back(*key);
+    while (log.IsCatchingUp(room))
+        if (const std::string* key = log.NextCatchUpKey(room))
+            heard.push_back(*key);
     return heard;
 }
 
