@@ -588,3 +588,32 @@ TEST_F(ProfileTest, ScriptMethods)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A name the game takes is the one it chooses again at the next start, or
+// it is refused as it is typed: one that began with the letter an editor puts
+// at the head of a text file (U+FEFF) was read back without it, and the next
+// start chose no profile.
+TEST_F(ProfileTest, EveryNameTakenIsChosenAgainAtTheNextStart)
+{
+    const std::string names[] = {"\xEF\xBB\xBF" "Ann", "\xF0\x9F\x98\x80 Ann", " Ann ", "Ann\xC2\x85" "B",
+                                 "\xE2\x80\xA8" "Ann"};
+    for (const std::string& name : names)
+    {
+        Init();
+        // Refused, the player is told (the dialog's message) and nothing is made.
+        if (!manager.CreateProfile(name, true))
+        {
+            EXPECT_FALSE(Exists(fs::u8path(name))) << name;
+            continue;
+        }
+        Init();
+        EXPECT_EQ(manager.GetState(), PMS_LastLoaded) << name;
+        EXPECT_EQ(manager.GetCurrentProfile().GetName(), name);
+        EXPECT_TRUE(manager.DeleteProfile(name)) << name;
+    }
+}
+
+} // namespace qe::test
