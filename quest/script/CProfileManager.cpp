@@ -62,7 +62,9 @@ bool CProfileManager::CheckNewName(const char* const function, const std::string
 {
     const char* reason = nullptr;
     const std::wstring wide = PlayerNameToPath(name);
-    if (!name.empty() && name[0] == '.')
+    // The remembered choice is a text file, whose reader takes a leading U+FEFF
+    // for an editor's signature: the name would not be found at the next start.
+    if (!name.empty() && (name[0] == '.' || name.rfind("\xEF\xBB\xBF", 0) == 0))
         reason = "hidden";
     else if (name.size() + kLongestSuffixBytes > kFileNameBytes)
         reason = "too long";
