@@ -1258,16 +1258,23 @@ TEST_F(QuestEngineTest, TheNextChaptersStartIsChargedLikeAScriptsCall)
     EXPECT_EQ(notice.file, L"_Chapters/second");
 
     // A frame the finished chapter's last hook spent: the next one starts it.
+    // The start is charged about 0.12 s, with wide room on each side.
     MakeEngine();
-    Write("_Chapters/second/_rooms.list", rooms.substr(0, 160000));
+    Write("_Chapters/second/_rooms.list", rooms.substr(0, 700000));
     ASSERT_TRUE(StartAndPlay());
-    ASSERT_EQ(EngineLua("react.OnEndChapter = function() local t = os.clock() repeat until os.clock() - t > 0.04 end"),
+    ASSERT_EQ(EngineLua("react.OnEndChapter = function() local t = os.clock() repeat until os.clock() - t > 0.45 end"),
               "");
     TakeQuestTrace();
     ASSERT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
-    framed([&] { Step(); });
+    const auto longFrame = [&]
+    {
+        LuaStartFrame(0.5);
+        Step();
+        LuaEndFrames();
+    };
+    longFrame();
     EXPECT_EQ(ChapterName(), "first");
-    framed([&] { Step(); });
+    longFrame();
     EXPECT_EQ(ChapterName(), "second");
     EXPECT_EQ(TakeQuestTrace(),
               Rows({"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}));
