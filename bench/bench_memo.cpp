@@ -4,6 +4,7 @@
 // out once, so its time grows linearly: each size reports its time over the
 // half-size run of the same binary as "ratio"; the goal is at most 2.5. The
 // time is the process's processor time spent in the paste.
+#include "engine/graphics/aFont.h"
 #include "engine/gui/Keys.h"
 #include "tests/engine/gui/MemoRig.h"
 #include "platform/input/KeyCodes.h"
@@ -78,6 +79,58 @@ void BM_MemoPaste(benchmark::State& state)
     }
 }
 
+// A memo's layout of one line of N characters (no wrap): it walks the glyphs
+// to lay the line out and again to keep each glyph's place, which a draw then
+// looks up. Baseline: one walk of the same text (aFont::GetTextSize) in the
+// same run; "walks" is the layout's time over it.
+std::map<int64_t, double> g_walk;
+
+void BM_GlyphWalkBaseline(benchmark::State& state)
+{
+    rig::MemoRig& rig = GetRig();
+    auto memo = rig.Make({{"WordWrap", "0"}});
+    const std::wstring text(static_cast<size_t>(state.range(0)), L'a');
+    const aFont* const font = memo->GetFont(true);
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        const std::clock_t start = std::clock();
+        benchmark::DoNotOptimize(font->GetTextSize(text));
+        const double elapsed = double(std::clock() - start) / CLOCKS_PER_SEC;
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    g_walk[state.range(0)] = seconds / double(state.iterations());
+}
+
+void BM_MemoLayoutWithPlaces(benchmark::State& state)
+{
+    rig::MemoRig& rig = GetRig();
+    auto memo = rig.Make({{"WordWrap", "0"}});
+    const std::wstring text(static_cast<size_t>(state.range(0)), L'a');
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        memo->SetText(std::wstring());
+        const std::clock_t start = std::clock();
+        memo->SetText(text);
+        memo->RebuildLayout();
+        const double elapsed = double(std::clock() - start) / CLOCKS_PER_SEC;
+        state.SetIterationTime(elapsed);
+        seconds += elapsed;
+    }
+    if (memo->GetLines().empty() || memo->GetLines().front().stops.size() != text.size() + 1)
+    {
+        state.SkipWithError("the line's places were not kept");
+        return;
+    }
+    const auto walk = g_walk.find(state.range(0));
+    if (walk != g_walk.end() && walk->second > 0.0)
+        state.counters["walks"] = seconds / double(state.iterations()) / walk->second;
+}
+
 } // namespace
 
+BENCHMARK(BM_GlyphWalkBaseline)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_MemoLayoutWithPlaces)->Arg(100000)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.3);
 BENCHMARK(BM_MemoPaste)->Arg(4000)->Arg(8000)->Arg(16000)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);

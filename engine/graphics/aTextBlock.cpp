@@ -46,23 +46,33 @@ aTextBlock::aTextBlock(const std::wstring& text, const uint16_t boxWidth, const 
 }
 
 aTextBlock::aTextBlock(const aTextBlock& other)
-    : m_text(other.m_text), m_textWidth(other.m_textWidth), m_textHeight(other.m_textHeight),
-      m_boxWidth(other.m_boxWidth), m_boxHeight(other.m_boxHeight), m_autoWidth(other.m_autoWidth),
-      m_autoHeight(other.m_autoHeight), m_clip(other.m_clip), m_horzPadding(other.m_horzPadding),
-      m_vertPadding(other.m_vertPadding), m_style(other.m_style), m_lines(other.m_lines),
-      m_visibleLines(other.m_visibleLines), m_font(other.m_font), m_scale(other.m_scale),
+    : m_textWidth(other.m_textWidth), m_textHeight(other.m_textHeight), m_boxWidth(other.m_boxWidth),
+      m_boxHeight(other.m_boxHeight), m_autoWidth(other.m_autoWidth), m_autoHeight(other.m_autoHeight),
+      m_clip(other.m_clip), m_horzPadding(other.m_horzPadding), m_vertPadding(other.m_vertPadding),
+      m_style(other.m_style), m_visibleLines(other.m_visibleLines), m_font(other.m_font), m_scale(other.m_scale),
       m_lineSpacing(other.m_lineSpacing), m_charSpacing(other.m_charSpacing), m_wordWrap(other.m_wordWrap),
       m_dirty(other.m_dirty), m_source(other.m_source)
 {
     // A style whose parent is the other block's own record would follow that block.
     if (m_style.parent == &other.m_style)
         m_style.parent = nullptr;
-    const uint64_t bytes = PTextBytes(m_text.size()) + static_cast<uint64_t>(m_lines.capacity()) * sizeof(aTextLine);
-    if (bytes != 0 && !m_charge.Grow(bytes, m_source, L"a copy of a laid-out text", L"vorn::aTextBlock::aTextBlock()."))
+    if (PHoldCopy(other))
     {
-        PDrop();
-        PMeasure();
+        m_text = other.m_text;
+        m_lines = other.m_lines;
+        return;
     }
+    PMeasure();
+}
+
+// The copy's text and lines are charged before they are made: a clone the
+// account cannot take never holds them, even for a moment.
+bool aTextBlock::PHoldCopy(const aTextBlock& other)
+{
+    const uint64_t bytes =
+        PTextBytes(other.m_text.size()) + static_cast<uint64_t>(other.m_lines.size()) * sizeof(aTextLine);
+    return bytes == 0 ||
+           m_charge.Grow(bytes, m_source, L"a copy of a laid-out text", L"vorn::aTextBlock::aTextBlock().");
 }
 
 aTextBlock& aTextBlock::operator=(const aTextBlock& other)

@@ -5,6 +5,7 @@
 #include "engine/graphics/aFontData.h"
 #include "engine/graphics/aGraphServer.h"
 #include "engine/gui/Scrollbar.h"
+#include "engine/gui/TextStops.h"
 #include "platform/input/KeyCodes.h"
 
 #include <algorithm>
@@ -228,7 +229,7 @@ void Memo::RebuildLayout()
         kept += line.text;
         m_lines.push_back(std::move(line));
         if (finalNewline)
-            m_lines.push_back(MemoLine{e, e + 1, std::wstring()});
+            m_lines.push_back(MemoLine{e, e + 1, std::wstring(), {}});
     }
     // Rebuilt from the lines as laid out, before read-only trims them for show.
     if (!m_dropped.empty())
@@ -254,6 +255,8 @@ void Memo::RebuildLayout()
     if (m_readOnly)
         for (MemoLine& line : m_lines)
             line.text.erase(0, line.text.find_first_not_of(L' '));
+
+    PMakeStops(*font);
 
     m_contentHeight = m_lines.empty() ? 0.0f : static_cast<float>(m_lines.size() + 1) * GetLineStep();
     SetBarContentSize(m_hBar, m_contentWidth + PLineHeight());
@@ -692,7 +695,7 @@ void Memo::Draw()
     const bool selecting = m_allowCopyPaste && GetSelStart() != GetSelEnd() && HasFocus() && enabled;
 
     if (m_lines.empty())
-        DrawCaret(0, x, top, colour);
+        DrawCaret(nullptr, x, top, colour);
     const double first = step > 0.0f ? std::trunc(static_cast<double>(m_vOffset) / step) : 0.0;
     float y = top;
     for (size_t i = first < static_cast<double>(m_lines.size()) ? static_cast<size_t>(std::max(first, 0.0))
@@ -700,14 +703,24 @@ void Memo::Draw()
          i < m_lines.size() && y - top < limit; ++i, y += step)
     {
         const MemoLine& line = m_lines[i];
-        PDrawLineInClip(*font, line.text, x, y, area, colour.ToColor(), scaling);
+        if (line.stops.size() == line.text.size() + 1 && scale > 0.0f && std::isfinite(scale))
+        {
+            size_t shown = line.text.size();
+            while (shown > 0 && aFontDetail::IsLineBreak(line.text[shown - 1]))
+                --shown;
+            DrawLineOfStops(*font, line.text, line.stops, 0, shown, x, y, (static_cast<float>(area.x) - x) / scale,
+                            (static_cast<float>(area.x) + static_cast<float>(area.w) - x) / scale, m_forceIntXY,
+                            colour.ToColor(), scale);
+        }
+        else
+            PDrawLineInClip(*font, line.text, x, y, area, colour.ToColor(), scaling);
         const uint32_t end = i + 1 == m_lines.size() ? line.end + 1 : line.end;
         if (line.start <= caret && caret < end)
-            DrawCaret(line.start, x, y, colour);
+            DrawCaret(&line, x, y, colour);
         const uint32_t a = std::max(GetSelStart(), line.start);
         const uint32_t b = std::min(GetSelEnd(), line.end);
         if (selecting && a < b)
-            DrawSelection(line.start, a, b, x, y);
+            DrawSelection(line, a, b, x, y);
         if (step <= 0.0f)
             break;
     }
@@ -715,28 +728,59 @@ void Memo::Draw()
     graphics->SetClipRegion(saved);
 }
 
-void Memo::DrawCaret(const uint32_t lineStart, const float x, const float y, aFColor colour)
+void Memo::PMakeStops(const aFont& font)
+{
+    m_stopsCharge.Clear();
+    uint64_t bytes = 0;
+    for (const MemoLine& line : m_lines)
+        bytes += (static_cast<uint64_t>(line.text.size()) + 1) * sizeof(float) + sizeof(line.stops);
+    if (m_lines.empty() || !m_stopsCharge.Grow(bytes, GetSourceFile(), L"a memo's glyph places",
+                                               L"vorn::GUI::Memo::RebuildLayout()."))
+        return;
+    aFontDetail::aBaseFontData& data = *font.GetData();
+    for (MemoLine& line : m_lines)
+    {
+        line.stops.reserve(line.text.size() + 1);
+        aFontDetail::aGlyphPen pen(data, data.GetCharSpacing());
+        float x = 0.0f;
+        for (const wchar_t c : line.text)
+        {
+            line.stops.push_back(x);
+            if (!aFontDetail::IsLineBreak(c))
+                x += pen.Take(pen.Look(c));
+        }
+        line.stops.push_back(x);
+    }
+}
+
+float Memo::PWidthTo(const MemoLine& line, const uint32_t p) const
+{
+    const uint32_t count = p > line.start ? p - line.start : 0;
+    if (line.stops.size() == line.text.size() + 1 && count < line.stops.size())
+        return line.stops[count];
+    return MeasureText(GetText().substr(line.start, count));
+}
+
+void Memo::DrawCaret(const MemoLine* const line, const float x, const float y, aFColor colour)
 {
     if (!HasFocus() || !IsEnabled(false) || !m_caretVisible || m_readOnly)
         return;
     const aFont* const font = GetFont(true);
-    const uint32_t caret = std::max(GetCaret(), lineStart);
     colour.ScaleAlpha(GetEffectiveAlpha(false));
     const float size = GetFontSize(false);
     const aVector2 scaling(size, size);
-    font->DrawText(aVector2(x + MeasureText(GetText().substr(lineStart, caret - lineStart)), y), GetCursorText(),
-                   true, colour.ToColor(), &scaling);
+    const float at = line != nullptr ? PWidthTo(*line, GetCaret()) : 0.0f;
+    font->DrawText(aVector2(x + at, y), GetCursorText(), true, colour.ToColor(), &scaling);
 }
 
-void Memo::DrawSelection(const uint32_t lineStart, const uint32_t a, const uint32_t b, const float x, const float y)
+void Memo::DrawSelection(const MemoLine& line, const uint32_t a, const uint32_t b, const float x, const float y)
 {
     if (m_readOnly)
         return;
-    const std::wstring& text = GetText();
     aFColor colour = m_selectionColor;
     colour.ScaleAlpha(GetEffectiveAlpha(false));
-    DrawRect(x + MeasureText(text.substr(lineStart, a - lineStart)), y, MeasureText(text.substr(a, b - a)),
-             GetFontSize(false) * PLineHeight(), true, colour.ToColor());
+    const float from = PWidthTo(line, a);
+    DrawRect(x + from, y, PWidthTo(line, b) - from, GetFontSize(false) * PLineHeight(), true, colour.ToColor());
 }
 
 } // namespace vorn::GUI

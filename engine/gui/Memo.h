@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/gui/EditBox.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/gui/aHistory.h"
 
 #include <cstdint>
@@ -20,6 +21,9 @@ struct MemoLine
     uint32_t start = 0;
     uint32_t end = 0;
     std::wstring text;
+    // The pen's place at the font's own size before each character and after
+    // the last, from the line's start: empty when the account refused them.
+    std::vector<float> stops;
 };
 
 // Multi-line text entry: hard line breaks and optional word wrap, caret moves
@@ -115,11 +119,17 @@ private:
     void PRelayoutIfPending();
     // The selection after a line move from old to the caret: an end of it stays.
     void PSelectTo(uint32_t old, bool anchorAtEnd, int32_t modifiers);
-    void DrawCaret(uint32_t lineStart, float x, float y, aFColor colour);
-    void DrawSelection(uint32_t lineStart, uint32_t a, uint32_t b, float x, float y);
+    void DrawCaret(const MemoLine* line, float x, float y, aFColor colour);
+    void DrawSelection(const MemoLine& line, uint32_t a, uint32_t b, float x, float y);
+    // The places of each line's glyphs, made with its layout and held in the
+    // memory account, so that a frame's work is what it shows.
+    void PMakeStops(const aFont& font);
+    // The width of line's text up to text position p.
+    float PWidthTo(const MemoLine& line, uint32_t p) const;
     float PLineHeight() const;
 
     std::vector<MemoLine> m_lines;
+    aMemoryCharge m_stopsCharge;
     float m_contentHeight = 0.0f;
     float m_contentWidth = 0.0f;
     bool m_relayout = true;

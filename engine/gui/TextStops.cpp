@@ -66,7 +66,6 @@ void TextStops::Draw(const aFont& font, const std::wstring& text, const aVector2
     aFontDetail::aBaseFontData* const data = font.GetData();
     if (data == nullptr || m_stops.empty() || scale == 0.0f || !std::isfinite(scale))
         return;
-    const aVector2 scaling(scale, scale);
     const float lineAdvance = static_cast<float>(data->GetLineHeight()) + data->GetLineSpacing();
     const float lineHeight = static_cast<float>(data->GetLineHeight());
     float left = (static_cast<float>(clip.x) - position.x) / scale;
@@ -87,36 +86,48 @@ void TextStops::Draw(const aFont& font, const std::wstring& text, const aVector2
         size_t end = line + 1 < m_lines.size() ? m_lines[line + 1] : m_stops.size() - 1;
         while (end > begin && aFontDetail::IsLineBreak(text[end - 1]))
             --end;
-        const auto from = m_stops.begin() + static_cast<std::ptrdiff_t>(begin);
-        const auto to = m_stops.begin() + static_cast<std::ptrdiff_t>(end) + 1;
-        // Only the glyphs in the clip region are drawn, and one more each side
-        // for what a glyph's offsets carry past its place.
-        size_t first = static_cast<size_t>(std::upper_bound(from, to, left) - m_stops.begin());
-        first = first >= begin + 2 ? first - 2 : begin;
-        size_t last = static_cast<size_t>(std::lower_bound(from, to, right) - m_stops.begin());
-        last = std::min(last + 1, end);
-        if (first >= last)
-            continue;
-        // A glyph that did not move the pen carries its advance into the next
-        // one: the drawing starts after the last glyph that moved it, with
-        // nothing carried. Those glyphs all stand at one place, drawn as any
-        // glyphs at a place the region shows.
-        while (first > begin && m_stops[first] == m_stops[first - 1])
-            --first;
-        // The first glyph drawn stands where its pair with the one before it puts it.
-        float lead = 0.0f;
-        if (first > begin)
-        {
-            aFontDetail::aGlyphPen pen(*data, data->GetCharSpacing());
-            aFontDetail::aGlyphStep before = pen.Look(text[first - 1]);
-            // It moved the pen (the stops say so): nothing is carried past it.
-            before.advance = 1.0f;
-            pen.Take(before);
-            lead = pen.Look(text[first]).lead;
-        }
-        font.DrawText(aVector2(position.x + scale * (m_stops[first] + lead), y), text.substr(first, last - first),
-                      intPositions, colour, &scaling);
+        // Each line's stops start at 0.
+        DrawLineOfStops(font, text, m_stops, begin, end, position.x, y, left, right, intPositions, colour, scale);
     }
+}
+
+void DrawLineOfStops(const aFont& font, const std::wstring& text, const std::vector<float>& stops, const size_t begin,
+                     const size_t end, const float x, const float y, const float left, const float right,
+                     const bool intPositions, const aColor colour, const float scale)
+{
+    aFontDetail::aBaseFontData* const data = font.GetData();
+    if (data == nullptr || end >= stops.size() || begin > end || scale == 0.0f || !std::isfinite(scale))
+        return;
+    const aVector2 scaling(scale, scale);
+    const auto from = stops.begin() + static_cast<std::ptrdiff_t>(begin);
+    const auto to = stops.begin() + static_cast<std::ptrdiff_t>(end) + 1;
+    // Only the glyphs in the clip region are drawn, and one more each side
+    // for what a glyph's offsets carry past its place.
+    size_t first = static_cast<size_t>(std::upper_bound(from, to, left) - stops.begin());
+    first = first >= begin + 2 ? first - 2 : begin;
+    size_t last = static_cast<size_t>(std::lower_bound(from, to, right) - stops.begin());
+    last = std::min(last + 1, end);
+    if (first >= last)
+        return;
+    // A glyph that did not move the pen carries its advance into the next
+    // one: the drawing starts after the last glyph that moved it, with
+    // nothing carried. Those glyphs all stand at one place, drawn as any
+    // glyphs at a place the region shows.
+    while (first > begin && stops[first] == stops[first - 1])
+        --first;
+    // The first glyph drawn stands where its pair with the one before it puts it.
+    float lead = 0.0f;
+    if (first > begin)
+    {
+        aFontDetail::aGlyphPen pen(*data, data->GetCharSpacing());
+        aFontDetail::aGlyphStep before = pen.Look(text[first - 1]);
+        // It moved the pen (the stops say so): nothing is carried past it.
+        before.advance = 1.0f;
+        pen.Take(before);
+        lead = pen.Look(text[first]).lead;
+    }
+    font.DrawText(aVector2(x + scale * (stops[first] + lead), y), text.substr(first, last - first), intPositions,
+                  colour, &scaling);
 }
 
 } // namespace vorn::GUI

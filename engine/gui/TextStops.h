@@ -51,4 +51,13 @@ private:
     const aFont* m_font = nullptr;
 };
 
+// Draws text's characters [begin, end) of one line from (x, y), where stops
+// holds the pen's place at the font's own size before each of them and after
+// the last (stops[k] before text[k], measured from the line's start): only the
+// glyphs whose places fall between left and right (from x, at that size), as
+// aFont::DrawText draws them all. The work is that of the glyphs drawn.
+void DrawLineOfStops(const aFont& font, const std::wstring& text, const std::vector<float>& stops, size_t begin,
+                     size_t end, float x, float y, float left, float right, bool intPositions, aColor colour,
+                     float scale);
+
 } // namespace vorn::GUI

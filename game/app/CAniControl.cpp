@@ -1,6 +1,7 @@
 #include "game/app/CAniControl.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/TextUtils.h"
 #include "quest/objects/CLogicItem.h"
 #include "quest/objects/CLogicItemManager.h"
 #include "quest/objects/CVizObjAnimation.h"
@@ -40,6 +41,12 @@ bool Reached(const qe::CVizObject* object, const int32_t target)
     return false;
 }
 
+// What a watch holds: its entry in the list and its item's name.
+uint64_t PWatchBytes(const CAniControl::Watch& watch)
+{
+    return sizeof(CAniControl::WatchList::value_type) + 4 * sizeof(void*) + watch.itemName.size();
+}
+
 } // namespace
 
 qe::CLogicItem* CAniControl::PFindItem(const std::string& name) const
@@ -61,26 +68,34 @@ void CAniControl::AddControlItem(const std::string& itemName, const int32_t targ
         vorn::LogLine("CAniControl::AddControlItem. Use only for video or animation objects! " + itemName);
         return;
     }
-    m_watches.push_back(Watch{targetFrame, itemName, ++m_lastId});
+    Watch watch{targetFrame, itemName, m_lastId + 1};
+    const std::string room = m_room->GetName();
+    if (!m_charge.Grow(PWatchBytes(watch), vorn::StringToWString(room + ": " + itemName), L"an animation watch",
+                       L"CAniControl::AddControlItem()."))
+        return;
+    ++m_lastId;
+    m_watches.emplace(watch.id, std::move(watch));
 }
 
 void CAniControl::Update()
 {
     // Handlers run scripts, which may add watches (the next one of a chain),
-    // flush, or update again: walk a copy, and take each entry out before its
-    // handler runs. What a handler adds waits for the next update.
-    const WatchList walk = m_watches;
-    for (const Watch& watch : walk)
+    // flush, or update again: each watch is taken by its id, after the one
+    // before it, and out before its handler runs. What a handler adds has a
+    // later id than the last one here and waits for the next update.
+    const uint64_t last = m_lastId;
+    uint64_t next = 0;
+    for (auto at = m_watches.lower_bound(next); at != m_watches.end() && at->first <= last;
+         at = m_watches.lower_bound(next))
     {
-        const auto present = PFind(watch.id);
-        if (present == m_watches.end())
+        next = at->first + 1;
+        const std::string itemName = at->second.itemName;
+        const qe::CLogicItem* const item = PFindItem(itemName);
+        if (item != nullptr && !Reached(NormalObject(*item), at->second.targetFrame))
             continue;
-        const qe::CLogicItem* const item = PFindItem(watch.itemName);
-        if (item != nullptr && !Reached(NormalObject(*item), watch.targetFrame))
-            continue;
-        m_watches.erase(present);
+        PErase(at);
         if (item != nullptr)
-            PCallHandler(watch.itemName, false);
+            PCallHandler(itemName, false);
     }
 }
 
@@ -90,15 +105,18 @@ void CAniControl::Flush()
     // renews itself) waits for the next update instead of running forever.
     WatchList walk;
     walk.swap(m_watches);
-    for (const Watch& watch : walk)
+    m_charge.Clear();
+    for (const auto& [id, watch] : walk)
         if (PFindItem(watch.itemName) != nullptr)
             PCallHandler(watch.itemName, true);
 }
 
-CAniControl::WatchList::iterator CAniControl::PFind(const uint64_t id)
+void CAniControl::PErase(const WatchList::iterator at)
 {
-    return std::find_if(m_watches.begin(), m_watches.end(), [id](const Watch& w) { return w.id == id; });
+    m_charge.Shrink(PWatchBytes(at->second));
+    m_watches.erase(at);
 }
+
 
 void CAniControl::PCallHandler(const std::string& itemName, const bool forced)
 {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
+
 #include <cstdint>
-#include <list>
+#include <map>
 #include <string>
 
 namespace qe
@@ -25,7 +27,8 @@ public:
         // Tells apart two watches of one item while handlers change the list.
         uint64_t id;
     };
-    using WatchList = std::list<Watch>;
+    // By id: the order they were added in, each found without a walk.
+    using WatchList = std::map<uint64_t, Watch>;
 
     CAniControl() = default;
     CAniControl(const CAniControl&) = delete;
@@ -37,6 +40,7 @@ public:
 
     // Appends a watch on the room's item of that name; an unknown name is
     // ignored, an item that is neither a video nor an animation is logged.
+    // Each watch is held in the memory account: one it refuses is not added.
     void AddControlItem(const std::string& itemName, int32_t targetFrame);
     // Completes and drops the watches whose condition holds, calling their
     // handlers with false. Watches added by a handler wait for the next update.
@@ -49,11 +53,13 @@ public:
 
 private:
     qe::CLogicItem* PFindItem(const std::string& name) const;
-    WatchList::iterator PFind(uint64_t id);
+    // Takes a watch out and gives its bytes back.
+    void PErase(WatchList::iterator at);
     // The room script's "OnAnimationComplete_<item>" with forced, when it has one.
     void PCallHandler(const std::string& itemName, bool forced);
 
     qe::CRoomBase* m_room = nullptr;
     WatchList m_watches;
     uint64_t m_lastId = 0;
+    vorn::aMemoryCharge m_charge;
 };

@@ -75,6 +75,33 @@ void PSleep(uint32_t microseconds)
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
+// Frames in which the next chapter's start may be refused before the player is
+// taken back to the menus: the first may have been spent by the finished
+// chapter's last hooks, the next begin with it.
+constexpr int kNextChapterFrames = 3;
+
+int PChargeChapterStartCall(lua_State* L)
+{
+    const auto* const folder = static_cast<const vorn::aFileSystem::aPath*>(lua_touserdata(L, 1));
+    LuaChargeChapterStart(L, *folder, "the next chapter's start");
+    return 0;
+}
+
+// The move to the next chapter runs from the engine's update, outside any
+// script's call: its start is charged to the frame as a script's call to it
+// would be, in a call of its own on a state of its own, so that a refusal
+// spends no hook's frame. False when the frame cannot pay for it.
+bool PPayChapterStart(const vorn::aFileSystem::aPath& folder)
+{
+    lua_State* const L = LuaNewState();
+    if (L == nullptr)
+        return false;
+    vorn::aFileSystem::aPath charged(folder);
+    const bool paid = LuaRunProtected(L, &PChargeChapterStartCall, &charged, "the next chapter's start");
+    LuaCloseState(L);
+    return paid;
+}
+
 } // namespace
 
 CQuestEngine::CQuestEngine()
@@ -548,6 +575,13 @@ void CQuestEngine::PlayUpdate(float dt)
 {
     if (!m_chapter)
         return;
+    // The finished chapter stays as it ended while the next one waits for a
+    // frame that can pay for its start.
+    if (m_nextChapterWaits && GetTopState() == QES_Playing)
+    {
+        NextChapter();
+        return;
+    }
     CallIntoChapter([this, dt] { m_chapter->Update(dt); });
 
     // A first room that cannot be opened leaves nothing to show: back to the menus.
@@ -705,6 +739,28 @@ bool CQuestEngine::NextChapter()
     }
     if (PDefer(PRequest::Next))
         return true;
+    if (m_chapterIndex + 1 < GetChaptersCount() && IsChapterExists(m_chapterIndex + 1))
+    {
+        const std::string name = m_chapterList.GetLine(m_chapterIndex + 1);
+        if (!PPayChapterStart(PChapterFolder(name)))
+        {
+            if (++m_nextChapterRefusals < kNextChapterFrames)
+            {
+                m_nextChapterWaits = true;
+                return true;
+            }
+            ReleaseChapter();
+            PLog("qe::CQuestEngine::NextChapter",
+                 "chapter \"" + name + "\" cannot start: its start costs more than a frame may (see the line "
+                 "above), so nothing would show; back to the menus");
+            PNotice(SaveNotice::ChapterCannotStart, PChapterStartFile(name));
+            m_dialogManager.CloseAll();
+            if (GetTopState() == QES_Playing)
+                PopState();
+            PCallScript("OnExitGame");
+            return false;
+        }
+    }
     ReleaseChapter();
     ++m_chapterIndex;
     if (m_chapterIndex < GetChaptersCount())
@@ -848,6 +904,8 @@ void CQuestEngine::SetSleepFunction(SleepFunction sleep)
 
 void CQuestEngine::ReleaseChapter()
 {
+    m_nextChapterWaits = false;
+    m_nextChapterRefusals = 0;
     m_chapter.reset();
 }
 

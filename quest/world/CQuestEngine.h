@@ -339,6 +339,10 @@ private:
     bool m_checkStart = false;
     // Frames in a row its start has had nothing on its way to show.
     int m_startIdleFrames = 0;
+    // The list's next chapter waits for a frame that can pay for its start,
+    // and the frames that could not so far.
+    bool m_nextChapterWaits = false;
+    int m_nextChapterRefusals = 0;
     bool m_runningDeferred = false;
     std::vector<PRequest> m_deferred;
 };

@@ -1,10 +1,23 @@
 #include "engine/graphics/aTextBlock.h"
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/graphics/aFont.h"
 #include "tests/engine/graphics/FontFixture.h"
 
 #include <gtest/gtest.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VORN_TEST_MALLOC_HOOKS 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define VORN_TEST_MALLOC_HOOKS 1
+#endif
+#ifdef VORN_TEST_MALLOC_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
+
+#include <atomic>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -441,6 +454,61 @@ TEST_F(aTextBlockTest, ForceIntXYRoundsGlyphPositions)
     aTextBlock fontless(L"ab", 100, 20, false);
     fontless.Update(nullptr);
     EXPECT_TRUE(Recorded([&] { fontless.Draw(aVector2(0, 0)); }).empty());
+}
+
+#ifdef VORN_TEST_MALLOC_HOOKS
+// The largest block asked for while the hooks are on (the sanitizer's own hooks).
+std::atomic<size_t> g_largestBlock{0};
+std::atomic<bool> g_watching{false};
+void PNoteBlock(const volatile void*, size_t size)
+{
+    if (g_watching.load(std::memory_order_relaxed) && size > g_largestBlock.load(std::memory_order_relaxed))
+        g_largestBlock.store(size, std::memory_order_relaxed);
+}
+void PNoteFree(const volatile void*) {}
+#endif
+
+// A copy of a laid-out text (a text object cloned) is held in the memory
+// account, and one the account cannot take is never made: not even for the
+// moment before it is refused.
+TEST_F(aTextBlockTest, ACopyIsChargedBeforeItsTextIsMade)
+{
+#ifndef VORN_TEST_MALLOC_HOOKS
+    GTEST_SKIP() << "the largest block asked for is seen through the address sanitizer's hooks";
+#else
+    ASSERT_NE(__sanitizer_install_malloc_and_free_hooks(&PNoteBlock, &PNoteFree), 0);
+    const std::wstring text(size_t{1} << 20, L'a');
+    aTextBlock block(text, 0, 0, false);
+    block.Update(&root);
+    ASSERT_EQ(block.GetText(), text);
+    const uint64_t total = aMemoryAccount::GetTotal();
+    for (const bool fits : {true, false})
+    {
+        SCOPED_TRACE(fits ? "the account takes it" : "the account is full");
+        const uint64_t before = aMemoryAccount::GetUsed();
+        if (!fits)
+            aMemoryAccount::SetTotal(before + 4096);
+        g_largestBlock = 0;
+        g_watching = true;
+        {
+            const aTextBlock copy(block);
+            g_watching = false;
+            if (fits)
+            {
+                EXPECT_EQ(copy.GetText(), text);
+                EXPECT_GE(aMemoryAccount::GetUsed() - before, text.size() * sizeof(wchar_t));
+                EXPECT_GE(g_largestBlock.load(), text.size() * sizeof(wchar_t));
+            }
+            else
+            {
+                EXPECT_TRUE(copy.GetText().empty());
+                EXPECT_LT(g_largestBlock.load(), size_t{64} << 10) << "the refused text was copied first";
+            }
+        }
+        aMemoryAccount::SetTotal(total);
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+    }
+#endif
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/gui/Scrollbar.h"
 #include "tests/engine/gui/TextEntryFixture.h"
 #include "tests/support/MemoryTotal.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,35 @@ TEST_F(MemoTest, ALongTextsLinesAreChargedAndDrawnOnlyWhereShown)
         << "the widget's text and its lines";
     // Without bars a memo draws out to the screen's edge: about a hundred 10-pixel glyphs.
     EXPECT_LE(SpriteDraws([&] { memo->Draw(); }).size(), 128u);
+}
+
+// A frame draws a memo in the work of what it shows: a line far wider than
+// the memo, scrolled to its end with the caret there, costs a draw about what
+// a short line does (before, each draw walked the line's glyphs up to the
+// memo's right edge, and measured the text before the caret, every frame).
+// Processor time of this thread, one against the other in the same run.
+TEST_F(MemoTest, ADrawsWorkIsWhatItShowsHoweverLongTheLine)
+{
+    const auto perDraw = [&](const size_t length)
+    {
+        Memo* const memo = Make("WordWrap 0\nCursorChar _\n", HBar());
+        memo->SetText(std::wstring(length, L'a'));
+        gui->SetFocus(memo);
+        memo->SetCaretPos(static_cast<uint32_t>(length));
+        memo->UpdateSelf(0.0f);
+        std::vector<std::string> draws;
+        constexpr int kDraws = 20;
+        const double start = test::ThreadSeconds();
+        for (int i = 0; i < kDraws; ++i)
+            draws = SpriteDraws([&] { memo->Draw(); });
+        const double seconds = (test::ThreadSeconds() - start) / kDraws;
+        EXPECT_FALSE(draws.empty()) << length;
+        EXPECT_LE(draws.size(), 16u) << "glyphs past the memo's 100 pixels drawn";
+        return seconds;
+    };
+    const double shortLine = perDraw(100);
+    const double longLine = perDraw(200000);
+    EXPECT_LT(longLine, 10 * shortLine + 0.0005) << "short " << shortLine << " s, long " << longLine << " s a draw";
 }
 
 TEST_F(MemoTest, UndoAndRedo)

@@ -5,6 +5,8 @@
 #include "quest/script/CGameDataStore.h"
 #include "tests/engine/media/video/TheoraFiles.h"
 #include "tests/quest/world/RoomFixture.h"
+#include "tests/support/MemoryTotal.h"
+#include "tests/support/ThreadTime.h"
 
 #include <functional>
 #include <string>
@@ -175,6 +177,42 @@ TEST_F(CAniControlTest, EachKindCompletesOnItsOwnCondition)
     }
 }
 
+// A script may add watches in a loop, every frame: each is held in the
+// memory account (one past the total is refused, with a line), and the
+// frame's check of them costs each watch the same however many wait (before,
+// each was looked for again from the first, and none was in the account).
+TEST_F(CAniControlTest, ManyWatchesAreHeldInTheAccountAndCheckedInLinearWork)
+{
+    StartRoom();
+    Walk().Play();
+    const uint64_t before = vorn::aMemoryAccount::GetUsed();
+    const auto checkEach = [&](const size_t count)
+    {
+        for (size_t i = control.GetWatches().size(); i < count; ++i)
+            control.AddControlItem("walk", 1000000);
+        const double start = vorn::test::ThreadSeconds();
+        control.Update();
+        return (vorn::test::ThreadSeconds() - start) / static_cast<double>(count);
+    };
+    const double few = checkEach(2000);
+    const double many = checkEach(40000);
+    EXPECT_EQ(control.GetWatches().size(), 40000u);
+    EXPECT_LT(many, 4 * few + 1e-6) << "a watch's check: " << few << " s among 2,000, " << many << " s among 40,000";
+    EXPECT_GE(vorn::aMemoryAccount::GetUsed() - before, 40000 * sizeof(CAniControl::Watch));
+    {
+        const vorn::test::MemoryTotal total(16);
+        control.AddControlItem("walk", 1000000);
+    }
+    EXPECT_EQ(control.GetWatches().size(), 40000u);
+    EXPECT_TRUE(Logged("an animation watch")) << "the refusal is told";
+    // A flush with no handler to call gives every watch's bytes back.
+    Lua("OnAnimationComplete_walk = nil");
+    const uint64_t held = vorn::aMemoryAccount::GetUsed();
+    control.Flush();
+    EXPECT_TRUE(control.GetWatches().empty());
+    EXPECT_LE(vorn::aMemoryAccount::GetUsed() + 40000 * sizeof(CAniControl::Watch), held);
+}
+
 TEST_F(CAniControlTest, OnlyVideosAndAnimationsOfExistingItemsAreWatched)
 {
     StartRoom();
@@ -253,7 +291,7 @@ end
     // A handler that watches again during the flush: its watch waits for the
     // next update rather than being flushed for ever.
     ASSERT_EQ(control.GetWatches().size(), 1u);
-    EXPECT_EQ(control.GetWatches().front().itemName, "clip");
+    EXPECT_EQ(control.GetWatches().begin()->second.itemName, "clip");
 }
 
 TEST_F(CAniControlTest, HandlersMayFlushFailOrLoseTheirItems)

@@ -1212,6 +1212,76 @@ TEST_F(QuestEngineTest, AChapterStartIsChargedBeforeItsScriptCompiles)
     }
 }
 
+// The move to the list's next chapter runs from the engine's update, outside
+// any script's call, and pays for the next chapter's start as a script's call
+// to it does, before any of it is read. A start the frame has no room for
+// waits for the next frames (the finished chapter stays on screen); one no
+// frame can pay for takes the player back to the menus, told.
+TEST_F(QuestEngineTest, TheNextChaptersStartIsChargedLikeAScriptsCall)
+{
+    // A rooms list of 200,000 names: 0.3 s of its reading charged.
+    std::string rooms = "Hall\r\nCellar\r\nDrawer\r\n";
+    for (int i = 0; i < 200000; ++i)
+        rooms += "Gate" + std::to_string(i) + "\r\n";
+    constexpr double frame = 0.05;
+    const auto framed = [&](const std::function<void()>& step)
+    {
+        LuaStartFrame(frame);
+        const double start = ThreadSeconds();
+        step();
+        const double spent = ThreadSeconds() - start;
+        LuaEndFrames();
+        return spent;
+    };
+
+    // No frame can pay for it.
+    Write("_Chapters/second/_rooms.list", rooms);
+    ASSERT_TRUE(StartAndPlay());
+    TakeQuestTrace();
+    ASSERT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    log.Clear();
+    for (int i = 0; i < 3 && engine->GetTopState() == QES_Playing; ++i)
+    {
+        EXPECT_LT(framed([&] { Step(); }), frame * (1 + kScriptFramePartAfterSpent) + 0.1) << "frame " << i;
+        if (engine->GetTopState() == QES_Playing)
+        {
+            EXPECT_EQ(ChapterName(), "first") << "frame " << i;
+        }
+    }
+    EXPECT_EQ(TakeQuestTrace(), Rows({"qe.OnEndChapter", "qe.OnExitGame"}));
+    EXPECT_EQ(engine->GetStates(), States({QES_Started}));
+    EXPECT_EQ(engine->GetCurrentChapterNum(), 0);
+    EXPECT_TRUE(log.Contains("_Chapters/second/_rooms.list"));
+    CQuestEngine::SaveNotice notice;
+    ASSERT_TRUE(engine->TakeSaveNotice(notice));
+    EXPECT_EQ(notice.kind, CQuestEngine::SaveNotice::ChapterCannotStart);
+    EXPECT_EQ(notice.file, L"_Chapters/second");
+
+    // A frame the finished chapter's last hook spent: the next one starts it.
+    // The start is charged about 0.12 s, with wide room on each side.
+    MakeEngine();
+    Write("_Chapters/second/_rooms.list", rooms.substr(0, 700000));
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_EQ(EngineLua("react.OnEndChapter = function() local t = os.clock() repeat until os.clock() - t > 0.45 end"),
+              "");
+    TakeQuestTrace();
+    ASSERT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    const auto longFrame = [&]
+    {
+        LuaStartFrame(0.5);
+        Step();
+        LuaEndFrames();
+    };
+    // The hook's clock is the process's: under load it may leave the first
+    // frame room enough, so only the second is asked for the start.
+    longFrame();
+    longFrame();
+    EXPECT_EQ(ChapterName(), "second");
+    EXPECT_EQ(TakeQuestTrace(),
+              Rows({"qe.OnEndChapter", "qe.OnNextChapter", "second.OnStart", "qe.OnStartChapter"}));
+    EXPECT_EQ(engine->GetTopState(), QES_Playing);
+}
+
 // Loading starts the loader and returns: the queued files are read over the
 // frames after it, so a long queue costs the call nothing it could be charged.
 TEST_F(QuestEngineTest, StartLoadingReadsNothingInItsCall)

@@ -1,6 +1,7 @@
 // The test quest played by the mouse: a click on the lamp opens the drawer, a
 // click on the key there picks it, a click beside the drawer closes it. The game
 // is saved; a new engine restores it and plays on to the end of both chapters.
+#include "quest/script/LuaBudget.h"
 #include "tests/engine/graphics/GlServerRig.h"
 #include "tests/quest/world/SavedGameFixture.h"
 
@@ -117,6 +118,37 @@ TEST_F(SavedGamePlayTest, ARestoredGamePlaysOnToTheEnd)
                                                           "qe.OnEndChapter", "qe.OnGameOver"}));
     EXPECT_EQ(engine->GetStates(), std::vector<int32_t>{QES_Started});
     EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
+}
+
+// A close in the frames where the next chapter waits for a frame that can pay
+// for its start saves the finished chapter as it ended; the continue takes the
+// player on to the next chapter, not to a finished one with no way on.
+TEST_F(SavedGamePlayTest, ASaveWhileTheNextChapterWaitsContinuesIntoIt)
+{
+    // A rooms list the 0.05 s frame cannot pay to read.
+    std::string rooms = "Hall\r\nCellar\r\nDrawer\r\n";
+    for (int i = 0; i < 200000; ++i)
+        rooms += "Gate" + std::to_string(i) + "\r\n";
+    Write("_Chapters/second/_rooms.list", rooms);
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(StepUntil(
+        [this] { return Current() == "Hall" && Chapter().GetStates() == std::vector<int32_t>{2}; }));
+    ASSERT_EQ(ChapterLua("return chapter:MarkChapterCompleted()"), "true");
+    LuaStartFrame(0.05);
+    Step();
+    LuaEndFrames();
+    ASSERT_EQ(engine->GetTopState(), QES_Playing);
+    ASSERT_EQ(ChapterName(), "first");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    // The next start with the list mended: the continue reaches the second chapter.
+    Write("_Chapters/second/_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+    const int32_t restored = RestoreInNewEngine();
+    ASSERT_TRUE(restored == START_RoomsRestoring || restored == START_GameRestored) << restored;
+    ASSERT_TRUE(StepUntil([this] { return engine->GetCurrentChapter() && ChapterName() == "second"; }, 20));
+    ASSERT_TRUE(StepUntil(
+        [this] { return Current() == "Hall" && Chapter().GetStates() == std::vector<int32_t>{2}; }));
+    EXPECT_EQ(engine->GetTopState(), QES_Playing);
 }
 
 } // namespace qe::test
