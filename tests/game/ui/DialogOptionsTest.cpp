@@ -377,6 +377,31 @@ TEST_F(DialogOptionsTest, TheWideRowShowsOnlyOnAScreenWiderThanTheGame)
     EXPECT_FALSE(CDialogOptions::OffersWideScreen(nullptr));
 }
 
+// Where the screen has only a wide mode the wide box is left out, so options
+// written elsewhere with it unticked must not keep the game out of full screen:
+// at the start or from the full-screen box.
+TEST_F(DialogOptionsTest, OnlyAWideModeReachesFullScreenWhateverTheHiddenWideBoxSaid)
+{
+    for (const bool startFull : {true, false})
+    {
+        ui.reset();
+        server.reset();
+        SetDesktop(1280, 800);
+        machine->modes = {Mode(1280, 800)};
+        Make(startFull, false);
+        EXPECT_EQ(server->IsFullscreen(), startFull) << "started full " << startFull;
+        ui = std::make_unique<qe::CDialogManager>();
+        tracing = false;
+        CDialogOptions& dialog = Open({{"WideScreen", "0"}, {"FullScreen", startFull ? "1" : "0"}});
+        dialog.Show();
+        ASSERT_FALSE(Check("chk_wide")->IsVisible(true));
+        Check("chk_fullscreen")->SetChecked(true);
+        Click(Part("DialogOptions", "opt_ok"));
+        EXPECT_TRUE(server->IsFullscreen()) << "started full " << startFull;
+        EXPECT_EQ(Stored("FullScreen"), "1") << "started full " << startFull;
+    }
+}
+
 TEST_F(DialogOptionsTest, OkSetsVSyncAndTheSystemCursorFromTheBoxes)
 {
     CDialogOptions& dialog = Open({{"VSync", "0"}, {"CustomCursors", "1"}});
