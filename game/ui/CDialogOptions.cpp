@@ -315,8 +315,8 @@ void CDialogOptions::PLoadFromProfile()
 
 bool CDialogOptions::OffersWideScreen(const vorn::aGraphServer* server)
 {
-    // Without a mode of the game's own size, unticking could only leave full
-    // screen: the box would do what another box says.
+    // Without a mode of the game's own size the wide one is the only full
+    // screen: the box would change nothing.
     if (server == nullptr || !server->HasWideMode() || server->GetNormalMode() < 0)
         return false;
     const auto& modes = server->GetModes();

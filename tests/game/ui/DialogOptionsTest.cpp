@@ -338,8 +338,8 @@ TEST_F(DialogOptionsTest, LabelsTurnTheirBoxesAndAMissingWideRowLeavesNoGap)
 
 // The wide row shows only where a full-screen mode is wider than the game's
 // 4:3: a 5:4 screen has a mode of its own aspect, but filling it fills nothing.
-// Nor where the screen has no mode of the game's size: unticked, the game
-// could only leave full screen.
+// Nor where the screen has no mode of the game's size: there the wide mode is
+// the only full screen.
 TEST_F(DialogOptionsTest, TheWideRowShowsOnlyOnAScreenWiderThanTheGame)
 {
     struct Case
