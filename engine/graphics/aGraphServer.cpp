@@ -342,6 +342,10 @@ bool aGraphServer::PSelectFullscreenModes(float desktopAspect)
     }
     else
     {
+        // The only full-screen mode there is: the wish for the game's own size
+        // (a profile from another screen) would keep the game out of full screen.
+        if (m_normalMode < 0)
+            m_wide = true;
         const DisplayMode& mode = m_modes.at(static_cast<uint32_t>(m_wideMode));
         LogFileOnly(FormatString(">>   Wide: [%d] %4d x %4d (%d Hz)", m_wideMode, static_cast<int>(mode.width),
                                  static_cast<int>(mode.height), static_cast<int>(mode.refreshRate)));
@@ -875,7 +879,8 @@ void aGraphServer::SetVSync(bool on)
 
 void aGraphServer::SetWideModePreferred(bool on)
 {
-    if (m_wideMode < 0 || on == m_wide)
+    // Without one of the two modes there is nothing to choose.
+    if (m_wideMode < 0 || m_normalMode < 0 || on == m_wide)
         return;
     m_wide = on;
     if (!m_fullScreen)

@@ -486,6 +486,7 @@ void Server::Update(float dt)
         m_modifiers = GetModifierFlags();
         m_wheel = static_cast<float>(input->GetMouseWheel()) / 120.0f;
 
+        m_hotkeyTook.fill(0);
         PDispatchButtons();
         PDispatchKeys();
         PAutoRepeat(dt);
@@ -640,7 +641,10 @@ void Server::PKeyDown(int32_t key)
                        (aInputServer::IsTypingKey(static_cast<uint8_t>(key), (m_modifiers & MODIFIER_NUMLOCK) != 0) ||
                         m_focus->EditsWithKey(key));
     if (!typed && m_root->ProcessHotkey(key, m_modifiers))
+    {
+        m_hotkeyTook[size_t(key) & 0xFF] = 1;
         return;
+    }
     if (PIsLive(m_focus))
     {
         KeybEventArgs args = PKeyArgs(m_focus, key);

@@ -82,6 +82,10 @@ public:
     static constexpr uint64_t kWidgetBytes = 8192;
     Widget* GetMouseWidget() const { return m_mouseWidget; }
     Widget* GetFocus() const { return m_focus; }
+    // Whether a hotkey took this key in the last Update: code that reads keys
+    // itself after the GUI leaves such a key alone (a box closed by Escape does
+    // not pass the same Escape to the one under it).
+    bool HotkeyTook(int32_t key) const { return key >= 0 && key < 256 && m_hotkeyTook[size_t(key)] != 0; }
 
     // A key line's value: the tokens after the first joined by single blanks.
     static std::string JoinValueTokens(const TokenList& tokens);
@@ -129,6 +133,7 @@ private:
     float m_repeatTimer = 0.0f;
     bool m_repeating = false;
     std::array<uint8_t, 256> m_keyDown{};
+    std::array<uint8_t, 256> m_hotkeyTook{};
     int32_t m_heldButton = MOUSE_NONE;
     int32_t m_lastMouseX = 0;
     int32_t m_lastMouseY = 0;

@@ -315,7 +315,9 @@ void CDialogOptions::PLoadFromProfile()
 
 bool CDialogOptions::OffersWideScreen(const vorn::aGraphServer* server)
 {
-    if (server == nullptr || !server->HasWideMode())
+    // Without a mode of the game's own size the wide one is the only full
+    // screen: the box would change nothing.
+    if (server == nullptr || !server->HasWideMode() || server->GetNormalMode() < 0)
         return false;
     const auto& modes = server->GetModes();
     const auto found = modes.find(static_cast<uint32_t>(server->GetWideMode()));

@@ -328,11 +328,16 @@ void CPickItems::SetUserAction(int32_t code)
 void CPickItems::Update(float)
 {
     const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
-    if (input == nullptr || !PlainKeyPressed(*input, {vorn::platform::Key::Space}))
+    qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+    // Escape too: taking is the box's only way on, and a player leaves a box by
+    // Escape. A key a window's hotkey took this frame (a notice over the offer,
+    // closed by its Escape) is that window's.
+    const auto takes = [&](uint8_t key)
+    { return PlainKeyPressed(*input, {key}) && (ui == nullptr || !ui->GetGuiServer().HotkeyTook(key)); };
+    if (input == nullptr || (!takes(vorn::platform::Key::Space) && !takes(vorn::platform::Key::Escape)))
         return;
     // A window over the offer (the pause's) has the key.
-    if (const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
-        ui != nullptr && ui->IsCoveredByModal(*this))
+    if (ui != nullptr && ui->IsCoveredByModal(*this))
         return;
     SetUserAction(0);
 }

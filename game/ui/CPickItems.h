@@ -73,7 +73,7 @@ public:
     void OnGameRestored() override;
     void GetMetaTable(lua_State* L) override;
     void SetUserAction(int32_t code) override;
-    // Space takes the item as "OK" (Enter, its hotkey) and a click do.
+    // Space and Escape take the item as "OK" (Enter, its hotkey) and a click do.
     void Update(float dt) override;
 
     void SetChapter(CGameChapter* chapter);

@@ -254,7 +254,7 @@ const PWay kWays[] = {
     {"chapel", "Chapel", nullptr, "chapel_open", 0xFF9A9AA8u, 80, 160, 180, 300},
     {"tavern", "TavernBox", "chapel_open", "box_open", 0xFF8A5A30u, 300, 260, 160, 200},
     {"tree", "Slingshot", "box_open", "nest_hit", 0xFF3A7A30u, 500, 120, 120, 340},
-    {"trunk", "JiggleTrunk", "nest_hit", "trunk_open", 0xFF6A4020u, 660, 400, 140, 90},
+    {"trunk", "JiggleTrunk", "nest_hit", "trunk_open", 0xFF6A4020u, 630, 400, 140, 90},
     {"tower", "TowerExt", "trunk_open", "tower_door", 0xFF5A5A6Au, 840, 100, 120, 390},
     {"stones", "TowerMaze", "tower_door", "maze_done", 0xFF7A7A80u, 840, 500, 120, 60},
     {"tank", "TowerTank", "maze_done", "tank_drained", 0xFF2A6A5Au, 660, 540, 140, 100},

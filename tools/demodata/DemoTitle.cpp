@@ -153,8 +153,10 @@ const char* const kTitleSettings = "[Moon]\n"
                                    "UpdateMult=0.8\n";
 
 // Stars twinkle over the sky, mist drifts before the hills, a faint glow
-// follows the moon.
+// follows the moon. A system without its steps a second never moves: each
+// states them.
 const char* const kBackParticles = "[stars]\n"
+                                   "fps=30\n"
                                    "pos=512 200\n"
                                    "max_particles=60\n"
                                    "emitter_life=0 0\n"
@@ -168,6 +170,7 @@ const char* const kBackParticles = "[stars]\n"
                                    "texture=spark\n"
                                    "loop_ps=1\n";
 const char* const kMiddleParticles = "[mist]\n"
+                                     "fps=30\n"
                                      "pos=512 700\n"
                                      "max_particles=40\n"
                                      "emitter_life=0 0\n"
@@ -182,6 +185,7 @@ const char* const kMiddleParticles = "[mist]\n"
                                      "texture=spark\n"
                                      "loop_ps=1\n";
 const char* const kMoonParticles = "[glow]\n"
+                                   "fps=30\n"
                                    "max_particles=20\n"
                                    "emitter_life=0 0\n"
                                    "emitter_size=64 64\n"

@@ -327,9 +327,9 @@ const char* const kEngineScript =
     "  end\n"
     "end\n"
     "\n"
-    "-- The message box closes by its button.\n"
+    "-- The message box closes by its button, or by Escape.\n"
     "function OnDialogClick_DialogOk(dialog, widget)\n"
-    "  if widget == 'DialogOkButton' then dialog:Close() end\n"
+    "  if widget == 'DialogOkButton' or widget == 'DialogOkEscape' then dialog:Close() end\n"
     "end\n"
     "\n"
     "function OnExitGame() Back() end\n";

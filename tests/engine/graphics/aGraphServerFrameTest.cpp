@@ -250,14 +250,16 @@ TEST_F(aGraphServerFrame, WideSelectionReentersFullScreen)
     EXPECT_EQ(Texts({HeadlessOp::Reset}), (std::vector<std::string>{"Reset 1366x768 X8R8G8B8 fullscreen"}));
     EXPECT_TRUE(Frame());
 
-    // Without a game-size mode, leaving wide goes windowed for real.
+    // Without a game-size mode the wide one is the only full screen: leaving
+    // it is ignored, and full screen stays.
     server.reset();
     machine->modes = {Mode(1366, 768)};
     Make(true, true);
     machine->ClearCalls();
     server->SetWideModePreferred(false);
-    EXPECT_FALSE(server->IsFullscreen());
-    EXPECT_EQ(Texts({HeadlessOp::Reset}), (std::vector<std::string>{"Reset 1024x768 X8R8G8B8 windowed"}));
+    EXPECT_TRUE(server->IsFullscreen());
+    EXPECT_TRUE(server->IsWideModePreferred());
+    EXPECT_TRUE(Texts({HeadlessOp::Reset}).empty());
 
     // Without a wide mode the wish is ignored.
     server.reset();

@@ -384,6 +384,27 @@ inline bool ClearOfTheTop(const ArrivalView& view, std::initializer_list<const c
     return true;
 }
 
+// No way is drawn across the banner's pole: its post and foot are the
+// picture's right part (from x 78 on), down its whole height.
+inline bool ClearOfThePole(const ArrivalView& view, std::initializer_list<const char*> items)
+{
+    const qe::CLogicItem* const pole = view.Item("pole");
+    if (pole == nullptr)
+        return false;
+    const RectF whole = pole->GetRect();
+    const RectF post{whole.x + 78.0f, whole.y, whole.w - 78.0f, whole.h};
+    for (const char* const name : items)
+    {
+        const qe::CLogicItem* const item = view.Item(name);
+        if (item == nullptr)
+            return false;
+        const RectF r = item->GetRect();
+        if (!(r.x + r.w <= post.x || post.x + post.w <= r.x || r.y + r.h <= post.y || post.y + post.h <= r.y))
+            return false;
+    }
+    return true;
+}
+
 // The named items keep a clear gap below the aim's band along the top.
 inline bool ClearBelowTheBand(const ArrivalView& view, std::initializer_list<const char*> items)
 {
@@ -608,6 +629,8 @@ inline std::vector<ArrivalStep> Steps()
                     banner != nullptr && std::fabs(banner->GetRotateAngle()) > 1.0f &&
                     arrival_detail::AimSays(view, "AIM_CHAPEL") && arrival_detail::TicksUnderTheJournal(view) &&
                     arrival_detail::ClearBelowTheBand(view, {"pole", "banner", "tree_done", "tower_done"}) &&
+                    arrival_detail::ClearOfThePole(view, {"chapel", "tavern", "tree", "trunk", "tower", "stones",
+                                                          "tank"}) &&
                     arrival_detail::ClearOfTheTop(
                         view, {"chapel", "tavern", "tree", "trunk", "tower", "stones", "tank", "chapel_solved",
                                "tavern_solved", "tree_solved", "trunk_solved", "tower_solved"});

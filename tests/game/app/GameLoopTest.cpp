@@ -889,11 +889,12 @@ TEST_F(GameLoopTest, AUserFolderThatCannotBeWrittenIsToldAtStartAndTheGameStillP
 }
 
 // A game closed while busy is told at the next start in the game's own window,
-// which takes Enter and a click where the system's box would get no keys (no
-// window manager); once, and the note is gone.
+// which takes Enter, Escape and a click where the system's box would get no
+// keys (no window manager); once, and the note is gone.
 TEST_F(GameLoopTest, ABusyCloseIsToldOnceInTheGamesOwnWindowThatTakesKeysAndClicks)
 {
-    for (const bool click : {false, true})
+    const std::pair<bool, uint8_t> ways[] = {{false, Key::Return}, {false, Key::Escape}, {true, 0}};
+    for (const auto& [click, key] : ways)
     {
         Create();
         const char byte = 0;
@@ -915,9 +916,9 @@ TEST_F(GameLoopTest, ABusyCloseIsToldOnceInTheGamesOwnWindowThatTakesKeysAndClic
         const auto frame = PlacedFrames(*loop, devices);
         const int32_t x = ok->GetScreenX() + ok->GetArea().w / 2;
         const int32_t y = ok->GetScreenY() + ok->GetArea().h / 2;
-        frame(1.0f / 60, click, x, y, click ? std::vector<uint8_t>{} : std::vector<uint8_t>{Key::Return});
+        frame(1.0f / 60, click, x, y, click ? std::vector<uint8_t>{} : std::vector<uint8_t>{key});
         frame(1.0f / 60, false, x, y, {});
-        EXPECT_FALSE(notice->IsShown()) << click;
+        EXPECT_FALSE(notice->IsShown()) << click << " key " << int(key);
         for (int i = 0; i < 10; ++i)
             Step(1.0f / 60);
         EXPECT_FALSE(notice->IsShown()) << "told once " << click;

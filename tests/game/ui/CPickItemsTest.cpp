@@ -233,39 +233,47 @@ TEST_F(JournalTest, JournalItemFliesOnAnyLeftReleaseAndItsRecordWaitsForTheLandi
     EXPECT_EQ(panel->GetBookMode(), CGamePanel::BM_Opening);
 }
 
-// Space takes the offered item as Enter (the button's hotkey) and a click on
-// the button do; with Alt or Ctrl, or under a window over the offer, it does not.
-TEST_F(JournalTest, SpaceTakesTheOfferedItemAsEnterAndAClickDo)
+// Space and Escape take the offered item as Enter (the button's hotkey) and a
+// click on the button do: taking is the box's only way on. With Alt or Ctrl,
+// under a window over the offer, or when another window's hotkey took the key
+// (a notice closed by its Escape), they do not.
+TEST_F(JournalTest, SpaceAndEscapeTakeTheOfferedItemAsEnterAndAClickDo)
 {
     namespace Key = vorn::platform::Key;
     Start();
     pick->SetRoom(SharedRoom());
     dialogFiles.dir.Write("pause.gui",
-                          "window Pause\n{\n  AreaRect 0 0 1024 768\n  Visible 0\n  Modal 1\n}\n");
+                          "window Pause\n{\n  AreaRect 0 0 1024 768\n  Visible 0\n  Modal 1\n}\n"
+                          "window EscapeKey\n{\n  AreaRect 0 0 10 10\n  Visible 0\n  AlwaysOnTop 1\n"
+                          "  widget Leave\n  {\n    AreaRect 0 0 0 0\n    Hotkey esc\n  }\n}\n");
     ui->LoadAndCreateDialogs("testdir:pause.gui");
     struct Row
     {
         const char* name;
         std::vector<uint8_t> keys;
         bool click;
-        bool paused;
+        const char* over; // a window shown over the offer
         bool takes;
     };
     const Row rows[] = {
-        {"space", {Key::Space}, false, false, true},
-        {"enter", {Key::Return}, false, false, true},
-        {"click", {}, true, false, true},
-        {"ctrl+space", {Key::LeftControl, Key::Space}, false, false, false},
-        {"alt+space", {Key::LeftAlt, Key::Space}, false, false, false},
-        {"another key", {Key::B}, false, false, false},
-        {"space under the pause", {Key::Space}, false, true, false},
+        {"space", {Key::Space}, false, nullptr, true},
+        {"enter", {Key::Return}, false, nullptr, true},
+        {"escape", {Key::Escape}, false, nullptr, true},
+        {"click", {}, true, nullptr, true},
+        {"ctrl+space", {Key::LeftControl, Key::Space}, false, nullptr, false},
+        {"alt+space", {Key::LeftAlt, Key::Space}, false, nullptr, false},
+        {"ctrl+escape", {Key::LeftControl, Key::Escape}, false, nullptr, false},
+        {"another key", {Key::B}, false, nullptr, false},
+        {"space under the pause", {Key::Space}, false, "Pause", false},
+        {"escape under the pause", {Key::Escape}, false, "Pause", false},
+        {"escape another window's hotkey took", {Key::Escape}, false, "EscapeKey", false},
     };
     for (const Row& row : rows)
     {
         pick->AddItemsRoom("key", "");
         ASSERT_TRUE(pick->IsShown()) << row.name;
-        if (row.paused)
-            ui->ShowDialog("Pause");
+        if (row.over != nullptr)
+            ui->ShowDialog(row.over);
         for (const bool held : {true, false})
         {
             vorn::platform::HeadlessInputSystem::Frame f;
@@ -283,7 +291,8 @@ TEST_F(JournalTest, SpaceTakesTheOfferedItemAsEnterAndAClickDo)
         EXPECT_EQ(pick->GetEntries().empty() || pick->GetEntries().front().records.front().state != 0,
                   row.takes)
             << row.name;
-        ui->CloseDialog("Pause");
+        if (row.over != nullptr)
+            ui->CloseDialog(row.over);
         pick->SetUserAction(0);
         pick->OnItemLanded("key");
         ASSERT_TRUE(pick->GetEntries().empty()) << row.name;

@@ -338,19 +338,23 @@ TEST_F(DialogOptionsTest, LabelsTurnTheirBoxesAndAMissingWideRowLeavesNoGap)
 
 // The wide row shows only where a full-screen mode is wider than the game's
 // 4:3: a 5:4 screen has a mode of its own aspect, but filling it fills nothing.
+// Nor where the screen has no mode of the game's size: there the wide mode is
+// the only full screen.
 TEST_F(DialogOptionsTest, TheWideRowShowsOnlyOnAScreenWiderThanTheGame)
 {
     struct Case
     {
         const char* what;
         uint32_t w, h;
+        bool gameSizeMode;
         bool shown;
     };
     const Case cases[] = {
-        {"5:4", 1280, 1024, false},
-        {"4:3", 1024, 768, false},
-        {"16:9", 1920, 1080, true},
-        {"16:10", 1280, 800, true},
+        {"5:4", 1280, 1024, true, false},
+        {"4:3", 1024, 768, true, false},
+        {"16:9", 1920, 1080, true, true},
+        {"16:10", 1280, 800, true, true},
+        {"16:10 alone", 1280, 800, false, false},
     };
     for (const Case& c : cases)
     {
@@ -358,6 +362,8 @@ TEST_F(DialogOptionsTest, TheWideRowShowsOnlyOnAScreenWiderThanTheGame)
         server.reset();
         SetDesktop(c.w, c.h);
         machine->modes = {Mode(1024, 768), Mode(c.w, c.h)};
+        if (!c.gameSizeMode)
+            machine->modes = {Mode(c.w, c.h)};
         Make();
         ui = std::make_unique<qe::CDialogManager>();
         tracing = false;
@@ -369,6 +375,31 @@ TEST_F(DialogOptionsTest, TheWideRowShowsOnlyOnAScreenWiderThanTheGame)
         dialog.Close();
     }
     EXPECT_FALSE(CDialogOptions::OffersWideScreen(nullptr));
+}
+
+// Where the screen has only a wide mode the wide box is left out, so options
+// written elsewhere with it unticked must not keep the game out of full screen:
+// at the start or from the full-screen box.
+TEST_F(DialogOptionsTest, OnlyAWideModeReachesFullScreenWhateverTheHiddenWideBoxSaid)
+{
+    for (const bool startFull : {true, false})
+    {
+        ui.reset();
+        server.reset();
+        SetDesktop(1280, 800);
+        machine->modes = {Mode(1280, 800)};
+        Make(startFull, false);
+        EXPECT_EQ(server->IsFullscreen(), startFull) << "started full " << startFull;
+        ui = std::make_unique<qe::CDialogManager>();
+        tracing = false;
+        CDialogOptions& dialog = Open({{"WideScreen", "0"}, {"FullScreen", startFull ? "1" : "0"}});
+        dialog.Show();
+        ASSERT_FALSE(Check("chk_wide")->IsVisible(true));
+        Check("chk_fullscreen")->SetChecked(true);
+        Click(Part("DialogOptions", "opt_ok"));
+        EXPECT_TRUE(server->IsFullscreen()) << "started full " << startFull;
+        EXPECT_EQ(Stored("FullScreen"), "1") << "started full " << startFull;
+    }
 }
 
 TEST_F(DialogOptionsTest, OkSetsVSyncAndTheSystemCursorFromTheBoxes)

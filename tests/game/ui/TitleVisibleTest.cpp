@@ -7,7 +7,10 @@
 #include "engine/core/aRandom.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/pictures/ImageDecode.h"
+#include "engine/graphics/resources/aResManager.h"
 #include "engine/gui/Widget.h"
+#include "engine/media/effects/aParticleSystem.h"
+#include "engine/media/effects/aParticlesGroup.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/CGameLoop.h"
 #include "game/app/CPreferences.h"
@@ -100,6 +103,19 @@ TEST_F(TitleVisibleTest, HeadlessTheGameOpensOnTheLoadingScreenAndTheTitle)
                 failures << "no backdrop or a bar wider than its picture; ";
             if (stage == "moon" && !Drew(kMoonEndX, kMoonEndY, 64, 64))
                 failures << "no moon at its end; ";
+            // The stars, the mist and the moon's glow play while the moon rises:
+            // each system's time runs, and it has particles.
+            for (const char* const name : {"back", "middle", "moon"})
+            {
+                const aParticlesGroup* const group =
+                    stage == "moon" ? aResManager::GetInstance()->GetParticlesGroup(name, CTitleScreen::kGroup, false)
+                                    : nullptr;
+                if (stage == "moon" && (group == nullptr || group->GetEntryCount() == 0))
+                    failures << "no " << name << " particles; ";
+                for (size_t i = 0; group != nullptr && i < group->GetEntryCount(); ++i)
+                    if (group->GetSystem(i)->GetTime() <= 0.0f || group->GetSystem(i)->GetLiveCount() == 0)
+                        failures << "the " << name << " particles do not play; ";
+            }
             if (stage == "room" && Drew(312, 600, 400, 16))
                 failures << "the bar is drawn over the room; ";
         },
