@@ -180,8 +180,13 @@ void aParticleSystem::PPrewarm()
     {
         // A step moves every live particle and makes what the step emits: one
         // the frame cannot pay for whole waits for the next frame, so that the
-        // prewarm ends as steady as one of a frame of its own would.
-        const uint64_t need = uint64_t{m_liveCount} + static_cast<uint64_t>(std::max(0.0f, m_drawnRate * h)) + 1;
+        // prewarm ends as steady as one of a frame of its own would. A step
+        // makes no more than the limit keeps alive, and never asks for more than
+        // a frame has: else it would wait for good, and the systems after it too.
+        const double emitted = std::min(std::max(0.0, double(m_drawnRate) * double(h)),
+                                        double(std::min(s.maxParticles, kMaxParticles)));
+        const uint64_t need =
+            std::min(uint64_t{m_liveCount} + static_cast<uint64_t>(emitted) + 1, particles::kWorkPerFrame);
         if (particles::WorkLeft(m_lastWorked) < need)
         {
             particles::Waits(m_lastWorked, need);
