@@ -17,6 +17,25 @@
 namespace qe
 {
 
+// The sanitizers' build does the same work several times slower: there each
+// rate below is the one its frame-bound rows were proven with, so that a call
+// charged at the game's own cost cannot run there for several frames in one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kScriptSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kScriptSanitizedBuild = true;
+#else
+constexpr bool kScriptSanitizedBuild = false;
+#endif
+#else
+constexpr bool kScriptSanitizedBuild = false;
+#endif
+constexpr double LuaBuildRate(const double measured, const double sanitized)
+{
+    return kScriptSanitizedBuild ? sanitized : measured;
+}
+
 // The rates below are this thread's processor time in the game's own build
 // (g++ Release), measured with the machine loaded (load average 25-30), each
 // set a little above what its benchmark measured, and the benchmark reports
@@ -26,8 +45,8 @@ namespace qe
 // inflate, check) measured 2.5-2.8 ns a byte in bench_engine_work
 // (BM_LoadEntry); a parse of long lines, its reading from disk included, 2.0
 // ns (bench_parsed_lines, BM_RoomIniLongValues).
-constexpr double kScriptLoadSecondsPerByte = 4e-9;
-constexpr double kScriptParseSecondsPerByte = 3e-9;
+constexpr double kScriptLoadSecondsPerByte = LuaBuildRate(4e-9, 25e-9);
+constexpr double kScriptParseSecondsPerByte = LuaBuildRate(3e-9, 40e-9);
 // A byte of a sound decoded whole at its load (its frames as floats): Vorbis
 // measured 2.5 ns a byte in bench_sound (BM_DecodeWhole), a WAVE file 0.3 ns;
 // kept on the high side for slower processors.
@@ -46,17 +65,17 @@ constexpr double kScriptDecodedMaskSecondsPerByte = 40e-9;
 // lines of the kind that costs its loader most. A string table's text (a key
 // found and kept) 0.62 us, a particle system's key 0.52, an animation's block
 // 0.46, a font's kerning pair 0.37: one price serves them all.
-constexpr double kScriptParsedLineSeconds = 0.8e-6;
+constexpr double kScriptParsedLineSeconds = LuaBuildRate(0.8e-6, 4e-6);
 // What a line that opens a section costs beyond that: a particle group's
 // section (a system made) 3.8-4.9 us with its line; an animation's block no more
 // than its line; an ambient's section 192 us (its sound looked for by each
 // extension, then queued: each a lookup in the sounds' folder).
-constexpr double kScriptParticleSectionSeconds = 5.5e-6;
-constexpr double kScriptAnimationSectionSeconds = 0.0;
-constexpr double kScriptAmbientSectionSeconds = 250e-6;
+constexpr double kScriptParticleSectionSeconds = LuaBuildRate(5.5e-6, 22e-6);
+constexpr double kScriptAnimationSectionSeconds = LuaBuildRate(0.0, 3e-6);
+constexpr double kScriptAmbientSectionSeconds = LuaBuildRate(250e-6, 450e-6);
 // A video's offsets line 0.13 us, a room.ini key 0.52 us.
-constexpr double kScriptOffsetLineSeconds = 0.15e-6;
-constexpr double kScriptRoomLineSeconds = 0.65e-6;
+constexpr double kScriptOffsetLineSeconds = LuaBuildRate(0.15e-6, 3e-6);
+constexpr double kScriptRoomLineSeconds = LuaBuildRate(0.65e-6, 4.5e-6);
 
 // Queuing one task from a folder on disk (finding its file, making its
 // resource) measured 25-45 us in bench_resources on a loaded machine
@@ -104,7 +123,7 @@ bool LuaPathTooLong(size_t bytes, const char* doing);
 // name kept by the chapter, by the hints and by the room move sounds, each its
 // own read: 0.90 us a line for all three in bench_parsed_lines
 // (BM_RoomsListLines).
-constexpr double kScriptRoomNameSeconds = 1.1e-6;
+constexpr double kScriptRoomNameSeconds = LuaBuildRate(1.1e-6, 1.5e-6);
 // A name of a chapters list that a start looks at: its folder, and in one
 // that is there its script, rooms list and string tables' folder: 52-63 us a
 // name in bench_parsed_lines (BM_ChapterLookups), half of them there; 67 us
