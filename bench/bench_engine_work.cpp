@@ -15,11 +15,13 @@
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aPakWriter.h"
+#include "quest/script/LuaEngineWork.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -162,9 +164,17 @@ void BM_FolderExists(benchmark::State& state)
     GetFixture().core->SetAssign(L"folders", aPath(root.wstring()));
     const aPath path(L"folders:" + tail);
     const aChapterFiles chapter;
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
     for (auto _ : state)
         benchmark::DoNotOptimize(FolderExists(path));
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
     const double calls = static_cast<double>(state.iterations());
+    const double seconds =
+        static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
+    // What resm:IsDirExists charges for the path, over this thread's time a call.
+    state.counters["charged_over_cost"] = qe::LuaPathSeconds(path.GetText(false)) / (seconds / calls);
     state.counters["per_component"] =
         benchmark::Counter(calls * components, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["per_byte"] =

@@ -21,6 +21,12 @@
 // "ratio" the time over string.sub's at the same size. And a full table grown
 // by one key, idle and with the busy loop: its rebuild against its price.
 #include "bench/BenchTiming.h"
+#include "engine/core/CoreClasses.h"
+#include "engine/core/fs/aFSCore.h"
+#include "engine/graphics/GraphicsClasses.h"
+#include "engine/graphics/resources/aResManager.h"
+#include "engine/media/MediaClasses.h"
+#include "quest/script/CLuaWrapResManager.h"
 #include "quest/script/CGameDataStore.h"
 #include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
@@ -31,6 +37,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -636,8 +643,91 @@ void BM_StringRepOneLetter(benchmark::State& state)
     state.counters["charged_ns_per_byte"] = (2 * qe::kScriptFreshByteSeconds + qe::kScriptWalkedByteSeconds) * 1e9;
 }
 
+// A long string an engine call takes, against the same call given one byte, a
+// byte: resm:IsSoundExist (copied, then looked up as a name) and
+// resm:IsStringExist (its group's name). "ns_per_byte" is this thread's time
+// a byte beyond the short call's; "charged_ns_per_byte" what LPCD::GetString
+// charges it.
+void BM_ArgumentBytes(benchmark::State& state)
+{
+    static const bool registered = []
+    {
+        vorn::RegisterCoreClasses();
+        vorn::RegisterGraphicsClasses();
+        vorn::RegisterMediaClasses();
+        return true;
+    }();
+    benchmark::DoNotOptimize(registered);
+    vorn::aFileSystem::aFSCore core;
+    if (!core.RegisterPlugins())
+        std::abort();
+    vorn::aResManager manager;
+    qe::CLuaWrapResManager resm;
+    lua_State* const L = luaL_newstate();
+    luaL_openlibs(L);
+    qe::LuaPushObject(L, &resm);
+    lua_setglobal(L, "resm");
+    const char* const call = state.range(1) == 0 ? "resm:IsSoundExist(s, 'g')" : "resm:IsStringExist('k', s)";
+    state.SetLabel(call);
+    const std::string code = std::string("local s, short = string.rep('a', ") + std::to_string(state.range(0)) +
+                             "), 'a' return function() " + call + " end, function() local s = short " + call +
+                             " end";
+    if (luaL_dostring(L, code.c_str()) != 0)
+    {
+        state.SkipWithError(lua_tostring(L, -1));
+        lua_close(L);
+        return;
+    }
+    double seconds[2] = {0.0, 0.0};
+    for (auto _ : state)
+    {
+        for (int k = 0; k < 2; ++k)
+        {
+            lua_pushvalue(L, k == 0 ? -2 : -1);
+            seconds[k] += PThreadSeconds(
+                [&]
+                {
+                    if (lua_pcall(L, 0, 0, 0) != 0)
+                        state.SkipWithError(lua_tostring(L, -1));
+                });
+        }
+    }
+    lua_close(L);
+    const double bytes = static_cast<double>(state.range(0)) * static_cast<double>(state.iterations());
+    state.counters["ns_per_byte"] = (seconds[0] - seconds[1]) / bytes * 1e9;
+    state.counters["charged_ns_per_byte"] = qe::kScriptArgumentByteSeconds * 1e9;
+}
+
+// A block the size of those the allocator charges as fresh pages, made and
+// first written once (a string or table array of that size is written
+// whole as it is made): this thread's time a byte against the charge.
+// Freed each time, the allocator hands such blocks back to the system.
+void BM_FreshBlockBytes(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += PThreadSeconds(
+            [&]
+            {
+                char* const block = static_cast<char*>(std::malloc(bytes));
+                if (block == nullptr)
+                    std::abort();
+                benchmark::DoNotOptimize(block);
+                std::memset(block, 1, bytes);
+                benchmark::ClobberMemory();
+                std::free(block);
+            });
+    }
+    state.counters["ns_per_byte"] = seconds / (static_cast<double>(bytes) * double(state.iterations())) * 1e9;
+    state.counters["charged_ns_per_byte"] = qe::kScriptFreshByteSeconds * 1e9;
+}
+
 } // namespace
 
+BENCHMARK(BM_ArgumentBytes)->ArgsProduct({{1 << 20, 16 << 20}, {0, 1}})->Unit(benchmark::kMillisecond)->MinTime(0.3);
+BENCHMARK(BM_FreshBlockBytes)->Arg(1 << 20)->Arg(16 << 20)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->MinTime(0.3);
 BENCHMARK(BM_StringRepOneLetter)
     ->ArgsProduct({{1 << 20, 14 << 20}, {0, 1}})
     ->UseManualTime()

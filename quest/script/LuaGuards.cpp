@@ -378,9 +378,10 @@ int PInsert(lua_State* L)
 {
     if (lua_type(L, 1) != LUA_TTABLE)
         return PCallOriginal(L);
-    const double length = static_cast<double>(lua_objlen(L, 1));
+    // An append moves nothing: its length is the library's to find, once.
     if (lua_gettop(L) == 3 && lua_type(L, 2) == LUA_TNUMBER)
     {
+        const double length = static_cast<double>(lua_objlen(L, 1));
         const double position = std::trunc(lua_tonumber(L, 2));
         if (!(position >= 1.0) || position > static_cast<double>(INT_MAX))
             return luaL_argerror(L, 2, "position out of bounds");
@@ -1009,9 +1010,15 @@ template <PMatchKind Kind> int PPatternCheck(lua_State* L)
             malformed = malformed || text[i] == '[' ||
                         (text[i] == '%' && (i + 1 == patternLength || text[i + 1] == 'b' || text[i + 1] == 'f'));
         }
-        const double tries = std::pow(static_cast<double>(lua_objlen(L, 1)) + 1.0, quantifiers + 1);
+        // (length + 1) to the power of quantifiers + 1, times the pattern's
+        // bytes, multiplied only until it passes the bound: pow was a twentieth
+        // of an everyday match's time.
+        const double each = static_cast<double>(lua_objlen(L, 1)) + 1.0;
+        double tries = static_cast<double>(patternLength + 1);
+        for (int k = 0; k <= quantifiers && tries <= kShortMatchSteps; ++k)
+            tries *= each;
         // Sets, balances and frontiers are read by the guard, which names a malformed one.
-        if (!malformed && tries * static_cast<double>(patternLength + 1) <= kShortMatchSteps)
+        if (!malformed && tries <= kShortMatchSteps)
             return kLetLibraryRun;
     }
     const bool plain = Kind == PMatchKind::Find && lua_toboolean(L, 4) != 0;

@@ -76,6 +76,9 @@ public:
     // Wall time from the first signal (else from the start) to the end.
     double CloseSeconds() const { return m_closeSeconds; }
     unsigned long long PeakBytes() const { return m_peakBytes; }
+    // The processor time the program took, all its threads (user and system),
+    // read with the peak: a loaded machine stretches wall time, not this.
+    double ProcessorSeconds() const { return m_processorSeconds; }
 
 private:
     std::filesystem::path m_program;
@@ -84,6 +87,7 @@ private:
     bool m_measured = false;
     double m_closeSeconds = 0.0;
     unsigned long long m_peakBytes = 0;
+    double m_processorSeconds = 0.0;
     long long m_fromNs = 0;
 };
 

@@ -138,6 +138,7 @@ void aParticleSystem::Play(const bool prewarm)
     }
     m_drawnRate = Random(s.emitPerSec);
     m_burstLeft = 0;
+    m_prewarming = false;
     m_lastWorked = particles::Frame();
     if (m_drawnLife == 0.0f)
     {
@@ -163,20 +164,45 @@ void aParticleSystem::Play(const bool prewarm)
     // A rate of 0 would make the step endless.
     if (m_drawnRate > 0.0f && m_drawnRate * h < 1.0f)
         h += 1.0f / m_drawnRate;
-    uint32_t most = m_liveCount;
-    bool rose = false;
-    for (uint32_t still = 0; still < (rose ? 2u : 3u);)
+    m_prewarming = true;
+    m_prewarmStep = h;
+    m_prewarmMost = m_liveCount;
+    m_prewarmRose = false;
+    m_prewarmStill = 0;
+    PPrewarm();
+}
+
+void aParticleSystem::PPrewarm()
+{
+    const ParticleSettings& s = m_settings;
+    const float h = m_prewarmStep;
+    while (m_prewarmStill < (m_prewarmRose ? 2u : 3u))
     {
-        Update(h / s.updateMultiply);
-        if (m_liveCount > most)
+        // A step moves every live particle and makes what the step emits: one
+        // the frame cannot pay for whole waits for the next frame, so that the
+        // prewarm ends as steady as one of a frame of its own would. A step
+        // makes no more than the limit keeps alive, and never asks for more than
+        // a frame has: else it would wait for good, and the systems after it too.
+        const double emitted = std::min(std::max(0.0, double(m_drawnRate) * double(h)),
+                                        double(std::min(s.maxParticles, kMaxParticles)));
+        const uint64_t need =
+            std::min(uint64_t{m_liveCount} + static_cast<uint64_t>(emitted) + 1, particles::kWorkPerFrame);
+        if (particles::WorkLeft(m_lastWorked) < need)
         {
-            most = m_liveCount;
-            rose = true;
-            still = 0;
+            particles::Waits(m_lastWorked, need);
+            return;
+        }
+        PAdvance(h / s.updateMultiply);
+        if (m_liveCount > m_prewarmMost)
+        {
+            m_prewarmMost = m_liveCount;
+            m_prewarmRose = true;
+            m_prewarmStill = 0;
         }
         else
-            ++still;
+            ++m_prewarmStill;
     }
+    m_prewarming = false;
 }
 
 void aParticleSystem::PlayAt(const aVector2& position, const bool prewarm)
@@ -301,9 +327,21 @@ bool aParticleSystem::PPassesMask(const aVector2& position) const
 
 void aParticleSystem::Update(const float seconds)
 {
-    const ParticleSettings& s = m_settings;
     if (m_startTimer < 0.0f)
         return;
+    if (m_prewarming)
+    {
+        // The time that passes while it warms is dropped: the prewarm stands for it.
+        const particles::WorkScope work;
+        PPrewarm();
+        return;
+    }
+    PAdvance(seconds);
+}
+
+void aParticleSystem::PAdvance(const float seconds)
+{
+    const ParticleSettings& s = m_settings;
     const particles::WorkScope work;
     // A burst is made whole whatever the steps; its rest comes first.
     if (m_burstLeft > 0)
@@ -418,7 +456,10 @@ void aParticleSystem::PStep(const float s)
         }
         else if (!m_finishing && m_drawnRepeat >= 0.0f && m_time - m_lastEmission >= m_drawnRepeat)
         {
+            // A repeat within a prewarm's steps is part of it.
+            const bool warming = m_prewarming;
             Play(false);
+            m_prewarming = warming;
             m_startTimer = 0.0f;
         }
     }
@@ -773,7 +814,8 @@ bool aParticleSystem::POffScreen(const Particle& p) const
 void aParticleSystem::Render()
 {
     platform::gfx::ITexture* const texture = m_sprite.GetImage().GetTexture();
-    if (texture == nullptr || m_liveCount == 0)
+    // A prewarm still going on is not shown half made.
+    if (texture == nullptr || m_liveCount == 0 || m_prewarming)
         return;
     aGraphServer* const server = aGraphServer::GetServer();
     platform::gfx::IDevice* const device = server != nullptr ? server->GetDevice() : nullptr;

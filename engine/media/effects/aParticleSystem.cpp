@@ -150,6 +150,7 @@ void aParticleSystem::PRetireLive()
         m_free = p;
     }
     m_liveCount = 0;
+    m_prewarming = false;
 }
 
 aParticleSystem::~aParticleSystem()
@@ -219,6 +220,7 @@ void aParticleSystem::ResetSettings()
     m_alpha = 1.0f;
     m_emitting = false;
     m_burstLeft = 0;
+    m_prewarming = false;
     m_finishing = false;
     m_startTimer = -1.0f;
     m_position = aVector2();

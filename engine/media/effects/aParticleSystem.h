@@ -294,6 +294,9 @@ private:
     // Every live particle to the free list.
     void PRetireLive();
     void PStep(float s);
+    // Update's stepping, and the prewarm's steps as far as the frame's work pays.
+    void PAdvance(float seconds);
+    void PPrewarm();
     // Makes up to count particles; answers how many the frame's particle work
     // could not pay for (0 when the count, the limit or the account ended it).
     int64_t PEmit(int64_t count);
@@ -341,6 +344,14 @@ private:
     bool m_stepsDropped = false; // logged once
     bool m_workDropped = false;  // logged once
     int64_t m_burstLeft = 0;     // a burst's particles the frame's work could not pay for yet
+    // A prewarm the frame's work could not pay for whole goes on in the next
+    // frames, the system not drawn until it is done: its step, the most live
+    // particles it met, whether they rose, and the steps since they last did.
+    bool m_prewarming = false;
+    float m_prewarmStep = 0.0f;
+    uint32_t m_prewarmMost = 0;
+    bool m_prewarmRose = false;
+    uint32_t m_prewarmStill = 0;
     uint64_t m_lastWorked = 0;   // the last frame this system made or moved particles in
     uint32_t m_made = 0;            // particles allocated, live and free
     uint32_t m_chargedByOwner = 0;  // of them, those an owner charged for

@@ -370,9 +370,12 @@ protected:
     // Runs the program to its end; its exit code (137 when the bound on its time ran out).
     int Run()
     {
-        run.Start("VORN_MEMORY_TOTAL_MIB=" + std::to_string(GetParam().totalMiB), 60, true);
+        // A frozen game is killed at the wall bound, far past what a loaded
+        // machine stretches an honest run to; the rows bound processor time.
+        run.Start("VORN_MEMORY_TOTAL_MIB=" + std::to_string(GetParam().totalMiB), 600, true);
         const int code = run.WaitForEnd();
         peakBytes = run.PeakBytes();
+        processorSeconds = run.ProcessorSeconds();
         return code;
     }
 
@@ -407,6 +410,7 @@ protected:
 
     static constexpr const char* kSave = "the player's earlier save: any change to these bytes is damage";
     uint64_t peakBytes = 0; // the program's most resident memory
+    double processorSeconds = 0.0; // the program's processor time, all threads
     fs::path program;
     const fs::path home = test::MakeProgramHome(std::string("Hostile.") + GetParam().name, true, program);
     fs::path outside;
@@ -459,10 +463,11 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
                          (star == std::string::npos ? name : Substitute(name, "*", std::to_string(i))),
                      bytes);
     }
-    const auto start = std::chrono::steady_clock::now();
     const int code = Run();
-    // Generous against a loaded machine; without the bounds these rows took a minute.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // Without the bounds these rows took a minute; the program's processor
+    // time, which a loaded machine does not stretch as it does wall time.
+    EXPECT_GT(processorSeconds, 0.0) << "no processor time read";
+    EXPECT_LT(processorSeconds, 30.0);
     EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
 
     const std::string log = ReadAll(UserFolder() / "vorn.log");

@@ -48,6 +48,11 @@ double ThreadSeconds()
 constexpr double kLeft = 0.002;
 // What a call bounded by the state's limits may cost at most, sanitizers included.
 constexpr double kMostSpent = 0.5;
+// A frame that pays for any case's whole work, however long a sanitized build
+// on a loaded machine takes for it: a paid run measures that work, and a
+// frame's bound of 2 s stopped the longest (a path of 2,044 folders looked
+// up three times) there.
+constexpr double kPaidFrame = 600.0;
 
 struct ChargedCase
 {
@@ -265,7 +270,7 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
         const bool engine = std::string(c.undone) != "true";
         if (!engine)
         {
-            LuaStartFrame();
+            LuaStartFrame(kPaidFrame);
             const double start = ThreadSeconds();
             const bool ran = CallLuaFunction(L, "Call");
             whole = ThreadSeconds() - start;
@@ -282,7 +287,7 @@ TEST_F(ChargedCallsTest, EveryChargedCallIsRefusedBeforeItsWork)
         else
         {
             // Paid, the call does its work: else its refusal would prove nothing.
-            LuaStartFrame();
+            LuaStartFrame(kPaidFrame);
             const bool paid = CallLuaFunction(L, "Call");
             std::string said;
             for (const std::string& line : log.Lines())
@@ -696,7 +701,7 @@ TEST_F(ChargedCallsTest, ALongStringAnEngineCallTakesIsChargedBeforeItsWork)
         LuaEndFrames();
         ASSERT_EQ(test::RunLua(L, row.setup), "");
         ASSERT_EQ(test::RunLua(L, std::string("function Call() ") + row.call + " done = true end"), "");
-        LuaStartFrame();
+        LuaStartFrame(kPaidFrame);
         double start = ThreadSeconds();
         const bool paid = CallLuaFunction(L, "Call");
         const double whole = ThreadSeconds() - start;

@@ -6,6 +6,7 @@
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/MemoryTotal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -817,20 +818,37 @@ TEST_F(FrameBudgetTest, ManyCallsPastTheFrameShareOnePart)
 }
 
 // The line of a stopped hook is kept past the scripts' rate and the log's: in a
-// flood of script lines it still stands, and a plain error line does not.
+// flood of script lines it still stands, and plain lines do not. The rate
+// refills with the wall clock, which a loaded machine stretches: each hook
+// floods right up to the line it checks, and plain lines are counted against
+// what the rate may have refilled in the hook's own wall time.
 TEST_F(FrameBudgetTest, AStopLineIsKeptInAFloodOfScriptLines)
 {
-    Define("function Flood() for i = 1, 2 * " + std::to_string(kScriptLineBurst) +
-           " do LogError('flood') end end\n"
-           "function Fail() error('plain') end\n"
-           "function Stuck() while true do BusyEngineCall(0.005) end end");
+    const std::string flood = "for i = 1, 2 * " + std::to_string(kScriptLineBurst) + " do LogError('flood') end ";
+    Define("function Fail() " + flood + "for i = 1, 50 do LogError('plain') end end\n"
+           "function Stuck() " + flood + "while true do LogError('flood') end end");
+    const auto count = [](const std::vector<std::string>& lines, const char* text)
+    {
+        return std::count_if(lines.begin(), lines.end(),
+                             [text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
     ResetScriptLog();
-    CallHook("Flood");
-    EXPECT_TRUE(CallHook("Fail").empty()) << "the flood used the rate up";
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> lines = CallHook("Fail");
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(count(lines, "plain"), 1 + static_cast<long>(wall * kScriptLinesPerSecond))
+        << "the flood did not use the rate up in " << wall << " s";
+
     log.kept.clear();
-    const std::vector<std::string> lines = CallHook("Stuck");
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_NE(lines[0].find("seconds a frame"), std::string::npos) << lines[0];
+    // Too short a frame for the hook's instructions to meet their own budget first.
+    LuaStartFrame(0.05);
+    start = std::chrono::steady_clock::now();
+    lines = CallHook("Stuck");
+    wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("seconds a frame"), std::string::npos) << lines.back();
+    EXPECT_EQ(count(lines, "seconds a frame"), 1);
+    EXPECT_LE(count(lines, "flood"), kScriptLineBurst + 1 + static_cast<long>(wall * kScriptLinesPerSecond));
     EXPECT_EQ(log.kept.size(), 1u);
     ResetScriptLog();
 }

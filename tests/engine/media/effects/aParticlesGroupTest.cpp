@@ -421,21 +421,65 @@ TEST_F(ParticleWorkTest, ASystemLateInTheOrderIsNotFrozenForGood)
     EXPECT_GT(last.GetTime(), lastTime) << "a system waiting its turn is passed over for good";
 }
 
-// Fails: a room of honest prewarmed effects (2,000 particles at most, 400 a second
+// A room of honest prewarmed effects (2,000 particles at most, 400 a second
 // living 4 s) loaded in one frame: the first prewarm spends most of the frame's
-// work, so the second starts far from its steady look (about 1,200 of 1,600).
-TEST_F(ParticleWorkTest, DISABLED_HonestPrewarmsInOneFrameAreWhole)
+// work. The second goes on in the next frame, not drawn until then, and ends as
+// steady as the first (it stopped short, at about 1,200 of 1,600, and was shown
+// so).
+TEST_F(ParticleWorkTest, HonestPrewarmsInOneFrameAreWhole)
 {
     files.dir.Write("fx/snow.psys_group", "[snow]\nmax_particles=2000\nemitter_life=-1 -1\nemit_per_sec=400 400\n"
                                           "particle_life=4 4\nvelocity=0 0\nfps=30\n");
     aParticlesGroup first;
     ASSERT_TRUE(first.Load(TestFileSystem::Path(L"fx/snow.psys_group"), "g", nullptr, nullptr));
     aParticlesGroup second(first);
+    aParticlesGroup third(first);
     particles::StartFrame();
     first.PlayAt(aVector2(0, 0), true);
     second.PlayAt(aVector2(0, 0), true);
+    third.PlayAt(aVector2(0, 0), true);
     ASSERT_GT(first.GetParticleCount(), 1500u);
+    // Each later frame pays its own work only.
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        particles::StartFrame();
+        second.Update(0.0f);
+        third.Update(0.0f);
+    }
     EXPECT_GE(second.GetParticleCount() * 10, first.GetParticleCount() * 9);
+    EXPECT_GE(third.GetParticleCount() * 10, first.GetParticleCount() * 9);
+    EXPECT_LE(third.GetParticleCount(), 2000u);
+}
+
+// A prewarm whose one step would emit more than a frame's whole work (a rate
+// far past what the limit keeps alive, or past any count) still warms and is
+// drawn, and does not keep every other system waiting behind it for good.
+TEST_F(ParticleWorkTest, APrewarmPastAFramesWorkEndsAndLetsOthersWork)
+{
+    files.dir.Write("fx/snow.psys_group", "[snow]\nmax_particles=2000\nemitter_life=-1 -1\nemit_per_sec=400 400\n"
+                                          "particle_life=4 4\nvelocity=0 0\nfps=30\n");
+    for (const char* rate : {"10000000", "1e30"})
+    {
+        SCOPED_TRACE(rate);
+        files.dir.Write("fx/flood.psys_group", std::string("[flood]\nmax_particles=2000\nemitter_life=-1 -1\n") +
+                                                   "emit_per_sec=" + rate + " " + rate +
+                                                   "\nparticle_life=4 4\nvelocity=0 0\nfps=30\n");
+        aParticlesGroup flood;
+        ASSERT_TRUE(flood.Load(TestFileSystem::Path(L"fx/flood.psys_group"), "g", nullptr, nullptr));
+        aParticlesGroup snow;
+        ASSERT_TRUE(snow.Load(TestFileSystem::Path(L"fx/snow.psys_group"), "g", nullptr, nullptr));
+        particles::StartFrame();
+        flood.PlayAt(aVector2(0, 0), true);
+        snow.PlayAt(aVector2(0, 0), false);
+        for (int frame = 0; frame < 8; ++frame)
+        {
+            particles::StartFrame();
+            flood.Update(0.1f);
+            snow.Update(0.1f);
+        }
+        EXPECT_GT(flood.GetParticleCount(), 0u) << "the prewarm never took a step";
+        EXPECT_GT(snow.GetParticleCount(), 0u) << "a prewarm that cannot start kept the others waiting";
+    }
 }
 
 } // namespace
