@@ -4,6 +4,7 @@
 #include "tools/demodata/VorbisWriter.h"
 
 #include <lame/lame.h>
+#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,109 @@ std::vector<uint8_t> MakeMp3(const uint32_t rate, const uint32_t channels, const
         std::memcpy(out.data(), tag.data(), tagSize);
     lame_close(lame);
     return out;
+}
+
+namespace
+{
+
+int PBitsFor(uint32_t value)
+{
+    int bits = 0;
+    for (; value != 0; value >>= 1)
+        ++bits;
+    return bits;
+}
+
+void PWriteText(oggpack_buffer& bits, const char* text)
+{
+    for (; *text != 0; ++text)
+        oggpack_write(&bits, static_cast<unsigned char>(*text), 8);
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t entries)
+{
+    std::vector<uint8_t> file;
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, 1);
+    const auto flush = [&] {
+        ogg_page page;
+        while (ogg_stream_flush(&stream, &page) != 0)
+        {
+            file.insert(file.end(), page.header, page.header + page.header_len);
+            file.insert(file.end(), page.body, page.body + page.body_len);
+        }
+    };
+    const auto packet = [&](oggpack_buffer& bits, const long number, const bool last) {
+        ogg_packet made{};
+        made.packet = oggpack_get_buffer(&bits);
+        made.bytes = oggpack_bytes(&bits);
+        made.b_o_s = number == 0;
+        made.e_o_s = last;
+        made.packetno = number;
+        ogg_stream_packetin(&stream, &made);
+        oggpack_writeclear(&bits);
+        flush();
+    };
+    oggpack_buffer bits;
+    // Identification: one channel at 44.1 kHz, blocks of 256 and 2048.
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 1, 8);
+    PWriteText(bits, "vorbis");
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 1, 8);
+    oggpack_write(&bits, 44100, 32);
+    for (int i = 0; i < 3; ++i)
+        oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 8, 4);
+    oggpack_write(&bits, 11, 4);
+    oggpack_write(&bits, 1, 1);
+    packet(bits, 0, false);
+    // Comments: none.
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 3, 8);
+    PWriteText(bits, "vorbis");
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 1, 1);
+    packet(bits, 1, false);
+    // Setup: the books in their ordered form (a run of lengths), then the least
+    // floor, residue, mapping and mode that make a whole header.
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 5, 8);
+    PWriteText(bits, "vorbis");
+    oggpack_write(&bits, books - 1, 8);
+    const int longest = PBitsFor(entries - 1);
+    const uint32_t shorter = (1u << longest) - entries; // codes one bit shorter, for a complete code
+    for (uint32_t b = 0; b < books; ++b)
+    {
+        oggpack_write(&bits, 0x564342, 24);
+        oggpack_write(&bits, 1, 16);
+        oggpack_write(&bits, entries, 24);
+        oggpack_write(&bits, 1, 1);
+        oggpack_write(&bits, static_cast<unsigned long>((shorter != 0 ? longest - 1 : longest) - 1), 5);
+        if (shorter != 0)
+            oggpack_write(&bits, shorter, PBitsFor(entries));
+        oggpack_write(&bits, entries - shorter, PBitsFor(entries - shorter));
+        oggpack_write(&bits, 0, 4);
+    }
+    const int fields[][2] = {{0, 6}, {0, 16},                                           // time
+                             {0, 6}, {1, 16}, {0, 5}, {0, 2}, {4, 4},                   // floor
+                             {0, 6}, {0, 16}, {0, 24}, {0, 24}, {0, 24}, {0, 6}, {0, 8}, // residue
+                             {0, 3}, {0, 1},
+                             {0, 6}, {0, 16}, {0, 1}, {0, 1}, {0, 2}, {0, 8}, {0, 8}, {0, 8}, // mapping
+                             {0, 6}, {0, 1}, {0, 16}, {0, 16}, {0, 8},                 // mode
+                             {1, 1}};
+    for (const auto& field : fields)
+        oggpack_write(&bits, static_cast<unsigned long>(field[0]), field[1]);
+    packet(bits, 2, false);
+    // One audio packet, the stream's last.
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 0, 1);
+    packet(bits, 3, true);
+    ogg_stream_clear(&stream);
+    return file;
 }
 
 } // namespace vorn::test

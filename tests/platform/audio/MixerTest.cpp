@@ -548,6 +548,39 @@ TEST_F(MixerTest, SampleOverTheDecodedSizeCapIsRefused)
     EXPECT_NE(Make(wav, kModeCreateStream), nullptr);
 }
 
+// A Vorbis file's codebooks are built into decoding tables at its first read,
+// inside one library call, on whichever thread reads: a few bytes may ask for
+// millions of codes. Without a bound, one book of 8 million codes (234 bytes)
+// overflowed the reading thread's stack, and 255 books of 262,144 (3 KB) took
+// 10.5 s of processor time in that call and 594 MB outside every account.
+TEST(VorbisBooksTest, FilesWhoseBooksAskForMillionsOfCodesAreRefusedAtTheOpen)
+{
+    struct Row
+    {
+        uint32_t books;
+        uint32_t entries;
+        bool opens;
+    } const rows[] = {
+        {16, 4096, true},
+        {1, (1u << 23) - 1, false},
+        {255, 1u << 18, false},
+        {64, 1u << 16, false},
+    };
+    for (const Row& row : rows)
+    {
+        const std::vector<uint8_t> ogg = test::MakeVorbisOfLargeBooks(row.books, row.entries);
+        std::unique_ptr<IDecoder> decoder;
+        const Result opened = OpenDecoder(ogg.data(), ogg.size(), &decoder);
+        ASSERT_EQ(opened == kOk, row.opens) << row.books << " books of " << row.entries << ", " << ogg.size()
+                                            << " bytes";
+        if (decoder != nullptr)
+        {
+            float frames[64];
+            decoder->Read(frames, 32);
+        }
+    }
+}
+
 // All samples share one budget: a sample that does not fit is refused and
 // leaves nothing charged, a released one gives its share back, and streams
 // (a short file that decodes long) stay outside it.
