@@ -153,12 +153,11 @@ std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t
             file.insert(file.end(), page.body, page.body + page.body_len);
         }
     };
-    const auto packet = [&](oggpack_buffer& bits, const long number, const bool last) {
+    const auto packet = [&](oggpack_buffer& bits, const long number) {
         ogg_packet made{};
         made.packet = oggpack_get_buffer(&bits);
         made.bytes = oggpack_bytes(&bits);
         made.b_o_s = number == 0;
-        made.e_o_s = last;
         made.packetno = number;
         ogg_stream_packetin(&stream, &made);
         oggpack_writeclear(&bits);
@@ -177,7 +176,7 @@ std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t
     oggpack_write(&bits, 8, 4);
     oggpack_write(&bits, 11, 4);
     oggpack_write(&bits, 1, 1);
-    packet(bits, 0, false);
+    packet(bits, 0);
     // Comments: none.
     oggpack_writeinit(&bits);
     oggpack_write(&bits, 3, 8);
@@ -185,7 +184,7 @@ std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t
     oggpack_write(&bits, 0, 32);
     oggpack_write(&bits, 0, 32);
     oggpack_write(&bits, 1, 1);
-    packet(bits, 1, false);
+    packet(bits, 1);
     // Setup: the books in their ordered form (a run of lengths), then the least
     // floor, residue, mapping and mode that make a whole header.
     oggpack_writeinit(&bits);
@@ -215,11 +214,23 @@ std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t
                              {1, 1}};
     for (const auto& field : fields)
         oggpack_write(&bits, static_cast<unsigned long>(field[0]), field[1]);
-    packet(bits, 2, false);
-    // One audio packet, the stream's last.
-    oggpack_writeinit(&bits);
-    oggpack_write(&bits, 0, 1);
-    packet(bits, 3, true);
+    packet(bits, 2);
+    // Two audio packets on pages of their own, the last at a second: a length
+    // a sample's load decodes.
+    for (long number = 3; number <= 4; ++number)
+    {
+        oggpack_writeinit(&bits);
+        oggpack_write(&bits, 0, 1);
+        ogg_packet made{};
+        made.packet = oggpack_get_buffer(&bits);
+        made.bytes = oggpack_bytes(&bits);
+        made.e_o_s = number == 4;
+        made.packetno = number;
+        made.granulepos = number == 4 ? 44100 : 0;
+        ogg_stream_packetin(&stream, &made);
+        oggpack_writeclear(&bits);
+        flush();
+    }
     ogg_stream_clear(&stream);
     return file;
 }

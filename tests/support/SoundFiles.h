@@ -19,8 +19,8 @@ std::vector<uint8_t> MakeSineWav(uint32_t rate, uint32_t channels, uint32_t fram
 // An Ogg Vorbis file of a sine (libvorbisenc).
 std::vector<uint8_t> MakeVorbis(uint32_t rate, uint32_t channels, uint32_t frames);
 // An Ogg Vorbis file whose setup header holds books codebooks of entries
-// entries each (a complete code of one or two lengths), and no audio: a few
-// bytes that ask the decoder for tables of entries codes a book.
+// entries each (a complete code of one or two lengths), and a second of
+// empty audio: a few bytes that ask the decoder for tables of entries codes a book.
 std::vector<uint8_t> MakeVorbisOfLargeBooks(uint32_t books, uint32_t entries);
 // An MP3 file of a sine with its encoder tag, so the exact length survives (libmp3lame).
 std::vector<uint8_t> MakeMp3(uint32_t rate, uint32_t channels, uint32_t frames);

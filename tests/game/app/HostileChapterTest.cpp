@@ -7,6 +7,7 @@
 // the program's own, and the player's earlier save is whole.
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/game/app/ProgramHome.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,11 @@ struct HostileChapter
     const char* alsoLine = nullptr;
     // "Gate.lua" of a run between, played on that save and saving in turn: an update.
     const char* gateUpdate = nullptr;
+    // A second data file below "GameData/" and its text; and a sound device
+    // (SDL's dummy one), without which no sound is decoded.
+    const char* sideFile = nullptr;
+    const char* sideText = nullptr;
+    bool sound = false;
 };
 
 // A GUI file of 100,000 widgets in one window.
@@ -91,6 +97,21 @@ std::string LargestMask()
 std::string LargestPicture()
 {
     return MakeBlankPng(4096);
+}
+
+// Vorbis files whose setup header asks the decoder for millions of codes: one
+// book of 8 million (218 bytes: it overflowed the loading thread's stack), and
+// 255 books of 262,144 (3 KB: 13.5 s of processor time in the start frame, 750 MB
+// outside the account).
+std::string VorbisOfOneHugeBook()
+{
+    const std::vector<uint8_t> bytes = test::MakeVorbisOfLargeBooks(1, (1u << 23) - 1);
+    return std::string(bytes.begin(), bytes.end());
+}
+std::string VorbisOfManyLargeBooks()
+{
+    const std::vector<uint8_t> bytes = test::MakeVorbisOfLargeBooks(255, 1u << 18);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The lowered totals of the memory rows: the game held about 21 MB at the
@@ -148,6 +169,17 @@ const HostileChapter kChapters[] = {
     {"StringsOfOneHugeLine",
      VORN_ON_START("resm:AddStringDirToTask('gamedata:Texts', 'big') resm:LoadTasksAtOnce()"),
      "over the limit of 32 MiB for a text", nullptr, nullptr, "big.strings", "Texts/big.strings", OneHugeLine},
+    // Sounds decoded whole at their load: refused at the open, the game plays on.
+    {"SoundOfOneHugeCodebook",
+     VORN_ON_START("resm:AddSoundDirToTask('gamedata:Snd', 's') resm:LoadTasksAtOnce()\n"
+                   "LogError('sound loaded: ' .. tostring(resm:IsSoundExist('evil', 's')))"),
+     "sound loaded: false", nullptr, nullptr, "qe_script.lua", "Snd/evil.ogg", VorbisOfOneHugeBook, "", true,
+     nullptr, 0, nullptr, nullptr, "Snd/descript.ion", "\"evil.ogg\" StreamPlay=0\n", true},
+    {"SoundOfManyLargeCodebooks",
+     VORN_ON_START("resm:AddSoundDirToTask('gamedata:Snd', 's') resm:LoadTasksAtOnce()\n"
+                   "LogError('sound loaded: ' .. tostring(resm:IsSoundExist('evil', 's')))"),
+     "sound loaded: false", nullptr, nullptr, "qe_script.lua", "Snd/evil.ogg", VorbisOfManyLargeBooks, "", true,
+     nullptr, 0, nullptr, nullptr, "Snd/descript.ion", "\"evil.ogg\" StreamPlay=0\n", true},
     {"OwnGlobalsAndWideStrings",
      "Serializer = 'mine'\nCUserProfile = 'mine'\n" VORN_ON_START(
          "error('kept ' .. tostring(Serializer) .. ' ' .. tostring(CUserProfile) .. ' ' .."
@@ -370,7 +402,9 @@ protected:
     // Runs the program to its end; its exit code (137 when the bound on its time ran out).
     int Run()
     {
-        run.Start("VORN_MEMORY_TOTAL_MIB=" + std::to_string(GetParam().totalMiB), 60, true);
+        run.Start("VORN_MEMORY_TOTAL_MIB=" + std::to_string(GetParam().totalMiB) +
+                      (GetParam().sound ? " SDL_AUDIODRIVER=dummy" : ""),
+                  60, true);
         const int code = run.WaitForEnd();
         peakBytes = run.PeakBytes();
         return code;
@@ -459,6 +493,8 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
                          (star == std::string::npos ? name : Substitute(name, "*", std::to_string(i))),
                      bytes);
     }
+    if (chapter.sideFile != nullptr)
+        WriteAll(home / "GameData" / chapter.sideFile, chapter.sideText);
     const auto start = std::chrono::steady_clock::now();
     const int code = Run();
     // Generous against a loaded machine; without the bounds these rows took a minute.
