@@ -138,13 +138,11 @@ void PWriteText(oggpack_buffer& bits, const char* text)
         oggpack_write(&bits, static_cast<unsigned char>(*text), 8);
 }
 
-} // namespace
-
-std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t entries)
+// One Vorbis stream of MakeVorbisOfLargeBooks, appended to file.
+void PAppendVorbisLink(std::vector<uint8_t>& file, const uint32_t books, const uint32_t entries, const int serial)
 {
-    std::vector<uint8_t> file;
     ogg_stream_state stream;
-    ogg_stream_init(&stream, 1);
+    ogg_stream_init(&stream, serial);
     const auto flush = [&] {
         ogg_page page;
         while (ogg_stream_flush(&stream, &page) != 0)
@@ -232,6 +230,15 @@ std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t
         flush();
     }
     ogg_stream_clear(&stream);
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t entries, const uint32_t links)
+{
+    std::vector<uint8_t> file;
+    for (uint32_t link = 0; link < links; ++link)
+        PAppendVorbisLink(file, books, entries, static_cast<int>(link) + 1);
     return file;
 }
 

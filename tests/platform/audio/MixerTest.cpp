@@ -553,26 +553,31 @@ TEST_F(MixerTest, SampleOverTheDecodedSizeCapIsRefused)
 // millions of codes. Without a bound, one book of 8 million codes (234 bytes)
 // overflowed the reading thread's stack, and 255 books of 262,144 (3 KB) took
 // 10.5 s of processor time in that call and 594 MB outside every account.
+// Each link of a chain is opened by a recursive walk that reads its headers:
+// 20,000 links (4.2 MB) took 5 s and 275 MB in the open, 40,000 overflowed the stack.
 TEST(VorbisBooksTest, FilesWhoseBooksAskForMillionsOfCodesAreRefusedAtTheOpen)
 {
     struct Row
     {
         uint32_t books;
         uint32_t entries;
+        uint32_t links;
         bool opens;
     } const rows[] = {
-        {16, 4096, true},
-        {1, (1u << 23) - 1, false},
-        {255, 1u << 18, false},
-        {64, 1u << 16, false},
+        {16, 4096, 1, true},
+        {1, 2, 3, true},
+        {1, (1u << 23) - 1, 1, false},
+        {255, 1u << 18, 1, false},
+        {64, 1u << 16, 1, false},
+        {1, 2, 20000, false},
     };
     for (const Row& row : rows)
     {
-        const std::vector<uint8_t> ogg = test::MakeVorbisOfLargeBooks(row.books, row.entries);
+        const std::vector<uint8_t> ogg = test::MakeVorbisOfLargeBooks(row.books, row.entries, row.links);
         std::unique_ptr<IDecoder> decoder;
         const Result opened = OpenDecoder(ogg.data(), ogg.size(), &decoder);
-        ASSERT_EQ(opened == kOk, row.opens) << row.books << " books of " << row.entries << ", " << ogg.size()
-                                            << " bytes";
+        ASSERT_EQ(opened == kOk, row.opens) << row.links << " links of " << row.books << " books of " << row.entries
+                                            << ", " << ogg.size() << " bytes";
         if (decoder != nullptr)
         {
             float frames[64];
