@@ -21,6 +21,10 @@ namespace
 constexpr uint32_t kMaxBookEntries = 1u << 16;
 // Codes (and a lookup book's values) of every book of every link of a file.
 constexpr uint64_t kMaxFileBookEntries = uint64_t{1} << 20;
+// Logical streams a file may begin (the links of a chain, and any streams
+// beside them): libvorbisfile walks the links recursively at the open and
+// keeps every link's setup, about 14 KB and 0.25 ms each.
+constexpr uint32_t kMaxFileStreams = 256;
 
 // Reads a setup packet's bits as libvorbis does: least significant first.
 class PBits
@@ -138,7 +142,8 @@ bool PCountBooks(const uint8_t* const packet, const size_t size, uint64_t& total
 }
 
 // Every logical stream of the file (each link of a chain among them) whose
-// first packet names Vorbis has its setup packet's books counted.
+// first packet names Vorbis has its setup packet's books counted; the streams
+// themselves are counted too.
 bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
 {
     struct Stream
@@ -151,6 +156,7 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
     ogg_sync_state sync;
     ogg_sync_init(&sync);
     uint64_t total = 0;
+    uint32_t begun = 0;
     bool within = true;
     constexpr size_t kChunk = 65536;
     for (size_t at = 0; within && at < size;)
@@ -168,6 +174,11 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
             const int serial = ogg_page_serialno(&page);
             if (ogg_page_bos(&page) != 0)
             {
+                if (++begun > kMaxFileStreams)
+                {
+                    within = false;
+                    break;
+                }
                 // A later link may take an earlier one's number.
                 auto found = streams.find(serial);
                 if (found != streams.end())
