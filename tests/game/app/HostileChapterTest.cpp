@@ -113,6 +113,13 @@ std::string VorbisOfManyLargeBooks()
     const std::vector<uint8_t> bytes = test::MakeVorbisOfLargeBooks(255, 1u << 18);
     return std::string(bytes.begin(), bytes.end());
 }
+// A chain of 40,000 tiny links (8.5 MB), opened by a recursive walk: streamed,
+// as sounds are by default, it overflowed the stack at its load.
+std::string VorbisOfFortyThousandLinks()
+{
+    const std::vector<uint8_t> bytes = test::MakeVorbisOfLargeBooks(1, 2, 40000);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 // The lowered totals of the memory rows: the game held about 21 MB at the
 // courtyard, more since its cursors', videos' and stores' own memory is counted
@@ -180,6 +187,11 @@ const HostileChapter kChapters[] = {
                    "LogError('sound loaded: ' .. tostring(resm:IsSoundExist('evil', 's')))"),
      "sound loaded: false", nullptr, nullptr, "qe_script.lua", "Snd/evil.ogg", VorbisOfManyLargeBooks, "", true,
      nullptr, 0, nullptr, nullptr, "Snd/descript.ion", "\"evil.ogg\" StreamPlay=0\n", true},
+    {"SoundOfFortyThousandLinks",
+     VORN_ON_START("resm:AddSoundDirToTask('gamedata:Snd', 's') resm:LoadTasksAtOnce()\n"
+                   "LogError('sound loaded: ' .. tostring(resm:IsSoundExist('evil', 's')))"),
+     "sound loaded: false", nullptr, nullptr, "qe_script.lua", "Snd/evil.ogg", VorbisOfFortyThousandLinks, "", true,
+     nullptr, 0, nullptr, nullptr, nullptr, nullptr, true},
     {"OwnGlobalsAndWideStrings",
      "Serializer = 'mine'\nCUserProfile = 'mine'\n" VORN_ON_START(
          "error('kept ' .. tostring(Serializer) .. ' ' .. tostring(CUserProfile) .. ' ' .."
