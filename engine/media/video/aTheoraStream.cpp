@@ -32,9 +32,9 @@ constexpr uint32_t kPieceSize = 4096;
 constexpr uint32_t kMaxSide = 8192;
 constexpr uint64_t kMaxArea = uint64_t(8192) * 4096;
 // Each frame is decoded in one library call that works by the coded frame's
-// pixels (0.2 s for the largest keyframe): one step decodes at most this many
+// pixels (0.2 s for the largest keyframe, more on a loaded machine): one step decodes at most this many
 // pixels' worth of frames, and what its clock reached beyond them follows in later steps.
-constexpr uint64_t kMaxPixelsPerAdvance = kMaxArea;
+constexpr uint64_t kMaxPixelsPerAdvance = kMaxArea / 4;
 // What the decoder allocates for its reference frames and tables, at most, for a
 // coded frame of this many pixels (its sides padded): measured 18.5, 12.1 and
 // 10.3 bytes a pixel for sides of 256, 512 and 1024 (a fixed part and 9.7 a pixel).

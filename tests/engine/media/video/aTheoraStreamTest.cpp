@@ -263,9 +263,9 @@ TEST_F(aTheoraStreamTest, OneAdvanceDecodesABoundedNumberOfPixels)
         const int before = stream.GetCurrentFrame();
         stream.Advance(0.04f, soundMs);
         const int decoded = stream.GetCurrentFrame() - before;
-        // The largest frame's pixels: 8 such frames.
+        // A quarter of the largest frame's pixels: 2 such frames.
         EXPECT_GE(decoded, 1);
-        EXPECT_LE(decoded, 8);
+        EXPECT_LE(decoded, 2);
         // The rest follows in later steps.
         stream.Advance(0.04f, soundMs);
         EXPECT_GT(stream.GetCurrentFrame() - before, decoded);
