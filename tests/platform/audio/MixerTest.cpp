@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace vorn::platform::audio
@@ -583,6 +584,31 @@ TEST(VorbisBooksTest, FilesWhoseBooksAskForMillionsOfCodesAreRefusedAtTheOpen)
             float frames[64];
             decoder->Read(frames, 32);
         }
+    }
+}
+
+// The library reads past bytes that are no page (it looks for the next one), so
+// the count must too: a stray byte before the setup page once hid its books
+// from the count, and a book of 8 million codes reached the library.
+TEST(VorbisBooksTest, BytesBetweenPagesDoNotHideTheBooksFromTheCount)
+{
+    const std::vector<uint8_t> honest = test::MakeVorbisOfLargeBooks(1, 2, 1);
+    const std::vector<uint8_t> hostile = test::MakeVorbisOfLargeBooks(1, (1u << 23) - 1, 1);
+    // Pages: identification, comments, setup, audio. Noise goes before the setup's.
+    const auto withNoise = [](std::vector<uint8_t> file, const size_t bytes) {
+        size_t at = 0;
+        for (int page = 0; page < 3; ++page)
+            at = std::string(file.begin(), file.end()).find("OggS", page == 0 ? 0 : at + 1);
+        file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes, uint8_t{0x55});
+        return file;
+    };
+    for (const size_t bytes : {size_t{1}, size_t{300}, size_t{60000}})
+    {
+        std::unique_ptr<IDecoder> decoder;
+        EXPECT_EQ(OpenDecoder(withNoise(honest, bytes).data(), withNoise(honest, bytes).size(), &decoder), kOk)
+            << bytes;
+        const std::vector<uint8_t> file = withNoise(hostile, bytes);
+        EXPECT_NE(OpenDecoder(file.data(), file.size(), &decoder), kOk) << bytes << " bytes of noise";
     }
 }
 
