@@ -169,8 +169,12 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
         ogg_sync_wrote(&sync, static_cast<long>(count));
         at += count;
         ogg_page page;
-        while (within && ogg_sync_pageout(&sync, &page) == 1)
+        // -1 says bytes that are no page were skipped: the library skips them
+        // too and reads the pages behind, so the walk goes on.
+        for (int got = 0; within && (got = ogg_sync_pageout(&sync, &page)) != 0;)
         {
+            if (got < 0)
+                continue;
             const int serial = ogg_page_serialno(&page);
             if (ogg_page_bos(&page) != 0)
             {
@@ -195,8 +199,11 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
             Stream& stream = found->second;
             ogg_stream_pagein(&stream.state, &page);
             ogg_packet packet;
-            while (!stream.done && ogg_stream_packetout(&stream.state, &packet) == 1)
+            for (int got = 0; !stream.done && (got = ogg_stream_packetout(&stream.state, &packet)) != 0;)
             {
+                // A gap in the stream's pages: the packets behind it are read still.
+                if (got < 0)
+                    continue;
                 const int index = stream.packets++;
                 if (index == 0)
                     stream.done = packet.bytes < 7 || packet.packet[0] != 1 ||
