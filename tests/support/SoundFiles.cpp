@@ -80,10 +80,10 @@ std::vector<uint8_t> MakeSineWav(const uint32_t rate, const uint32_t channels, c
     return MakeWav(rate, channels, 16, false, SineFrames(rate, channels, frames));
 }
 
-std::vector<uint8_t> MakeVorbis(const uint32_t rate, const uint32_t channels, const uint32_t frames)
+std::vector<uint8_t> MakeVorbis(const uint32_t rate, const uint32_t channels, const uint32_t frames, const float quality)
 {
     std::vector<uint8_t> out =
-        tools::EncodeVorbis(rate, channels, SineFrames(rate, channels, frames), 0.4f, 1);
+        tools::EncodeVorbis(rate, channels, SineFrames(rate, channels, frames), quality, 1);
     if (out.empty())
         std::abort();
     return out;

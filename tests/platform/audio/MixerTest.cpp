@@ -587,6 +587,22 @@ TEST(VorbisBooksTest, FilesWhoseBooksAskForMillionsOfCodesAreRefusedAtTheOpen)
     }
 }
 
+// The bounds leave every file the encoder writes: its books differ by rate,
+// channels and quality, the best quality carrying the most.
+TEST(VorbisBooksTest, EveryFileOfTheEncoderOpens)
+{
+    for (const uint32_t rate : {8000u, 44100u, 96000u})
+        for (const uint32_t channels : {1u, 2u})
+            for (const float quality : {-0.1f, 0.5f, 1.0f})
+            {
+                const std::vector<uint8_t> file = test::MakeVorbis(rate, channels, 2048, quality);
+                ASSERT_FALSE(file.empty()) << rate;
+                std::unique_ptr<IDecoder> decoder;
+                EXPECT_EQ(OpenDecoder(file.data(), file.size(), &decoder), kOk)
+                    << rate << " Hz, " << channels << " channels, quality " << quality;
+            }
+}
+
 // The library reads past bytes that are no page (it looks for the next one), so
 // the count must too: a stray byte before the setup page once hid its books
 // from the count, and a book of 8 million codes reached the library.
