@@ -95,13 +95,14 @@ void ProgramRun::Start(const std::string& environment, const int boundSeconds, c
     m_signalled = false;
     m_measured = measurePeak;
     m_peakBytes = 0;
+    m_cpuSeconds = 0.0;
     const std::string user = Quoted(m_user);
     // A runtime folder of the run's own: the single-instance lock falls back to
     // the shared one, and programs of tests running at once must not meet there.
     const fs::path runtime = m_user / "runtime";
     fs::create_directories(runtime);
     fs::permissions(runtime, fs::perms::owner_all, fs::perm_options::replace);
-    const std::string peak = measurePeak ? "/usr/bin/time -f %M -o peak_kb " : "";
+    const std::string peak = measurePeak ? "/usr/bin/time -f '%M %U %S' -o peak_kb " : "";
     // timeout passes a signal on to the program it runs. The pid and the exit
     // code are written under other names and renamed, so that a poll never
     // reads half of one.
@@ -213,8 +214,10 @@ int ProgramRun::WaitForEnd(const double seconds)
         // by signal") before the figure when the program did not end with 0.
         const std::string peak = ReadAll(m_user / "peak_kb");
         const size_t line = peak.find_last_of('\n', peak.empty() ? 0 : peak.size() - 2);
-        m_peakBytes =
-            std::strtoull(peak.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10) * 1024;
+        char* end = nullptr;
+        m_peakBytes = std::strtoull(peak.c_str() + (line == std::string::npos ? 0 : line + 1), &end, 10) * 1024;
+        const double user = std::strtod(end, &end);
+        m_cpuSeconds = user + std::strtod(end, nullptr);
     }
     return std::atoi(ReadAll(m_user / "exit_code").c_str());
 }

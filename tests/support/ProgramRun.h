@@ -76,6 +76,8 @@ public:
     // Wall time from the first signal (else from the start) to the end.
     double CloseSeconds() const { return m_closeSeconds; }
     unsigned long long PeakBytes() const { return m_peakBytes; }
+    // Processor seconds the program spent (user and system), measured runs only.
+    double CpuSeconds() const { return m_cpuSeconds; }
 
 private:
     std::filesystem::path m_program;
@@ -84,6 +86,7 @@ private:
     bool m_measured = false;
     double m_closeSeconds = 0.0;
     unsigned long long m_peakBytes = 0;
+    double m_cpuSeconds = 0.0;
     long long m_fromNs = 0;
 };
 

@@ -507,10 +507,12 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
     }
     if (chapter.sideFile != nullptr)
         WriteAll(home / "GameData" / chapter.sideFile, chapter.sideText);
-    const auto start = std::chrono::steady_clock::now();
     const int code = Run();
-    // Generous against a loaded machine; without the bounds these rows took a minute.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // Without the bounds these rows took a minute of processor time. Processor
+    // time, not wall: under eight copies and the fuzzers a row of 1-3 s took 30-200 s
+    // of wall time waiting for a core (a stall past the run's bound still ends in 137).
+    EXPECT_LT(run.CpuSeconds(), 20.0);
+    EXPECT_GT(run.CpuSeconds(), 0.0) << "no processor time read";
     EXPECT_TRUE(code == 0 || code == 1) << "exit code " << code << " (99: sanitizer, 137: frozen)";
 
     const std::string log = ReadAll(UserFolder() / "vorn.log");
