@@ -11,6 +11,7 @@
 // twin loaded alone (goal: about 1, the file read once).
 #include "bench/BenchTiming.h"
 #include "engine/media/sound/aSound.h"
+#include "platform/audio/Decoder.h"
 #include "platform/audio/Mixer.h"
 #include "platform/headless/ManualAudioOutput.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
@@ -234,6 +235,56 @@ void BM_PlainVorbis(benchmark::State& state)
     g_plainVorbis = seconds / double(state.iterations());
 }
 
+// Opening a Vorbis file, without decoding: the library alone (it reads the
+// headers and seeks to the last page), against the decoder's open, which first
+// walks every page to count the books. Args: seconds of stereo sound.
+const std::vector<uint8_t>& LongVorbis(const int seconds)
+{
+    static std::map<int, std::vector<uint8_t>> made;
+    auto found = made.find(seconds);
+    if (found == made.end())
+        found = made.emplace(seconds, test::MakeVorbis(kRate, 2, kRate * uint32_t(seconds))).first;
+    return found->second;
+}
+
+std::map<int, double> g_plainOpen;
+
+void BM_PlainVorbisOpen(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = LongVorbis(int(state.range(0)));
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += bench::TimeIteration(state, [&] {
+            Memory memory{bytes.data(), bytes.size(), 0};
+            OggVorbis_File file;
+            const ov_callbacks callbacks = {&MemoryRead, &MemorySeek, nullptr, &MemoryTell};
+            if (ov_open_callbacks(&memory, &file, nullptr, 0, callbacks) == 0)
+                ov_clear(&file);
+        });
+    }
+    g_plainOpen[int(state.range(0))] = seconds / double(state.iterations());
+    state.counters["bytes"] = double(bytes.size());
+}
+
+void BM_DecoderVorbisOpen(benchmark::State& state)
+{
+    const std::vector<uint8_t>& bytes = LongVorbis(int(state.range(0)));
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        seconds += bench::TimeIteration(state, [&] {
+            std::unique_ptr<IDecoder> decoder;
+            if (OpenDecoder(bytes.data(), bytes.size(), &decoder) != kOk)
+                state.SkipWithError("refused");
+        });
+    }
+    const double plain = g_plainOpen[int(state.range(0))];
+    if (plain > 0.0)
+        state.counters["ratio"] = seconds / double(state.iterations()) / plain;
+    state.counters["bytes"] = double(bytes.size());
+}
+
 void BM_MixerStream(benchmark::State& state)
 {
     Fixture& fixture = GetFixture();
@@ -405,6 +456,8 @@ BENCHMARK(BM_SizedLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime
 BENCHMARK(BM_PlainSum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MixerVoices)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainVorbis)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_PlainVorbisOpen)->Arg(4)->Arg(60)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecoderVorbisOpen)->Arg(4)->Arg(60)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MixerStream)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SampleBudget)->Arg(64)->Arg(128)->Arg(256)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeWhole, vorbis, true)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "tools/demodata/VorbisWriter.h"
 
 #include <lame/lame.h>
+#include <ogg/ogg.h>
 
 #include <algorithm>
 #include <cmath>
@@ -79,10 +80,10 @@ std::vector<uint8_t> MakeSineWav(const uint32_t rate, const uint32_t channels, c
     return MakeWav(rate, channels, 16, false, SineFrames(rate, channels, frames));
 }
 
-std::vector<uint8_t> MakeVorbis(const uint32_t rate, const uint32_t channels, const uint32_t frames)
+std::vector<uint8_t> MakeVorbis(const uint32_t rate, const uint32_t channels, const uint32_t frames, const float quality)
 {
     std::vector<uint8_t> out =
-        tools::EncodeVorbis(rate, channels, SineFrames(rate, channels, frames), 0.4f, 1);
+        tools::EncodeVorbis(rate, channels, SineFrames(rate, channels, frames), quality, 1);
     if (out.empty())
         std::abort();
     return out;
@@ -118,6 +119,127 @@ std::vector<uint8_t> MakeMp3(const uint32_t rate, const uint32_t channels, const
         std::memcpy(out.data(), tag.data(), tagSize);
     lame_close(lame);
     return out;
+}
+
+namespace
+{
+
+int PBitsFor(uint32_t value)
+{
+    int bits = 0;
+    for (; value != 0; value >>= 1)
+        ++bits;
+    return bits;
+}
+
+void PWriteText(oggpack_buffer& bits, const char* text)
+{
+    for (; *text != 0; ++text)
+        oggpack_write(&bits, static_cast<unsigned char>(*text), 8);
+}
+
+// One Vorbis stream of MakeVorbisOfLargeBooks, appended to file.
+void PAppendVorbisLink(std::vector<uint8_t>& file, const uint32_t books, const uint32_t entries, const int serial)
+{
+    ogg_stream_state stream;
+    ogg_stream_init(&stream, serial);
+    const auto flush = [&] {
+        ogg_page page;
+        while (ogg_stream_flush(&stream, &page) != 0)
+        {
+            file.insert(file.end(), page.header, page.header + page.header_len);
+            file.insert(file.end(), page.body, page.body + page.body_len);
+        }
+    };
+    const auto packet = [&](oggpack_buffer& bits, const long number) {
+        ogg_packet made{};
+        made.packet = oggpack_get_buffer(&bits);
+        made.bytes = oggpack_bytes(&bits);
+        made.b_o_s = number == 0;
+        made.packetno = number;
+        ogg_stream_packetin(&stream, &made);
+        oggpack_writeclear(&bits);
+        flush();
+    };
+    oggpack_buffer bits;
+    // Identification: one channel at 44.1 kHz, blocks of 256 and 2048.
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 1, 8);
+    PWriteText(bits, "vorbis");
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 1, 8);
+    oggpack_write(&bits, 44100, 32);
+    for (int i = 0; i < 3; ++i)
+        oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 8, 4);
+    oggpack_write(&bits, 11, 4);
+    oggpack_write(&bits, 1, 1);
+    packet(bits, 0);
+    // Comments: none.
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 3, 8);
+    PWriteText(bits, "vorbis");
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, 1, 1);
+    packet(bits, 1);
+    // Setup: the books in their ordered form (a run of lengths), then the least
+    // floor, residue, mapping and mode that make a whole header.
+    oggpack_writeinit(&bits);
+    oggpack_write(&bits, 5, 8);
+    PWriteText(bits, "vorbis");
+    oggpack_write(&bits, books - 1, 8);
+    const int longest = PBitsFor(entries - 1);
+    const uint32_t shorter = (1u << longest) - entries; // codes one bit shorter, for a complete code
+    for (uint32_t b = 0; b < books; ++b)
+    {
+        oggpack_write(&bits, 0x564342, 24);
+        oggpack_write(&bits, 1, 16);
+        oggpack_write(&bits, entries, 24);
+        oggpack_write(&bits, 1, 1);
+        oggpack_write(&bits, static_cast<unsigned long>((shorter != 0 ? longest - 1 : longest) - 1), 5);
+        if (shorter != 0)
+            oggpack_write(&bits, shorter, PBitsFor(entries));
+        oggpack_write(&bits, entries - shorter, PBitsFor(entries - shorter));
+        oggpack_write(&bits, 0, 4);
+    }
+    const int fields[][2] = {{0, 6}, {0, 16},                                           // time
+                             {0, 6}, {1, 16}, {0, 5}, {0, 2}, {4, 4},                   // floor
+                             {0, 6}, {0, 16}, {0, 24}, {0, 24}, {0, 24}, {0, 6}, {0, 8}, // residue
+                             {0, 3}, {0, 1},
+                             {0, 6}, {0, 16}, {0, 1}, {0, 1}, {0, 2}, {0, 8}, {0, 8}, {0, 8}, // mapping
+                             {0, 6}, {0, 1}, {0, 16}, {0, 16}, {0, 8},                 // mode
+                             {1, 1}};
+    for (const auto& field : fields)
+        oggpack_write(&bits, static_cast<unsigned long>(field[0]), field[1]);
+    packet(bits, 2);
+    // Two audio packets on pages of their own, the last at a second: a length
+    // a sample's load decodes.
+    for (long number = 3; number <= 4; ++number)
+    {
+        oggpack_writeinit(&bits);
+        oggpack_write(&bits, 0, 1);
+        ogg_packet made{};
+        made.packet = oggpack_get_buffer(&bits);
+        made.bytes = oggpack_bytes(&bits);
+        made.e_o_s = number == 4;
+        made.packetno = number;
+        made.granulepos = number == 4 ? 44100 : 0;
+        ogg_stream_packetin(&stream, &made);
+        oggpack_writeclear(&bits);
+        flush();
+    }
+    ogg_stream_clear(&stream);
+}
+
+} // namespace
+
+std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t entries, const uint32_t links)
+{
+    std::vector<uint8_t> file;
+    for (uint32_t link = 0; link < links; ++link)
+        PAppendVorbisLink(file, books, entries, static_cast<int>(link) + 1);
+    return file;
 }
 
 } // namespace vorn::test

@@ -31,6 +31,10 @@ constexpr uint32_t kPieceSize = 4096;
 // Larger pictures are refused before the decoder allocates its frames.
 constexpr uint32_t kMaxSide = 8192;
 constexpr uint64_t kMaxArea = uint64_t(8192) * 4096;
+// Each frame is decoded in one library call that works by the coded frame's
+// pixels (0.2 s for the largest keyframe, more on a loaded machine): one step decodes at most this many
+// pixels' worth of frames, and what its clock reached beyond them follows in later steps.
+constexpr uint64_t kMaxPixelsPerAdvance = kMaxArea / 4;
 // What the decoder allocates for its reference frames and tables, at most, for a
 // coded frame of this many pixels (its sides padded): measured 18.5, 12.1 and
 // 10.3 bytes a pixel for sides of 256, 512 and 1024 (a fixed part and 9.7 a pixel).
@@ -437,11 +441,21 @@ float aTheoraStream::Advance(const float seconds, const int64_t soundMs)
     if (m_state != STATE_PLAYING)
         return 0.0f;
     const float before = m_frameTime;
+    const uint64_t area = uint64_t(m_decoder->info.width) * m_decoder->info.height;
+    const int most = int(std::max<uint64_t>(1, kMaxPixelsPerAdvance / std::max<uint64_t>(area, 1)));
     if (soundMs < 0)
     {
         m_accumulator += seconds;
-        while (m_accumulator >= m_frameDuration && PDecodeNext())
+        int decoded = 0;
+        while (m_accumulator >= m_frameDuration && decoded < most && PDecodeNext())
+        {
             m_accumulator -= m_frameDuration;
+            ++decoded;
+        }
+        // Time past the bound's frames is not kept: a claimed rate the decoding
+        // cannot follow plays slower rather than owing ever more.
+        if (decoded == most)
+            m_accumulator = std::min(m_accumulator, m_frameDuration);
         return m_frameTime - before;
     }
 
@@ -466,7 +480,7 @@ float aTheoraStream::Advance(const float seconds, const int64_t soundMs)
             if (!PDecodeNext())
                 break;
             ++decoded;
-        } while (frames - decoded > 1);
+        } while (frames - decoded > 1 && decoded < most);
     }
     return float(decoded) * m_frameDuration;
 }

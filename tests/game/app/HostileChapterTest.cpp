@@ -7,6 +7,7 @@
 // the program's own, and the player's earlier save is whole.
 #include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/game/app/ProgramHome.h"
+#include "tests/support/SoundFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,11 @@ struct HostileChapter
     const char* alsoLine = nullptr;
     // "Gate.lua" of a run between, played on that save and saving in turn: an update.
     const char* gateUpdate = nullptr;
+    // A second data file below "GameData/" and its text; and a sound device
+    // (SDL's dummy one), without which no sound is decoded.
+    const char* sideFile = nullptr;
+    const char* sideText = nullptr;
+    bool sound = false;
 };
 
 // A GUI file of 100,000 widgets in one window.
@@ -91,6 +97,28 @@ std::string LargestMask()
 std::string LargestPicture()
 {
     return MakeBlankPng(4096);
+}
+
+// Vorbis files whose setup header asks the decoder for millions of codes: one
+// book of 8 million (218 bytes: it overflowed the loading thread's stack), and
+// 255 books of 262,144 (3 KB: 13.5 s of processor time in the start frame, 750 MB
+// outside the account).
+std::string VorbisOfOneHugeBook()
+{
+    const std::vector<uint8_t> bytes = test::MakeVorbisOfLargeBooks(1, (1u << 23) - 1);
+    return std::string(bytes.begin(), bytes.end());
+}
+std::string VorbisOfManyLargeBooks()
+{
+    const std::vector<uint8_t> bytes = test::MakeVorbisOfLargeBooks(255, 1u << 18);
+    return std::string(bytes.begin(), bytes.end());
+}
+// A chain of 40,000 tiny links (8.5 MB), opened by a recursive walk: streamed,
+// as sounds are by default, it overflowed the stack at its load.
+std::string VorbisOfFortyThousandLinks()
+{
+    const std::vector<uint8_t> bytes = test::MakeVorbisOfLargeBooks(1, 2, 40000);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // The lowered totals of the memory rows: the game held about 21 MB at the
@@ -148,6 +176,22 @@ const HostileChapter kChapters[] = {
     {"StringsOfOneHugeLine",
      VORN_ON_START("resm:AddStringDirToTask('gamedata:Texts', 'big') resm:LoadTasksAtOnce()"),
      "over the limit of 32 MiB for a text", nullptr, nullptr, "big.strings", "Texts/big.strings", OneHugeLine},
+    // Sounds decoded whole at their load: refused at the open, the game plays on.
+    {"SoundOfOneHugeCodebook",
+     VORN_ON_START("resm:AddSoundDirToTask('gamedata:Snd', 's') resm:LoadTasksAtOnce()\n"
+                   "LogError('sound loaded: ' .. tostring(resm:IsSoundExist('evil', 's')))"),
+     "sound loaded: false", nullptr, nullptr, "qe_script.lua", "Snd/evil.ogg", VorbisOfOneHugeBook, "", true,
+     nullptr, 0, nullptr, nullptr, "Snd/descript.ion", "\"evil.ogg\" StreamPlay=0\n", true},
+    {"SoundOfManyLargeCodebooks",
+     VORN_ON_START("resm:AddSoundDirToTask('gamedata:Snd', 's') resm:LoadTasksAtOnce()\n"
+                   "LogError('sound loaded: ' .. tostring(resm:IsSoundExist('evil', 's')))"),
+     "sound loaded: false", nullptr, nullptr, "qe_script.lua", "Snd/evil.ogg", VorbisOfManyLargeBooks, "", true,
+     nullptr, 0, nullptr, nullptr, "Snd/descript.ion", "\"evil.ogg\" StreamPlay=0\n", true},
+    {"SoundOfFortyThousandLinks",
+     VORN_ON_START("resm:AddSoundDirToTask('gamedata:Snd', 's') resm:LoadTasksAtOnce()\n"
+                   "LogError('sound loaded: ' .. tostring(resm:IsSoundExist('evil', 's')))"),
+     "sound loaded: false", nullptr, nullptr, "qe_script.lua", "Snd/evil.ogg", VorbisOfFortyThousandLinks, "", true,
+     nullptr, 0, nullptr, nullptr, nullptr, nullptr, true},
     {"OwnGlobalsAndWideStrings",
      "Serializer = 'mine'\nCUserProfile = 'mine'\n" VORN_ON_START(
          "error('kept ' .. tostring(Serializer) .. ' ' .. tostring(CUserProfile) .. ' ' .."
@@ -372,7 +416,9 @@ protected:
     {
         // A frozen game is killed at the wall bound, far past what a loaded
         // machine stretches an honest run to; the rows bound processor time.
-        run.Start("VORN_MEMORY_TOTAL_MIB=" + std::to_string(GetParam().totalMiB), 600, true);
+        run.Start("VORN_MEMORY_TOTAL_MIB=" + std::to_string(GetParam().totalMiB) +
+                      (GetParam().sound ? " SDL_AUDIODRIVER=dummy" : ""),
+                  600, true);
         const int code = run.WaitForEnd();
         peakBytes = run.PeakBytes();
         processorSeconds = run.ProcessorSeconds();
@@ -463,6 +509,8 @@ TEST_P(HostileChapterTest, EndsInOneLineAndHarmsNothing)
                          (star == std::string::npos ? name : Substitute(name, "*", std::to_string(i))),
                      bytes);
     }
+    if (chapter.sideFile != nullptr)
+        WriteAll(home / "GameData" / chapter.sideFile, chapter.sideText);
     const int code = Run();
     // Without the bounds these rows took a minute; the program's processor
     // time, which a loaded machine does not stretch as it does wall time.

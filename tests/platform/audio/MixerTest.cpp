@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <thread>
 
 namespace vorn::platform::audio
@@ -546,6 +547,85 @@ TEST_F(MixerTest, SampleOverTheDecodedSizeCapIsRefused)
     EXPECT_NE(std::string(ResultText(kOutOfMemory)).find("the limit of 128 MiB"), std::string::npos);
     // As a stream it plays.
     EXPECT_NE(Make(wav, kModeCreateStream), nullptr);
+}
+
+// A Vorbis file's codebooks are built into decoding tables at its first read,
+// inside one library call, on whichever thread reads: a few bytes may ask for
+// millions of codes. Without a bound, one book of 8 million codes (234 bytes)
+// overflowed the reading thread's stack, and 255 books of 262,144 (3 KB) took
+// 10.5 s of processor time in that call and 594 MB outside every account.
+// Each link of a chain is opened by a recursive walk that reads its headers:
+// 20,000 links (4.2 MB) took 5 s and 275 MB in the open, 40,000 overflowed the stack.
+TEST(VorbisBooksTest, FilesWhoseBooksAskForMillionsOfCodesAreRefusedAtTheOpen)
+{
+    struct Row
+    {
+        uint32_t books;
+        uint32_t entries;
+        uint32_t links;
+        bool opens;
+    } const rows[] = {
+        {16, 4096, 1, true},
+        {1, 2, 3, true},
+        {1, (1u << 23) - 1, 1, false},
+        {255, 1u << 18, 1, false},
+        {64, 1u << 16, 1, false},
+        {1, 2, 20000, false},
+    };
+    for (const Row& row : rows)
+    {
+        const std::vector<uint8_t> ogg = test::MakeVorbisOfLargeBooks(row.books, row.entries, row.links);
+        std::unique_ptr<IDecoder> decoder;
+        const Result opened = OpenDecoder(ogg.data(), ogg.size(), &decoder);
+        ASSERT_EQ(opened == kOk, row.opens) << row.links << " links of " << row.books << " books of " << row.entries
+                                            << ", " << ogg.size() << " bytes";
+        if (decoder != nullptr)
+        {
+            float frames[64];
+            decoder->Read(frames, 32);
+        }
+    }
+}
+
+// The bounds leave every file the encoder writes: its books differ by rate,
+// channels and quality, the best quality carrying the most.
+TEST(VorbisBooksTest, EveryFileOfTheEncoderOpens)
+{
+    for (const uint32_t rate : {8000u, 44100u, 96000u})
+        for (const uint32_t channels : {1u, 2u})
+            for (const float quality : {-0.1f, 0.5f, 1.0f})
+            {
+                const std::vector<uint8_t> file = test::MakeVorbis(rate, channels, 2048, quality);
+                ASSERT_FALSE(file.empty()) << rate;
+                std::unique_ptr<IDecoder> decoder;
+                EXPECT_EQ(OpenDecoder(file.data(), file.size(), &decoder), kOk)
+                    << rate << " Hz, " << channels << " channels, quality " << quality;
+            }
+}
+
+// The library reads past bytes that are no page (it looks for the next one), so
+// the count must too: a stray byte before the setup page once hid its books
+// from the count, and a book of 8 million codes reached the library.
+TEST(VorbisBooksTest, BytesBetweenPagesDoNotHideTheBooksFromTheCount)
+{
+    const std::vector<uint8_t> honest = test::MakeVorbisOfLargeBooks(1, 2, 1);
+    const std::vector<uint8_t> hostile = test::MakeVorbisOfLargeBooks(1, (1u << 23) - 1, 1);
+    // Pages: identification, comments, setup, audio. Noise goes before the setup's.
+    const auto withNoise = [](std::vector<uint8_t> file, const size_t bytes) {
+        size_t at = 0;
+        for (int page = 0; page < 3; ++page)
+            at = std::string(file.begin(), file.end()).find("OggS", page == 0 ? 0 : at + 1);
+        file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), bytes, uint8_t{0x55});
+        return file;
+    };
+    for (const size_t bytes : {size_t{1}, size_t{300}, size_t{60000}})
+    {
+        std::unique_ptr<IDecoder> decoder;
+        EXPECT_EQ(OpenDecoder(withNoise(honest, bytes).data(), withNoise(honest, bytes).size(), &decoder), kOk)
+            << bytes;
+        const std::vector<uint8_t> file = withNoise(hostile, bytes);
+        EXPECT_NE(OpenDecoder(file.data(), file.size(), &decoder), kOk) << bytes << " bytes of noise";
+    }
 }
 
 // All samples share one budget: a sample that does not fit is refused and

@@ -131,6 +131,8 @@ struct VideoParams
     // The comment header's type byte replaced: a packet libtheora refuses.
     bool damagedCommentHeader = false;
     SampleFn sample = NoiseSample;
+    // Further copies of the first frame's packet (a keyframe), each a frame of its own.
+    int copies = 0;
 };
 
 constexpr int kTheoraSerial = 0x7E0A;
@@ -241,11 +243,24 @@ inline std::string MakeOgg(const VideoParams& params)
                     planes[p][size_t(y) * uint32_t(buffer[p].stride) + x] = params.sample(p, frame, x, y);
         if (th_encode_ycbcr_in(encoder, buffer) != 0)
             std::abort();
-        const bool last = frame + 1 == params.frames;
+        const bool last = frame + 1 == params.frames && params.copies == 0;
         while (th_encode_packetout(encoder, last ? 1 : 0, &packet) > 0)
         {
+            const std::string first(reinterpret_cast<const char*>(packet.packet), size_t(packet.bytes));
             ogg_stream_packetin(&video, &packet);
             FlushPages(video, out, false);
+            for (int copy = 1; frame == 0 && copy <= params.copies; ++copy)
+            {
+                ogg_packet again{};
+                again.packet = reinterpret_cast<unsigned char*>(const_cast<char*>(first.data()));
+                again.bytes = long(first.size());
+                again.e_o_s = copy == params.copies ? 1 : 0;
+                // Keyframe number copy, where the granule shift of 6 puts it.
+                again.granulepos = int64_t(copy) << 6;
+                again.packetno = packet.packetno + copy;
+                ogg_stream_packetin(&video, &again);
+                FlushPages(video, out, false);
+            }
         }
     }
     FlushPages(video, out, true);

@@ -239,6 +239,39 @@ TEST_F(aTheoraStreamTest, AdvanceFollowsTheSoundClock)
     }
 }
 
+// Frames are decoded in the game's frame, each in one library call that works
+// by the frame's pixels. A video that claims a million frames a second, or
+// whose sound runs far ahead, had every frame up to its clock decoded in one
+// Advance: 100 keyframes of 2048 x 2048 (a few KB) were decoded in one call,
+// about 15 s on a loaded machine; one 8192 x 4096 keyframe of 491 bytes costs 0.2 s.
+TEST_F(aTheoraStreamTest, OneAdvanceDecodesABoundedNumberOfPixels)
+{
+    th::VideoParams params;
+    params.width = 2048;
+    params.height = 2048;
+    params.frames = 1;
+    params.copies = 39;
+    params.quality = 0;
+    params.fpsNumerator = 1000000;
+    params.sample = [](int, int, uint32_t, uint32_t) { return uint8_t(128); };
+    const aPath path = Video(params);
+    for (const int64_t soundMs : {int64_t(-1), int64_t(40000)})
+    {
+        SCOPED_TRACE(soundMs);
+        aTheoraStream stream;
+        ASSERT_TRUE(stream.Open(path, false, ""));
+        const int before = stream.GetCurrentFrame();
+        stream.Advance(0.04f, soundMs);
+        const int decoded = stream.GetCurrentFrame() - before;
+        // A quarter of the largest frame's pixels: 2 such frames.
+        EXPECT_GE(decoded, 1);
+        EXPECT_LE(decoded, 2);
+        // The rest follows in later steps.
+        stream.Advance(0.04f, soundMs);
+        EXPECT_GT(stream.GetCurrentFrame() - before, decoded);
+    }
+}
+
 TEST_F(aTheoraStreamTest, OwnClockCarriesTheRemainder)
 {
     aTheoraStream stream;
