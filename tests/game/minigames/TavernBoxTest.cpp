@@ -436,27 +436,37 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
     }
 
     // A window so tall that the default 50 turns too slowly: the slowest speed in time is used.
-    std::string tall = kTavernObjects;
-    tall.replace(tall.find("Size=40 60\nColor=20FFFFFF"), 10, "Size=40 3600");
-    Write("objects.ini", tall);
+    // The floor told is the least speed of two decimals the box takes: 1.10 where a window
+    // 66 high needs 1.1, but 50.11 where one 3006 high needs 50.1, since 50.10 read is a little less.
     const struct
     {
+        const char* height;
         const char* main;
         float speed;
         const char* line;
     } tallCases[] = {
-        {"[Main]\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+        {"3600", "[Main]\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
          "no \"Speed\" in [Main]: 50 is too slow for a window 3600 pixels high (a turn would take more than a "
          "minute), 60 is used!"},
-        {"[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+        {"3600", "[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
          "\"Speed\" 0 at line 5 is no positive number, 60 is used!"},
-        {"[Main]\nSpeed=59\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+        {"3600", "[Main]\nSpeed=59\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
          "\"Speed\" 59 at line 5 is too slow: a turn would take more than a minute (at least 60.00), 60 is used!"},
-        {"[Main]\nSpeed=60\nSymbols=1, 2, 3, 4, 5\n", 60.0f, nullptr},
+        {"3600", "[Main]\nSpeed=60\nSymbols=1, 2, 3, 4, 5\n", 60.0f, nullptr},
+        {"66", "[Main]\nSpeed=1\nSymbols=1, 2, 3, 4, 5\n", 50.0f,
+         "\"Speed\" 1 at line 5 is too slow: a turn would take more than a minute (at least 1.10), 50 is used!"},
+        {"66", "[Main]\nSpeed=1.10\nSymbols=1, 2, 3, 4, 5\n", 1.1f, nullptr},
+        {"3006", "[Main]\nSpeed=50.1\nSymbols=1, 2, 3, 4, 5\n", 50.11f,
+         "\"Speed\" 50.1 at line 5 is too slow: a turn would take more than a minute (at least 50.11), 50.11 is "
+         "used!"},
+        {"3006", "[Main]\nSpeed=50.11\nSymbols=1, 2, 3, 4, 5\n", 50.11f, nullptr},
     };
     for (const auto& c : tallCases)
     {
-        SCOPED_TRACE(c.main);
+        SCOPED_TRACE(std::string(c.height) + " " + c.main);
+        std::string tall = kTavernObjects;
+        tall.replace(tall.find("Size=40 60\nColor=20FFFFFF"), 10, std::string("Size=40 ") + c.height);
+        Write("objects.ini", tall);
         log.Clear();
         CTavernBoxMG& box = LoadBox(c.main);
         EXPECT_EQ(box.GetSpeed(), c.speed);
@@ -467,6 +477,7 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         else
         {
             EXPECT_FALSE(Logged("TavernBoxMG::Init(). Room \"Hall\", no \"Speed\""));
+            EXPECT_FALSE(Logged("too slow"));
         }
     }
 
