@@ -1726,6 +1726,19 @@ private:
         std::vector<Blocked> blocked;
         PictureCache pictures;
         MaskCache masks;
+        // What each item drawn may hide, read once: a crowd of hidden objects under a crowd of
+        // items reads each item once, not once for each item under it.
+        struct CoverRead
+        {
+            bool known = false;
+            bool covers = false;
+            bool shaped = false;
+            std::string type;
+            ShapedCover shape;
+            // Where one not shaped is drawn.
+            vorn::RectF rect;
+        };
+        std::vector<CoverRead> coverReads(drawList.size());
         size_t found = 0;
         for (auto entry = drawList.begin(); entry != drawList.end(); ++entry)
         {
@@ -1773,25 +1786,40 @@ private:
             for (auto later = std::next(entry); later != drawList.end(); ++later)
             {
                 const std::string& over = later->name;
-                if (passesOn(over) || !shown(later->section))
-                    continue;
-                description.SetSection(later->section);
-                const std::string overType = description.GetKeyDefault("Class", "object");
-                if ((overType != "sprite" && overType != "rectangle" && overType != "mask") ||
-                    !clickable(later->section))
-                    continue;
-                // A mask, or one zoomed, turned or mirrored, takes presses by its own shape.
-                if (overType == "mask" || description.HasKey("Zoom") ||
-                    std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()) != 0.0 ||
-                    (overType == "sprite" && description.HasKey("FlipMode")))
+                CoverRead& read = coverReads[size_t(later - drawList.begin())];
+                if (!read.known)
                 {
-                    ShapedCover shapedOne;
-                    if (!PShapedCover(folder, description, later->section, overType, later->shiftX, pictures, masks,
-                                      shapedOne))
-                        continue;
-                    const vorn::RectF& r = shapedOne.reach;
+                    read.known = true;
+                    description.SetSection(later->section);
+                    read.type = description.GetKeyDefault("Class", "object");
+                    read.covers = !passesOn(over) && shown(later->section) &&
+                                  (read.type == "sprite" || read.type == "rectangle" || read.type == "mask") &&
+                                  clickable(later->section);
+                    // A mask, or one zoomed, turned or mirrored, takes presses by its own shape.
+                    if (read.covers &&
+                        (read.type == "mask" || description.HasKey("Zoom") ||
+                         std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()) != 0.0 ||
+                         (read.type == "sprite" && description.HasKey("FlipMode"))))
+                    {
+                        read.shaped = true;
+                        read.covers = PShapedCover(folder, description, later->section, read.type, later->shiftX,
+                                                   pictures, masks, read.shape);
+                    }
+                    else if (read.covers)
+                    {
+                        read.covers = placed(later->section, read.type, read.rect);
+                        read.rect.x += later->shiftX;
+                    }
+                }
+                if (!read.covers)
+                    continue;
+                const std::string& overType = read.type;
+                if (read.shaped)
+                {
+                    const vorn::RectF& r = read.shape.reach;
                     if (!(r.x < right && r.y < bottom && r.x + r.w > left && r.y + r.h > top))
                         continue;
+                    ShapedCover shapedOne = read.shape;
                     shapedOne.name = over;
                     if (shaped.size() < kMostPressCovers)
                         shaped.push_back(std::move(shapedOne));
@@ -1799,15 +1827,13 @@ private:
                         tooMany = true;
                     continue;
                 }
-                vorn::RectF cover;
-                if (!placed(later->section, overType, cover))
+                const vorn::RectF& cover = read.rect;
+                if (!(std::max(cover.x, left) < std::min(cover.x + cover.w, right) &&
+                      std::max(cover.y, top) < std::min(cover.y + cover.h, bottom)))
                     continue;
-                cover.x += later->shiftX;
                 const PressCover piece{std::max(cover.x, left), std::max(cover.y, top),
                                        std::min(cover.x + cover.w, right), std::min(cover.y + cover.h, bottom), over,
                                        overType, later->section, cover.x, cover.y};
-                if (!(piece.left < piece.right && piece.top < piece.bottom))
-                    continue;
                 if (cover.x > area.x || cover.y > area.y || cover.x + cover.w < area.x + area.w ||
                     cover.y + cover.h < area.y + area.h)
                 {
@@ -1818,6 +1844,7 @@ private:
                     continue;
                 }
                 // One not zoomed or turned is read pixel by pixel.
+                description.SetSection(later->section);
                 if (overType == "sprite" &&
                     !PPictureOpaqueOver(folder, description.GetKeyDefault("Image", later->section),
                                         vorn::RectF(area.x - cover.x, area.y - cover.y, area.w, area.h), pictures))
