@@ -39,6 +39,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 using qe::CLogicItem;
 using vorn::aVector2;
@@ -286,10 +287,15 @@ void CGameRoom::PTellUnclickableHiddenObjects() const
         return true;
     };
     // Another hidden object goes when it is found, and one the script answers may go too.
+    // Asked once an item: its answer is asked again at every point it covers.
+    std::map<std::string, bool> goes;
     const auto passesOn = [&](const std::string& name)
     {
+        const auto known = goes.find(name);
+        if (known != goes.end())
+            return known->second;
         const qe::CLogicItem* const item = items->GetItem(name, false);
-        return (item != nullptr && item->IsISpyItem()) || ScriptMayAnswerItem(hasFunction, name);
+        return goes[name] = (item != nullptr && item->IsISpyItem()) || ScriptMayAnswerItem(hasFunction, name);
     };
     const qe::CLogicItemManager::ItemList& drawList = items->GetDrawList();
     const vorn::aVector2 room = GetRoomSize();
