@@ -272,6 +272,19 @@ TEST_F(GameRoomTest, AHiddenObjectThePlayerCannotClickIsTold)
     }
 }
 
+// Proves the game and vorn-check judge apart: a glass the room's script takes away by name
+// (vorn-check lets it pass) is told by the game as a cover for good.
+TEST_F(GameRoomTest, DISABLED_AGlassTheScriptTakesAwayByNameHidesNoHiddenObject)
+{
+    Write("objects.ini", "[coin]\nClass=rectangle\nPosition=100 100\nSize=20 20\n"
+                         "[glass]\nClass=rectangle\nPosition=90 90\nSize=40 40\n");
+    Write("items.ini", "[coin]\nIsISpyItem=1\n");
+    files.dir.Write("data/_Chapters/One/Hall.lua", "function OnEntry()\n  room:GetItem('glass'):Hide()\nend\n");
+    log.Clear();
+    const std::shared_ptr<CGameRoom> made = Make("RoomSize=800 600\n");
+    EXPECT_FALSE(Logged("takes no click"));
+}
+
 TEST_F(GameRoomTest, ParticleControlsAreKeptOnceAndHiddenOnLeaving)
 {
     CGameRoom& game = Load();
