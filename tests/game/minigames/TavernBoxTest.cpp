@@ -7,6 +7,7 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aGraphServer.h"
 #include "game/minigames/MinigameSave.h"
+#include "game/minigames/PuzzlePresses.h"
 #include "quest/objects/CVizObjTiledSprite.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/DemoPuzzlePlays.h"
@@ -683,3 +684,17 @@ TEST_F(TavernBoxTest, TheDemoRoomIsSolvedByTheMouse)
 
 } // namespace
 } // namespace game::test
+
+// The floor told is a speed the puzzle takes, and a hundredth less is one it refuses, for
+// slowest speeds where a float's step passes a hundredth (a window millions of points high).
+TEST(PuzzleSpeedFloorTest, TheFloorIsTheLeastSpeedOfTwoDecimalsTaken)
+{
+    for (const double slowest : {0.01, 1.1, 50.1, 131072.0, 524351.312, 1e6, 3e7, 1e10, 99999999999.0, 1e11 + 1.0})
+    {
+        SCOPED_TRACE(slowest);
+        const double floor = PuzzleSpeedFloor(slowest);
+        EXPECT_GE(double(float(floor)), slowest);
+        if (slowest < 1e11)
+            EXPECT_LT(double(float((std::round(floor * 100.0) - 1.0) / 100.0)), slowest);
+    }
+}
