@@ -6,6 +6,11 @@
 // the same run. "per_ring_ms" is what one more ring adds. Judged per item alone,
 // each ring cost about 0.73 s and the check grew with the rings (16: 11.9 s); the
 // bound in all keeps the covered check near one ring's time, however many.
+// The hidden-object row: a room of n items, every other one a hidden object, all
+// rectangles of 100 x 100 strewn over one another, against the same room with no
+// hidden object ("baseline", same run). Read again for each hidden object, what each
+// item may hide made 2,000 hidden objects under 4,000 items cost about 44 s more in the
+// sanitizer build; read once a room, about 0.6 s.
 #include "bench/BenchTiming.h"
 #include "engine/core/CoreClasses.h"
 #include "tests/engine/graphics/pictures/MaskFiles.h"
@@ -84,7 +89,51 @@ void BM_PressedItemsUnderShapedCovers(benchmark::State& state)
     state.counters["per_ring_ms"] = (seconds - baseline) / n * 1e3 / double(state.range(0));
 }
 
+void WriteCrowd(const vorn::test::TempDir& dir, const int64_t items, const bool hidden)
+{
+    dir.Write("qe_setup.ini", "[ISpy]\nDefaultTaskCount=0\n");
+    dir.Write("_Chapters/Main/_rooms.list", "Box\r\n");
+    dir.Write("_Chapters/Main/_chapter.lua", "function OnStart() chapter:JumpRoom('Box') end\n");
+    dir.Write("_Chapters/Main/Box.lua", "function OnFirstEntry()\n  room.ispy:AddTasks(2, 5)\nend\n");
+    const std::string room = "_Locations/Village/Box/";
+    dir.Write(room + "room.ini", "[Room]\nClass=GameRoom\nRoomSize=1024 768\n");
+    std::string objects;
+    std::string marks;
+    for (int64_t i = 0; i < items; ++i)
+    {
+        const std::string name = "I" + std::to_string(i);
+        objects += "[" + name + "]\nClass=rectangle\nPosition=" + std::to_string(i % 900) + " " +
+                   std::to_string(i * 7 % 700) + "\nSize=100 100\n";
+        marks += "[" + name + "]\nIsISpyItem=" + (hidden && i % 2 == 0 ? "1" : "0") + "\n";
+    }
+    dir.Write(room + "objects.ini", objects);
+    dir.Write(room + "items.ini", marks);
+}
+
+void BM_HiddenObjectsUnderACrowd(benchmark::State& state)
+{
+    vorn::RegisterCoreClasses();
+    const vorn::test::TempDir hidden;
+    const vorn::test::TempDir plain;
+    WriteCrowd(hidden, state.range(0), true);
+    WriteCrowd(plain, state.range(0), false);
+    double baseline = 0.0;
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        size_t told = 0;
+        baseline += vorn::bench::ProcessorSeconds([&] { told += Check(plain.Path()); });
+        seconds += vorn::bench::ProcessorTimeIteration(state, [&] { told += Check(hidden.Path()); });
+        benchmark::DoNotOptimize(told);
+    }
+    const double n = double(state.iterations());
+    state.counters["baseline_ms"] = baseline / n * 1e3;
+    state.counters["added_ms"] = (seconds - baseline) / n * 1e3;
+}
+
 } // namespace
+
+BENCHMARK(BM_HiddenObjectsUnderACrowd)->Arg(1000)->Arg(4000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_PressedItemsUnderShapedCovers)
     ->Arg(1)

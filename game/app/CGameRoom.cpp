@@ -18,6 +18,7 @@
 #include "game/app/CDMHelper.h"
 #include "game/app/CHintAnimManager.h"
 #include "game/app/CHintSystem.h"
+#include "game/app/ItemPress.h"
 #include "game/app/CMagicStarManager.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 using qe::CLogicItem;
 using vorn::aVector2;
@@ -259,6 +261,83 @@ void CGameRoom::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const vorn:
                           "): it shows at " + std::to_string(int64_t(held.x)) + " " +
                           std::to_string(int64_t(held.y)) + ".");
         m_showPos = std::make_shared<aVector2>(held);
+    }
+    PTellUnclickableHiddenObjects();
+}
+
+namespace
+{
+
+// What judging whether hidden objects take a click may cost at most, in hit tests, per room.
+constexpr int64_t kMostClickHitTests = 1 << 16;
+
+} // namespace
+
+void CGameRoom::PTellUnclickableHiddenObjects() const
+{
+    qe::CLogicItemManager* const items = GetItemManager();
+    lua_State* const L = GetLuaState();
+    if (items == nullptr)
+        return;
+    const auto hasFunction = [L](const std::string& name)
+    {
+        if (L == nullptr || !qe::LuaGetGlobalFunction(L, name.c_str()))
+            return false;
+        lua_pop(L, 1);
+        return true;
+    };
+    // Another hidden object goes when it is found, and one the script answers may go too.
+    // Asked once an item: its answer is asked again at every point it covers.
+    std::map<std::string, bool> goes;
+    const auto passesOn = [&](const std::string& name)
+    {
+        const auto known = goes.find(name);
+        if (known != goes.end())
+            return known->second;
+        const qe::CLogicItem* const item = items->GetItem(name, false);
+        return goes[name] = (item != nullptr && item->IsISpyItem()) || ScriptMayAnswerItem(hasFunction, name);
+    };
+    const qe::CLogicItemManager::ItemList& drawList = items->GetDrawList();
+    const vorn::aVector2 room = GetRoomSize();
+    int64_t hitTests = kMostClickHitTests;
+    for (size_t at = 0; at < drawList.size(); ++at)
+    {
+        const qe::CLogicItem* const item = drawList[at];
+        if (!item->IsISpyItem())
+            continue;
+        const std::string& name = item->GetName();
+        std::string why;
+        const char* key = "Position";
+        std::vector<std::string> over;
+        if (!item->IsClickable())
+        {
+            why = "(Clickable=0)";
+            key = "Clickable";
+        }
+        else if (ItemOutsideRoom(*item, room))
+            why = "(it lies outside the room)";
+        else
+        {
+            const PressVerdict verdict = JudgeItemPress(drawList, at, room, passesOn, hitTests, over);
+            if (verdict == PressVerdict::NotJudged)
+            {
+                vorn::LogLine("CGameRoom::Init(). Room " + vorn::QuoteString(GetName()) + ", whether hidden object " +
+                              vorn::QuoteString(name) +
+                              " (and each one after it) takes a click is not judged: the room's items are too many "
+                              "or too large to test here (vorn-check judges it).");
+                return;
+            }
+            if (verdict != PressVerdict::Covered)
+                continue;
+            std::string names;
+            for (const std::string& cover : over)
+                names += (names.empty() ? "" : ", ") + vorn::QuoteString(cover);
+            why = "(it lies under " + names + ", clickable and drawn after it)";
+        }
+        vorn::LogLine("CGameRoom::Init(). Room " + vorn::QuoteString(GetName()) + ", hidden object " +
+                      vorn::QuoteString(name) + " takes no click " + why +
+                      ": the player finds it by clicking it, so a task that asks for it can never be done (" +
+                      items->GetVizObjectManager().DescribeSource(name, key) + ").");
     }
 }
 

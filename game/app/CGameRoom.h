@@ -178,6 +178,9 @@ private:
     void PSetWiCursor(const qe::CLogicItem* item) const;
     // Whether the room script defines "OnMouseClickOnBack", the way back from the background.
     bool PAnswersBackClick() const;
+    // Logs each hidden object the player cannot click, with its file and line: made
+    // unclickable, outside the room, or under items drawn after it that nothing takes away.
+    void PTellUnclickableHiddenObjects() const;
     void PSerializeOwn(vorn::aSerialize::aSerializeUnit& unit);
 
     std::unique_ptr<CMagicStarManager> m_stars;

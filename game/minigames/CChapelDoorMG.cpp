@@ -1,4 +1,5 @@
 #include "game/minigames/CChapelDoorMG.h"
+#include "game/minigames/PuzzlePresses.h"
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
@@ -301,12 +302,11 @@ std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOp
     {
         // Measured in a wider type: a room's size times a fraction stays finite there.
         const double slowest = travel / double(kChapelSlowestMove);
-        char floor[32];
-        std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
+        const std::string floor = PuzzleSpeedFloorText(slowest);
         float used = float(fallback);
         if (!(double(fallback) >= slowest))
         {
-            used = float(std::ceil(slowest * 100.0) / 100.0);
+            used = float(PuzzleSpeedFloor(slowest));
             while (double(used) < slowest)
                 used = std::nextafter(used, std::numeric_limits<float>::infinity());
         }

@@ -5,6 +5,7 @@
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "game/app/CDMHelper.h"
+#include "game/app/ItemPress.h"
 #include "game/ui/CSolve.h"
 #include "game/minigames/MinigameLua.h"
 #include "game/minigames/MinigameSave.h"
@@ -121,47 +122,14 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
                 continue;
             }
             // Judged on its picture whether shown yet or not (a maze shows its stones as the man nears).
-            const qe::CVizObjectPtr picture = item->GetVizObject(qe::CLogicItem::STATE_Normal);
-            if (picture == nullptr || picture->GetRotateAngle() != 0.0f)
-                continue;
-            const vorn::RectF rect = picture->GetRect();
-            if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
-                continue;
-            const double x0 = std::max(std::ceil(double(rect.x)), 0.0);
-            const double y0 = std::max(std::ceil(double(rect.y)), 0.0);
-            const double x1 = std::min(std::ceil(double(rect.x) + double(rect.w)), double(room.x));
-            const double y1 = std::min(std::ceil(double(rect.y) + double(rect.h)), double(room.y));
-            if (!(x0 < x1 && y0 < y1))
+            if (ItemOutsideRoom(*item, room))
             {
                 unpressed.push_back({name, source, "(it lies outside the room)", "Position"});
                 continue;
             }
-            // The topmost clickable item under the mouse takes the press: the item takes one where
-            // it is hit and nothing drawn after it is, but what passes the press to the same move.
-            bool takes = false;
-            bool judged = true;
             std::vector<std::string> over;
-            for (double y = y0; y < y1 && !takes && judged; ++y)
-                for (double x = x0; x < x1 && !takes && judged; ++x)
-                {
-                    const vorn::Point point{static_cast<int32_t>(x), static_cast<int32_t>(y)};
-                    judged = --hitTests >= 0;
-                    if (!judged || !picture->HitTest(point))
-                        continue;
-                    const qe::CLogicItem* top = nullptr;
-                    for (size_t later = drawList.size(); later > at + 1 && top == nullptr && judged; --later)
-                    {
-                        judged = --hitTests >= 0;
-                        if (judged && drawList[later - 1]->HitTest(point))
-                            top = drawList[later - 1];
-                    }
-                    if (!judged)
-                        break;
-                    takes = top == nullptr || passesOn(top->GetName());
-                    if (!takes && std::find(over.begin(), over.end(), top->GetName()) == over.end())
-                        over.push_back(top->GetName());
-                }
-            if (!judged)
+            const PressVerdict verdict = JudgeItemPress(drawList, at, room, passesOn, hitTests, over);
+            if (verdict == PressVerdict::NotJudged)
             {
                 // Once a room: every item after it is left unjudged as well.
                 if (!toldUnjudged)
@@ -172,7 +140,7 @@ void CMinigameRoom::PTellUnpressable(const vorn::aFileSystem::aOptionsFile& room
                 continue;
             }
             // Hit nowhere (a picture not read here) is not judged.
-            if (takes || over.empty())
+            if (verdict != PressVerdict::Covered)
                 continue;
             std::string names;
             for (const std::string& cover : over)

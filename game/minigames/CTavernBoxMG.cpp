@@ -131,7 +131,7 @@ float CTavernBoxMG::FallbackSpeed(const double windowHeight)
     const double slowest = SlowestSpeed(windowHeight);
     if (!(double(kDefaultSpeed) < slowest))
         return kDefaultSpeed;
-    float floor = float(std::ceil(slowest * 100.0) / 100.0);
+    float floor = float(PuzzleSpeedFloor(slowest));
     while (double(floor) < slowest)
         floor = std::nextafter(floor, std::numeric_limits<float>::infinity());
     return floor;
@@ -157,8 +157,7 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
         m_speed = speed;
     else if (std::isfinite(speed) && speed > 0.0f)
     {
-        char floor[32];
-        std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
+        const std::string floor = PuzzleSpeedFloorText(slowest);
         vorn::LogLine(LogHead("Init") + "\"Speed\" " + ini.GetKey("Speed") + TavernKeyAt(ini, "Speed") +
                       " is too slow: a turn would take more than a minute (at least " + floor + ")" + used);
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <map>
@@ -41,6 +42,37 @@ inline constexpr PuzzlePressNeed kPuzzlePresses[] = {
     // The stones are named by [Links] alone.
     {"TowerMazeMG", "", false, "the man runs onto a stone only when the player presses it", "MAN_RUN_#"},
 };
+
+// The smallest speed written with two decimals that a puzzle takes as no slower than slowest:
+// it reads the number as a float and compares it in a wider type, so 1.10 passes for 1.1,
+// but 50.10 (a float a little under 50.1) does not. Past 10^13 hundredths, the least float no slower.
+inline double PuzzleSpeedFloor(const double slowest)
+{
+    const double hundredths = slowest * 100.0;
+    if (!(std::fabs(hundredths) < 1e13))
+    {
+        // Every float here is whole: the least one no slower, written as it is.
+        float least = float(slowest);
+        while (std::isfinite(least) && double(least) < slowest)
+            least = std::nextafter(least, std::numeric_limits<float>::infinity());
+        return std::isfinite(least) ? double(least) : std::ceil(hundredths) / 100.0;
+    }
+    double k = std::floor(hundredths) - 1.0;
+    while (double(float(k / 100.0)) < slowest)
+        k += 1.0;
+    // Past a float's step of a hundredth, lower hundredths may read as the same float.
+    while (double(float((k - 1.0) / 100.0)) >= slowest)
+        k -= 1.0;
+    return k / 100.0;
+}
+
+// The floor as a log line or a finding writes it: "1.10".
+inline std::string PuzzleSpeedFloorText(const double slowest)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2f", PuzzleSpeedFloor(slowest));
+    return text;
+}
 
 // Whether an item's name is one a pattern of the table stands for.
 inline bool PuzzleItemNameMatches(const std::string& name, const std::string& pattern)

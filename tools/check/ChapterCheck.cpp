@@ -20,6 +20,7 @@
 #include "engine/graphics/resources/aStringTable.h"
 #include "game/app/CGameChapter.h"
 #include "game/app/GameClasses.h"
+#include "game/app/ItemPress.h"
 #include "game/app/LanguageData.h"
 #include "game/minigames/CChapelDoorMG.h"
 #include "game/minigames/CHutCabinetMG.h"
@@ -1029,8 +1030,7 @@ private:
         const double slowest = CTavernBoxMG::SlowestSpeed(height);
         if (!std::isfinite(speed) || speed <= 0.0f || !(double(speed) < slowest))
             return;
-        char floor[32];
-        std::snprintf(floor, sizeof floor, "%.2f", std::ceil(slowest * 100.0) / 100.0);
+        const std::string floor = PuzzleSpeedFloorText(slowest);
         PAdd(where + "room.ini", keyLines.Find("Main", "Speed"),
              "\"Speed\" " + ini.GetKeyDefault("Speed", "") +
                  " is too slow: a turn of the reels would take more than a minute (at least " + floor + ")" + used);
@@ -1520,29 +1520,35 @@ private:
             return false;
         std::vector<bool> usedPiece(pieces.size(), false);
         std::vector<bool> usedShape(shaped.size(), false);
-        for (int64_t y = y0; y < y1; ++y)
-            for (int64_t x = x0; x < x1; ++x)
+        const PressVerdict verdict = JudgePressPoints(
+            x0, y0, x1, y1, [](int64_t, int64_t) { return true; },
+            [&](const int64_t x, const int64_t y, int64_t& left)
             {
-                if (--tests < 0)
-                    return false;
-                bool hit = false;
-                for (size_t i = 0; i < pieces.size() && !hit; ++i)
+                for (size_t i = 0; i < pieces.size(); ++i)
                 {
                     const PressCover& piece = pieces[i];
-                    hit = piece.left <= float(x) && float(x) < piece.right && piece.top <= float(y) &&
-                          float(y) < piece.bottom;
-                    usedPiece[i] = usedPiece[i] || hit;
+                    if (piece.left <= float(x) && float(x) < piece.right && piece.top <= float(y) &&
+                        float(y) < piece.bottom)
+                    {
+                        usedPiece[i] = true;
+                        return true;
+                    }
                 }
-                for (size_t i = 0; i < shaped.size() && !hit; ++i)
+                for (size_t i = 0; i < shaped.size(); ++i)
                 {
-                    if (--tests < 0)
-                        return false;
-                    hit = shaped[i].Hits(int32_t(x), int32_t(y));
-                    usedShape[i] = usedShape[i] || hit;
+                    if (--left < 0)
+                        return true;
+                    if (shaped[i].Hits(int32_t(x), int32_t(y)))
+                    {
+                        usedShape[i] = true;
+                        return true;
+                    }
                 }
-                if (!hit)
-                    return false;
-            }
+                return false;
+            },
+            tests);
+        if (verdict != PressVerdict::Covered)
+            return false;
         for (size_t i = 0; i < pieces.size(); ++i)
             if (usedPiece[i])
                 over.push_back(pieces[i].name);
@@ -1555,20 +1561,28 @@ private:
     // A puzzle item the player must press (kPuzzlePresses) that takes no press: made
     // unclickable, outside the room, or wholly under clickable items drawn after it, one or
     // several together (the topmost clickable item under the mouse takes the press). No move
-    // can start, so the puzzle is never won and only its skip is left.
+    // can start, so the puzzle is never won and only its skip is left. In a room of no puzzle
+    // the same for each hidden object: a task that asks for it can never be done. Another
+    // hidden object over it goes when found, and so may an item the room's script answers
+    // (scriptFunctions) or names (scriptItems): neither hides it.
     template <class Source>
     void PCheckPuzzlePresses(const std::wstring& folder, const aOptionsFile& roomIni, aOptionsFile& description,
-                             aOptionsFile& items, const Source& source)
+                             aOptionsFile& items, const Source& source, const std::set<std::string>& scriptFunctions,
+                             const std::set<std::string>& scriptItems)
     {
         aOptionsFile ini(roomIni);
         if (!ini.SetSection("Room"))
             return;
         const std::string roomClass = ini.GetKeyDefault("Class", "");
-        const auto need = std::find_if(std::begin(kPuzzlePresses), std::end(kPuzzlePresses),
-                                       [&roomClass](const PuzzlePressNeed& n) { return roomClass == n.roomClass; });
+        static const PuzzlePressNeed kHiddenObjects{"", "", false, "the player finds a hidden object by clicking it"};
+        auto need = std::find_if(std::begin(kPuzzlePresses), std::end(kPuzzlePresses),
+                                 [&roomClass](const PuzzlePressNeed& n) { return roomClass == n.roomClass; });
+        const bool hiddenObjects = need == std::end(kPuzzlePresses);
+        if (hiddenObjects)
+            need = &kHiddenObjects;
         float roomW = 0.0f;
         float roomH = 0.0f;
-        if (need == std::end(kPuzzlePresses) || !PRoomSize(folder, roomIni, description, roomW, roomH))
+        if (!PRoomSize(folder, roomIni, description, roomW, roomH))
             return;
         // Only the chest's own figures are dragged.
         // Only the chest's own figures are dragged, and the chest places each at the
@@ -1641,6 +1655,26 @@ private:
             return std::any_of(patterns.begin(), patterns.end(),
                                [&name](const std::string& pattern) { return PuzzleItemNameMatches(name, pattern); });
         };
+        // Read by the item as the game makes it: its own section of items.ini, else the default one.
+        const auto hiddenObject = [&items](const std::string& name)
+        {
+            return !PHasStateSuffix(name) && (items.SetSection(name) || items.SetSection(kDefaultItemSection)) &&
+                   StrToInt(items.GetKeyDefault("IsISpyItem", "0")) != 0;
+        };
+        const auto pressedHere = [&](const std::string& name)
+        {
+            if (hiddenObjects)
+                return hiddenObject(name);
+            return matches(name, wanted);
+        };
+        const auto passesOn = [&](const std::string& name)
+        {
+            if (!hiddenObjects)
+                return matches(name, sameMove);
+            return hiddenObject(name) || scriptItems.count(name) != 0 ||
+                   ScriptMayAnswerItem([&](const std::string& function) { return scriptFunctions.count(function) != 0; },
+                                       name);
+        };
         const auto shown = [&items](const std::string& name)
         {
             if (!items.SetSection(name) || !items.HasKey("Visible"))
@@ -1674,7 +1708,7 @@ private:
         for (const aOptionsFile::Section& object : description.GetSections())
         {
             const std::string& name = object.GetName();
-            const bool pressed = (named.count(name) != 0 || matches(name, wanted)) && (!hut || pieces.count(name) != 0);
+            const bool pressed = (named.count(name) != 0 || pressedHere(name)) && (!hut || pieces.count(name) != 0);
             drawList.push_back({name, name, 0.0f, pressed});
             const auto [first, last] = copiesOf.equal_range(name);
             std::vector<Drawn> made;
@@ -1692,6 +1726,19 @@ private:
         std::vector<Blocked> blocked;
         PictureCache pictures;
         MaskCache masks;
+        // What each item drawn may hide, read once: a crowd of hidden objects under a crowd of
+        // items reads each item once, not once for each item under it.
+        struct CoverRead
+        {
+            bool known = false;
+            bool covers = false;
+            bool shaped = false;
+            std::string type;
+            ShapedCover shape;
+            // Where one not shaped is drawn.
+            vorn::RectF rect;
+        };
+        std::vector<CoverRead> coverReads(drawList.size());
         size_t found = 0;
         for (auto entry = drawList.begin(); entry != drawList.end(); ++entry)
         {
@@ -1706,6 +1753,9 @@ private:
                 blocked.push_back({name, entry->section, "Clickable", "is made unclickable (Clickable=0)" + copyOf});
                 continue;
             }
+            // A turned hidden object is not judged, as the game judges none.
+            if (hiddenObjects && std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()) != 0.0)
+                continue;
             vorn::RectF drawn;
             const std::string type = description.GetKeyDefault("Class", "object");
             if (!placed(entry->section, type, drawn))
@@ -1736,25 +1786,40 @@ private:
             for (auto later = std::next(entry); later != drawList.end(); ++later)
             {
                 const std::string& over = later->name;
-                if (matches(over, sameMove) || !shown(later->section))
-                    continue;
-                description.SetSection(later->section);
-                const std::string overType = description.GetKeyDefault("Class", "object");
-                if ((overType != "sprite" && overType != "rectangle" && overType != "mask") ||
-                    !clickable(later->section))
-                    continue;
-                // A mask, or one zoomed, turned or mirrored, takes presses by its own shape.
-                if (overType == "mask" || description.HasKey("Zoom") ||
-                    std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()) != 0.0 ||
-                    (overType == "sprite" && description.HasKey("FlipMode")))
+                CoverRead& read = coverReads[size_t(later - drawList.begin())];
+                if (!read.known)
                 {
-                    ShapedCover shapedOne;
-                    if (!PShapedCover(folder, description, later->section, overType, later->shiftX, pictures, masks,
-                                      shapedOne))
-                        continue;
-                    const vorn::RectF& r = shapedOne.reach;
+                    read.known = true;
+                    description.SetSection(later->section);
+                    read.type = description.GetKeyDefault("Class", "object");
+                    read.covers = !passesOn(over) && shown(later->section) &&
+                                  (read.type == "sprite" || read.type == "rectangle" || read.type == "mask") &&
+                                  clickable(later->section);
+                    // A mask, or one zoomed, turned or mirrored, takes presses by its own shape.
+                    if (read.covers &&
+                        (read.type == "mask" || description.HasKey("Zoom") ||
+                         std::atof(description.GetKeyDefault("RotateAngle", "0").c_str()) != 0.0 ||
+                         (read.type == "sprite" && description.HasKey("FlipMode"))))
+                    {
+                        read.shaped = true;
+                        read.covers = PShapedCover(folder, description, later->section, read.type, later->shiftX,
+                                                   pictures, masks, read.shape);
+                    }
+                    else if (read.covers)
+                    {
+                        read.covers = placed(later->section, read.type, read.rect);
+                        read.rect.x += later->shiftX;
+                    }
+                }
+                if (!read.covers)
+                    continue;
+                const std::string& overType = read.type;
+                if (read.shaped)
+                {
+                    const vorn::RectF& r = read.shape.reach;
                     if (!(r.x < right && r.y < bottom && r.x + r.w > left && r.y + r.h > top))
                         continue;
+                    ShapedCover shapedOne = read.shape;
                     shapedOne.name = over;
                     if (shaped.size() < kMostPressCovers)
                         shaped.push_back(std::move(shapedOne));
@@ -1762,15 +1827,13 @@ private:
                         tooMany = true;
                     continue;
                 }
-                vorn::RectF cover;
-                if (!placed(later->section, overType, cover))
+                const vorn::RectF& cover = read.rect;
+                if (!(std::max(cover.x, left) < std::min(cover.x + cover.w, right) &&
+                      std::max(cover.y, top) < std::min(cover.y + cover.h, bottom)))
                     continue;
-                cover.x += later->shiftX;
                 const PressCover piece{std::max(cover.x, left), std::max(cover.y, top),
                                        std::min(cover.x + cover.w, right), std::min(cover.y + cover.h, bottom), over,
                                        overType, later->section, cover.x, cover.y};
-                if (!(piece.left < piece.right && piece.top < piece.bottom))
-                    continue;
                 if (cover.x > area.x || cover.y > area.y || cover.x + cover.w < area.x + area.w ||
                     cover.y + cover.h < area.y + area.h)
                 {
@@ -1781,6 +1844,7 @@ private:
                     continue;
                 }
                 // One not zoomed or turned is read pixel by pixel.
+                description.SetSection(later->section);
                 if (overType == "sprite" &&
                     !PPictureOpaqueOver(folder, description.GetKeyDefault("Image", later->section),
                                         vorn::RectF(area.x - cover.x, area.y - cover.y, area.w, area.h), pictures))
@@ -1837,8 +1901,10 @@ private:
         {
             const auto [file, line] = source(item.section, item.key);
             PAdd(file, line,
-                 "\"" + item.name + "\" takes no press: it " + item.why + "; " + need->what +
-                     ", so the puzzle cannot be won and only its skip is left");
+                 "\"" + item.name + (hiddenObjects ? "\" takes no click: it " : "\" takes no press: it ") + item.why +
+                     "; " + need->what +
+                     (hiddenObjects ? ", so a task that asks for it can never be done"
+                                    : ", so the puzzle cannot be won and only its skip is left"));
         }
     }
 
@@ -2236,7 +2302,24 @@ private:
                                           : ": is \"" + near[i] + "\" meant? Its keys are not read"));
         }
         PCheckExitCovered(folder, roomIni, description, items, source);
-        PCheckPuzzlePresses(folder, roomIni, description, items, source);
+        // What the room's script answers or names may go away in play.
+        std::set<std::string> scriptFunctions;
+        std::set<std::string> scriptItems;
+        {
+            std::wstring script = listed != m_listed.end() ? listed->second : std::wstring();
+            for (const std::wstring& other : PFolders(m_chapters))
+                if (script.empty() && PExists(m_chapters + L"/" + other + L"/" + roomName + L".lua"))
+                    script = m_chapters + L"/" + other;
+            std::vector<std::string> scriptLines;
+            if (!script.empty() && PLines(script + L"/" + roomName + L".lua", scriptLines))
+            {
+                for (const auto& [line, function] : FindGlobalFunctions(scriptLines))
+                    scriptFunctions.insert(function);
+                for (const auto& [line, item] : FindRoomItems(scriptLines))
+                    scriptItems.insert(item);
+            }
+        }
+        PCheckPuzzlePresses(folder, roomIni, description, items, source, scriptFunctions, scriptItems);
         std::map<std::string, Item> roomItems;
         for (const aOptionsFile::Section& object : description.GetSections())
         {

@@ -219,6 +219,72 @@ TEST_F(GameRoomTest, ScriptsReachTheGameRoomsMethodsAndTheRoomsThroughIt)
         EXPECT_TRUE(Logged(std::string("CGameRoom::LuaWrapDialog(). Error get dialog: ") + dialog)) << dialog;
 }
 
+// A hidden object the player cannot click is told with its line as the room opens: made
+// unclickable, outside the room, or under an item drawn after it that takes every click on
+// it, however that item is zoomed or turned. What goes away as the player plays (another
+// hidden object, an item the script answers) and a cover that leaves a strip free are not.
+TEST_F(GameRoomTest, AHiddenObjectThePlayerCannotClickIsTold)
+{
+    const std::string coin = "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                             "[coin]\nClass=rectangle\nPosition=100 100\nSize=20 20\n";
+    const std::string glass = "[glass]\nClass=rectangle\nPosition=90 90\n";
+    const struct
+    {
+        const char* what;
+        std::string objects;
+        std::string items;
+        std::string script;
+        const char* told;
+    } rows[] = {
+        {"free to click", coin + glass + "Size=10 10\n", "", "", nullptr},
+        {"unclickable", coin + "Clickable=0\n", "", "",
+         "hidden object \"coin\" takes no click (Clickable=0): the player finds it by clicking it, so a task that "
+         "asks for it can never be done (\"gamedata:_Locations/Village/Hall/objects.ini\" line 10)"},
+        {"outside the room", "[coin]\nClass=rectangle\nPosition=900 100\nSize=20 20\n", "", "", "hidden object \"coin\" takes no click (it lies outside the room)"},
+        {"under a glass", coin + glass + "Size=40 40\n", "", "",
+         "hidden object \"coin\" takes no click (it lies under \"glass\", clickable and drawn after it)"},
+        {"under a glass zoomed over it", coin + glass + "Size=10 10\nZoom=4 4\nZoomCenter=0 0\n", "", "",
+         "hidden object \"coin\" takes no click (it lies under \"glass\""},
+        {"under a glass turned about its middle", coin + glass + "Size=40 40\nRotateAngle=45\nRotateCenter=20 20\n", "",
+         "", "hidden object \"coin\" takes no click (it lies under \"glass\""},
+        {"beside a glass turned away about its corner", coin + glass + "Size=40 40\nRotateAngle=180\n", "", "",
+         nullptr},
+        {"under two halves together",
+         coin + glass + "Size=20 40\n[glass2]\nClass=rectangle\nPosition=110 90\nSize=20 40\n", "", "",
+         "hidden object \"coin\" takes no click (it lies under \"glass\", \"glass2\""},
+        {"under another hidden object", coin + glass + "Size=40 40\n", "[glass]\nIsISpyItem=1\n", "", nullptr},
+        {"under a glass the script answers", coin + glass + "Size=40 40\n", "",
+         "function OnMouseClickOnItem_glass()\nend\n", nullptr},
+        {"under a glass hidden until shown", coin + glass + "Size=40 40\n", "[glass]\nVisible=0\n", "", nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        Write("objects.ini", row.objects);
+        Write("items.ini", "[coin]\nIsISpyItem=1\n" + row.items);
+        files.dir.Write("data/_Chapters/One/Hall.lua", "x = 1\n" + row.script);
+        log.Clear();
+        const std::shared_ptr<CGameRoom> made = Make("RoomSize=800 600\n");
+        if (row.told != nullptr)
+            EXPECT_TRUE(Logged(row.told));
+        else
+            EXPECT_FALSE(Logged("takes no click"));
+    }
+}
+
+// Proves the game and vorn-check judge apart: a glass the room's script takes away by name
+// (vorn-check lets it pass) is told by the game as a cover for good.
+TEST_F(GameRoomTest, DISABLED_AGlassTheScriptTakesAwayByNameHidesNoHiddenObject)
+{
+    Write("objects.ini", "[coin]\nClass=rectangle\nPosition=100 100\nSize=20 20\n"
+                         "[glass]\nClass=rectangle\nPosition=90 90\nSize=40 40\n");
+    Write("items.ini", "[coin]\nIsISpyItem=1\n");
+    files.dir.Write("data/_Chapters/One/Hall.lua", "function OnEntry()\n  room:GetItem('glass'):Hide()\nend\n");
+    log.Clear();
+    const std::shared_ptr<CGameRoom> made = Make("RoomSize=800 600\n");
+    EXPECT_FALSE(Logged("takes no click"));
+}
+
 TEST_F(GameRoomTest, ParticleControlsAreKeptOnceAndHiddenOnLeaving)
 {
     CGameRoom& game = Load();

@@ -132,6 +132,9 @@ TEST_F(DemoQuestTest, TheQuestPlaysInTheGamesClassesWithNoFileMissing)
                                  { return line.find(L"Game.ini") != std::wstring::npos; }),
                   missing.end());
     EXPECT_EQ(missing, std::vector<std::wstring>());
+    // Each hidden object of the rooms played takes a click, and the rooms are judged whole.
+    for (const wchar_t* text : {L"takes no click", L"not judged"})
+        EXPECT_EQ(LinesWith(text), std::vector<std::wstring>());
 }
 
 // A room's script that deletes the interface's resources and its own as it is

@@ -7,6 +7,7 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/graphics/aGraphServer.h"
 #include "game/minigames/MinigameSave.h"
+#include "game/minigames/PuzzlePresses.h"
 #include "quest/objects/CVizObjTiledSprite.h"
 #include "tests/game/app/GameRoomFixture.h"
 #include "tests/game/minigames/DemoPuzzlePlays.h"
@@ -436,27 +437,37 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
     }
 
     // A window so tall that the default 50 turns too slowly: the slowest speed in time is used.
-    std::string tall = kTavernObjects;
-    tall.replace(tall.find("Size=40 60\nColor=20FFFFFF"), 10, "Size=40 3600");
-    Write("objects.ini", tall);
+    // The floor told is the least speed of two decimals the box takes: 1.10 where a window
+    // 66 high needs 1.1, but 50.11 where one 3006 high needs 50.1, since 50.10 read is a little less.
     const struct
     {
+        const char* height;
         const char* main;
         float speed;
         const char* line;
     } tallCases[] = {
-        {"[Main]\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+        {"3600", "[Main]\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
          "no \"Speed\" in [Main]: 50 is too slow for a window 3600 pixels high (a turn would take more than a "
          "minute), 60 is used!"},
-        {"[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+        {"3600", "[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
          "\"Speed\" 0 at line 5 is no positive number, 60 is used!"},
-        {"[Main]\nSpeed=59\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
+        {"3600", "[Main]\nSpeed=59\nSymbols=1, 2, 3, 4, 5\n", 60.0f,
          "\"Speed\" 59 at line 5 is too slow: a turn would take more than a minute (at least 60.00), 60 is used!"},
-        {"[Main]\nSpeed=60\nSymbols=1, 2, 3, 4, 5\n", 60.0f, nullptr},
+        {"3600", "[Main]\nSpeed=60\nSymbols=1, 2, 3, 4, 5\n", 60.0f, nullptr},
+        {"66", "[Main]\nSpeed=1\nSymbols=1, 2, 3, 4, 5\n", 50.0f,
+         "\"Speed\" 1 at line 5 is too slow: a turn would take more than a minute (at least 1.10), 50 is used!"},
+        {"66", "[Main]\nSpeed=1.10\nSymbols=1, 2, 3, 4, 5\n", 1.1f, nullptr},
+        {"3006", "[Main]\nSpeed=50.1\nSymbols=1, 2, 3, 4, 5\n", 50.11f,
+         "\"Speed\" 50.1 at line 5 is too slow: a turn would take more than a minute (at least 50.11), 50.11 is "
+         "used!"},
+        {"3006", "[Main]\nSpeed=50.11\nSymbols=1, 2, 3, 4, 5\n", 50.11f, nullptr},
     };
     for (const auto& c : tallCases)
     {
-        SCOPED_TRACE(c.main);
+        SCOPED_TRACE(std::string(c.height) + " " + c.main);
+        std::string tall = kTavernObjects;
+        tall.replace(tall.find("Size=40 60\nColor=20FFFFFF"), 10, std::string("Size=40 ") + c.height);
+        Write("objects.ini", tall);
         log.Clear();
         CTavernBoxMG& box = LoadBox(c.main);
         EXPECT_EQ(box.GetSpeed(), c.speed);
@@ -467,6 +478,7 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         else
         {
             EXPECT_FALSE(Logged("TavernBoxMG::Init(). Room \"Hall\", no \"Speed\""));
+            EXPECT_FALSE(Logged("too slow"));
         }
     }
 
@@ -672,3 +684,17 @@ TEST_F(TavernBoxTest, TheDemoRoomIsSolvedByTheMouse)
 
 } // namespace
 } // namespace game::test
+
+// The floor told is a speed the puzzle takes, and a hundredth less is one it refuses, for
+// slowest speeds where a float's step passes a hundredth (a window millions of points high).
+TEST(PuzzleSpeedFloorTest, TheFloorIsTheLeastSpeedOfTwoDecimalsTaken)
+{
+    for (const double slowest : {0.01, 1.1, 50.1, 131072.0, 524351.312, 1e6, 3e7, 1e10, 99999999999.0, 1e11 + 1.0})
+    {
+        SCOPED_TRACE(slowest);
+        const double floor = PuzzleSpeedFloor(slowest);
+        EXPECT_GE(double(float(floor)), slowest);
+        if (slowest < 1e11)
+            EXPECT_LT(double(float((std::round(floor * 100.0) - 1.0) / 100.0)), slowest);
+    }
+}

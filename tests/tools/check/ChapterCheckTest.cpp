@@ -2092,6 +2092,62 @@ TEST(ChapterCheckTest, EveryPuzzleItemThePlayerMustPressTakesAPress)
     }
 }
 
+// A hidden object the player cannot click is named with its line, by the game's rule as the
+// puzzles' pressed items: unclickable, outside the room, or under clickable items drawn after
+// it, a zoomed, turned or masked one too. Another hidden object over it goes when found, and
+// an item the room's script answers or names may go: neither hides it.
+TEST(ChapterCheckTest, EveryHiddenObjectTakesAClick)
+{
+    struct Row
+    {
+        const char* what;
+        const char* layouts;
+        const char* named;
+        const char* items = "";
+        const char* script = "";
+        // The mask "m_LID", 100 x 100, set in its columns 0 to this.
+        int maskColumns = 0;
+    } rows[] = {
+        {"free to click", "COIN {Position=500 500}\nLID {Position=600 600}\n", ""},
+        {"made unclickable", "COIN {Position=500 500;Clickable=0}\n",
+         "layouts.list:1: \"COIN\" takes no click: it is made unclickable (Clickable=0); the player finds a hidden "
+         "object by clicking it, so a task that asks for it can never be done"},
+        {"outside the room", "COIN {Position=1500 500}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies outside the room"},
+        {"under a lid", "COIN {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"LID\""},
+        {"under a zoomed lid", "COIN {Position=500 500}\nLID {Position=480 480;Zoom=2 2}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"LID\""},
+        {"under a lid turned about its middle", "COIN {Position=500 500}\nLID {Position=480 480;RotateAngle=45;RotateCenter=50 50}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"LID\""},
+        {"under a mask", "COIN {Position=500 500}\nm_LID {Position=480 480}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"m_LID\"", "", "", 100},
+        {"beside a mask's pixels", "COIN {Position=500 500}\nm_LID {Position=480 480}\n", "", "", "", 30},
+        {"under another hidden object", "COIN {Position=500 500}\nLID {Position=480 480}\n", "",
+         "[LID]\nIsISpyItem=1\n"},
+        {"under a lid the script answers", "COIN {Position=500 500}\nLID {Position=480 480}\n", "", "",
+         "function OnMouseClickOnItem_LID()\nend\n"},
+        {"under a lid the script takes away", "COIN {Position=500 500}\nLID {Position=480 480}\n", "", "",
+         "function OnEntry()\n  room:GetItem('LID'):Hide()\nend\n"},
+        {"under a lid hidden until shown", "COIN {Position=500 500}\nLID {Position=480 480}\n", "",
+         "[LID]\nVisible=0\n"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        PressRoom room{"[Room]\nClass=GameRoom\nRoomSize=1024 768\n", row.layouts, {{"LID", {100, 100}}, {"COIN", {40, 40}}},
+                       row.script};
+        room.files.emplace_back("items.ini", std::string("[COIN]\nIsISpyItem=1\n") + row.items);
+        if (row.maskColumns > 0)
+            room.files.emplace_back("Images/m_LID.mask", ColumnsMask(100, 100, 0, row.maskColumns));
+        const std::string told = ToldOfPressRoom(room, "takes no click");
+        if (*row.named == '\0')
+            EXPECT_EQ(told, "");
+        else
+            EXPECT_NE(told.find(kPressRoom + row.named), std::string::npos) << told;
+    }
+}
+
 // What hides a puzzle's way or pieces from the player is named where it is written: a
 // chapel ring off the others' centre, rings measured at one distance, a lock speed the door
 // cannot use or a lock or reel speed that moves slower than a player waits (a minute for the
@@ -2167,6 +2223,12 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
                 "least 1.00): the puzzle uses 50\n",
          "", tavern + "Speed=0.99\n"},
         {"reels that turn in a minute", door + "objects.ini", window, "", "", tavern + "Speed=1\n"},
+        // The floor named is the least speed of two decimals the box takes: 1.10 takes 1.1.
+        {"reels a hundredth too slow in a window 66 high", door + "objects.ini",
+         "[REEL_LIGHT]\nClass=rectangle\nPosition=0 0\nSize=40 66\n",
+         door + "room.ini:5: \"Speed\" 1 is too slow: a turn of the reels would take more than a minute (at least "
+                "1.10): the puzzle uses 50\n",
+         "", tavern + "Speed=1\n"},
         // Where the defaults themselves are too slow, a missing key is named and the floor is used.
         {"reels whose default is too slow for a tall window", door + "objects.ini",
          "[REEL_LIGHT]\nClass=rectangle\nPosition=0 0\nSize=40 3600\n",
