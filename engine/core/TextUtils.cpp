@@ -169,6 +169,34 @@ bool StrToBool(const std::string& text) { return StrToInt(text) != 0; }
 
 float StrToFloat(const std::string& text) { return static_cast<float>(std::atof(text.c_str())); }
 
+std::string NumberMistake(const std::string& text)
+{
+    std::vector<std::string> tokens;
+    SplitString(text, tokens, " \t");
+    for (const std::string& token : tokens)
+    {
+        char* end = nullptr;
+        const double value = std::strtod(token.c_str(), &end);
+        if (end != nullptr && *end == '\0')
+            continue;
+        std::string fixed;
+        const size_t comma = token.find(',');
+        if (comma != std::string::npos && comma > 0 && comma + 1 < token.size() &&
+            token.find(',', comma + 1) == std::string::npos)
+        {
+            fixed = token;
+            fixed[comma] = '.';
+            char* fixedEnd = nullptr;
+            std::strtod(fixed.c_str(), &fixedEnd);
+            if (fixedEnd == nullptr || *fixedEnd != '\0')
+                fixed.clear();
+        }
+        return token + " is not a number: " + (fixed.empty() ? "write digits alone" : "write " + fixed) +
+               " (read as " + FloatToString(static_cast<float>(value)) + ")";
+    }
+    return std::string();
+}
+
 uint32_t HexStrToUInt(const std::string& text) { return StrToUInt32(text.c_str(), 16); }
 
 std::string UIntToString(uint32_t value, int radix) { return NumberToText<char>(value, false, radix); }

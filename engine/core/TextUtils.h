@@ -13,6 +13,10 @@ namespace vorn
 int StrToInt(const std::string& text);
 bool StrToBool(const std::string& text);
 float StrToFloat(const std::string& text);
+// Why a value of blank-separated numbers is not read whole ("0,5 is not a number:
+// write 0.5 (read as 0)"); "" when each number ends where its text does. The
+// readers stop at the first character that is no part of a number.
+std::string NumberMistake(const std::string& text);
 uint32_t HexStrToUInt(const std::string& text);
 
 // Numbers to text: radix 2..16, lower-case digits, "0x" before radix 16; any

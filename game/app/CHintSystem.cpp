@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -170,13 +171,24 @@ void CHintSystem::Load(const aPath& chapterFolder)
     m_logged.clear();
     m_rooms.Load(chapterFolder);
     const aPath hints(chapterFolder.Combine(L"Hints"));
+    std::string folder = vorn::WStringToString(chapterFolder.GetText(true));
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    // Hints are optional: a chapter without them is told once, not once a file.
+    if (!vorn::aFileSystem::FolderExists(hints))
+    {
+        m_map.Clear();
+        m_items.Clear();
+        m_arrowData.Clear();
+        vorn::LogLine("CHintSystem::Load(). The chapter \"" + folder +
+                      "\" has no \"Hints\" folder: the hint button shows only the task list's objects and the "
+                      "puzzles' instructions");
+        return;
+    }
     const bool mapRead = m_map.Load(hints, m_rooms);
     // A room the map lacks is a dead end for the hint search: said once, at the
     // target that names it, or else at the room itself.
     std::set<std::string> namedWithoutMap;
     m_items.Load(hints, m_rooms, mapRead ? &m_map : nullptr, &namedWithoutMap);
-    std::string folder = vorn::WStringToString(chapterFolder.GetText(true));
-    std::replace(folder.begin(), folder.end(), '\\', '/');
     if (mapRead)
         for (const std::string& room : m_rooms.GetRooms())
             if (m_map.FindLocation(room) == nullptr && namedWithoutMap.count(room) == 0)

@@ -70,6 +70,10 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
         if (!line.empty())
             rooms.insert(line);
 
+    // A move neither of whose rooms the chapter lists belongs to another
+    // chapter (one table serves them all): counted, and told in one line.
+    size_t foreign = 0;
+    std::string firstForeign;
     for (const auto& section : table.GetSections())
     {
         const std::string& soundName = section.GetName();
@@ -86,6 +90,12 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
         // Every key line counts, repeated room names included.
         for (const auto& key : section.GetKeys())
         {
+            if (rooms.count(key.name) == 0 && rooms.count(key.value) == 0)
+            {
+                if (foreign++ == 0)
+                    firstForeign = key.name + " -> " + key.value + " in section " + soundName + at(key.line);
+                continue;
+            }
             if (rooms.count(key.name) == 0)
             {
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room not find in section %s!",
@@ -106,6 +116,11 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
                               at(key.line));
         }
     }
+    if (foreign != 0)
+        vorn::LogLine("CRoomMoveSounds::Init - " + std::to_string(foreign) +
+                      (foreign == 1 ? " move between rooms the chapter does not list is" :
+                                      " moves between rooms the chapter does not list are") +
+                      " left out, the first: " + firstForeign + "; they play in the chapter that lists their rooms");
 }
 
 const std::wstring* CRoomMoveSounds::FindSound(const std::string& roomLeft, const std::string& target) const

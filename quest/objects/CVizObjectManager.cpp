@@ -406,6 +406,7 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
         }
     // A room of many objects of unknown classes says so in a bounded number of lines.
     vorn::LogLineBudget unknownClasses(vorn::LogTextToWide(m_folder.empty() ? roomName : m_folder));
+    vorn::LogLineBudget badNumbers(vorn::LogTextToWide(m_folder.empty() ? roomName : m_folder));
     std::vector<std::string> sections;
     for (const aOptionsFile::Section& section : description.GetSections())
         sections.push_back(section.GetName());
@@ -432,6 +433,18 @@ bool CVizObjectManager::CreateObjects(const std::string& roomName, const std::ve
                 vorn::LogLine("qe::CVizObjectManager::CreateRoomObjects(). Color=" + value.substr(0, 32) +
                               " of object " + vorn::QuoteString(name) + ", in " + DescribeSource(name, "Color") +
                               ", " + mistake + ".");
+        }
+        // "0,5" is read as 0: the maker hears of it, the object keeps what was read.
+        for (bool more = description.FirstKey(); more; more = description.NextKey())
+        {
+            const std::string key = description.GetKeyName();
+            if (!IsNumberKey(key))
+                continue;
+            const std::string mistake = vorn::NumberMistake(description.GetKeyValue());
+            if (!mistake.empty())
+                badNumbers.LineW(vorn::LogTextToWide("qe::CVizObjectManager::CreateRoomObjects(). " + key +
+                                                     " of object " + vorn::QuoteString(name) + ", in " +
+                                                     DescribeSource(name, key) + ": " + mistake.substr(0, 120) + "."));
         }
         if (type == "sprite" || type == "mask")
         {

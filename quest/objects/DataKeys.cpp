@@ -41,6 +41,12 @@ const char* const kObjectKeys[] = {
     "ForceIntXY",   "TextColor",     "Font",          "StringID",    "TileZoom",     "HorzScrollSpeed",
     "VertScrollSpeed", "PixelOverlapped", "VideoLoop", "VideoType",  "PrevObject"};
 
+const char* const kNumberKeys[] = {
+    "Position",      "Size",         "Zoom",         "ZoomCenter",      "RotateAngle",     "RotateCenter",
+    "CursorHotSpot", "TileZoom",     "FontSize",     "LineSpacing",     "CharSpacing",     "HorzScrollSpeed",
+    "VertScrollSpeed", "Clickable",  "EnableStencil", "ForceIntXY",     "HorzBorders",     "VertBorders",
+    "PixelOverlapped", "RectFill",   "StencilAlpha", "VideoLoop",       "WordWrap",        "RoomZoom"};
+
 const char* const kRoomKeys[] = {"Class", "RoomSize", "RoomZoom", "ShowPos"};
 
 // Text and task lines, then pictures and gaps.
@@ -88,6 +94,11 @@ bool IsItemKey(const std::string& key)
 bool IsObjectKey(const std::string& key)
 {
     return PIsIn(kObjectKeys, key);
+}
+
+bool IsNumberKey(const std::string& key)
+{
+    return PIsIn(kNumberKeys, key);
 }
 
 bool IsRoomKey(const std::string& key)

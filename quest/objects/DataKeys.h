@@ -32,6 +32,8 @@ bool IsItemKey(const std::string& key);
 bool IsObjectKey(const std::string& key);
 // "room.ini", section [Room].
 bool IsRoomKey(const std::string& key);
+// An object or [Room] key whose value the game reads as one or more numbers.
+bool IsNumberKey(const std::string& key);
 
 // A journal record's or "_templates.ini" section, of any kind ("text", "task",
 // "image", "empty").

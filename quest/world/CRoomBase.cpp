@@ -319,7 +319,18 @@ void CRoomBase::Init(const vorn::aFileSystem::aOptionsFile& roomIni, const Rect&
     m_generator->Init(m_name, m_itemManager.get(), m_globalStore, m_taskManager.get());
 
     if (roomIni.HasSectionKey("Room", "RoomZoom"))
-        m_zoom.FromString(roomIni.GetSectionKey("Room", "RoomZoom"));
+    {
+        const std::string text = roomIni.GetSectionKey("Room", "RoomZoom");
+        m_zoom.FromString(text);
+        const std::string mistake = vorn::NumberMistake(text);
+        if (!mistake.empty())
+            vorn::LogLineW(vorn::LogTextToWide(PLogHead("Init") + "RoomZoom in section [Room] of ") +
+                           vorn::QuoteStringW(PRoomIniPath()) +
+                           (roomIni.GetLine("Room", "RoomZoom") > 0
+                                ? L" line " + std::to_wstring(roomIni.GetLine("Room", "RoomZoom"))
+                                : std::wstring()) +
+                           L": " + vorn::LogTextToWide(mistake.substr(0, 120)) + L".");
+    }
     bool sized = false;
     if (roomIni.HasSectionKey("Room", "RoomSize"))
     {

@@ -2096,6 +2096,12 @@ private:
                     PAdd(where + "room.ini", keyLines.Find(section, key),
                          "unknown key \"" + key + "\" in section [" + section + "]" +
                              PDidYouMean(key, &qe::IsRoomKey));
+            if (roomIni.HasSectionKey("Room", "RoomZoom"))
+            {
+                const std::string mistake = NumberMistake(roomIni.GetSectionKey("Room", "RoomZoom"));
+                if (!mistake.empty())
+                    PAdd(where + "room.ini", keyLines.Find("Room", "RoomZoom"), "\"RoomZoom\": " + mistake);
+            }
             PCheckPuzzleKeys(roomIni, keyLines, where);
             PCheckRoomClassAndSize(roomIni, keyLines, where);
             PCheckTavernBoxValues(roomIni, keyLines, where);
@@ -2125,6 +2131,11 @@ private:
             for (const auto& [section, key] : qe::UnknownKeys(objects, &qe::IsObjectKey))
                 PAdd(where + "objects.ini", objectKeyLines.Find(section, key),
                      "unknown key \"" + key + "\" in section [" + section + "]" + PDidYouMean(key, &qe::IsObjectKey));
+        for (const aOptionsFile::Section& section : objects.GetSections())
+            for (const aOptionsFile::Key& key : section.GetKeys())
+                if (qe::IsNumberKey(key.name) && !NumberMistake(key.value).empty())
+                    PAdd(where + "objects.ini", objectKeyLines.FindLast(section.GetName(), key.name),
+                         "\"" + key.name + "\" of [" + section.GetName() + "]: " + NumberMistake(key.value));
 
         aOptionsFile description;
         if (!qe::BuildRoomDescription(hasLayouts ? &layoutLines : nullptr, hasObjects ? &objects : nullptr, false,
@@ -2185,6 +2196,10 @@ private:
                 if (!qe::IsObjectKey(key.name))
                     PAdd(where + "layouts.list", line, "unknown key \"" + key.name + "\" of \"" +
                                                            section.GetName() + "\"");
+            for (const aOptionsFile::Key& key : section.GetKeys())
+                if (qe::IsNumberKey(key.name) && !NumberMistake(key.value).empty())
+                    PAdd(where + "layouts.list", line, "\"" + key.name + "\" of \"" + section.GetName() +
+                                                           "\": " + NumberMistake(key.value));
             description.SetSection(section.GetName());
             const std::string type = description.GetKeyDefault("Class", "object");
             const std::string image = ToLower(description.GetKeyDefault("Image", section.GetName()));

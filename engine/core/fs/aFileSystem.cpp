@@ -712,6 +712,40 @@ std::wstring DataFileName(const aPath& path)
            QuoteStringW(place.archive);
 }
 
+std::wstring FoundSpelling(const aPath& path)
+{
+    const std::wstring text = path.GetText(false);
+    const size_t colon = text.find(L':');
+    std::wstring spelt = colon == std::wstring::npos ? std::wstring() : text.substr(0, colon + 1);
+    std::wstring rest = colon == std::wstring::npos ? text : text.substr(colon + 1);
+    std::replace(rest.begin(), rest.end(), L'\\', L'/');
+    std::wstring walked = spelt;
+    size_t start = 0;
+    bool found = true;
+    // Deep enough for any data path; each step lists one folder.
+    for (int depth = 0; start <= rest.size() && depth < 64; ++depth)
+    {
+        const size_t slash = rest.find(L'/', start);
+        const size_t end = slash == std::wstring::npos ? rest.size() : slash;
+        std::wstring part = rest.substr(start, end - start);
+        if (found && !part.empty())
+        {
+            std::vector<std::wstring> folders;
+            ListFolders(aPath(walked), folders);
+            const auto match = std::find_if(folders.begin(), folders.end(),
+                                            [&part](const std::wstring& name) { return EqualNoCaseW(name, part); });
+            found = match != folders.end();
+            if (found)
+                part = *match;
+        }
+        walked += (walked.empty() || walked.back() == L':' || walked.back() == L'/' ? L"" : L"/") + part;
+        if (slash == std::wstring::npos)
+            return walked;
+        start = slash + 1;
+    }
+    return walked + (start < rest.size() ? L"/" + rest.substr(start) : std::wstring());
+}
+
 std::wstring DataSpelling(const aPath& path)
 {
     std::wstring text = path.GetText(false);

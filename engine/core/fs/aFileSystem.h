@@ -113,6 +113,10 @@ bool FindInArchive(const aPath& path, ArchivePlace& place);
 // (or ", missing from the archive") when an archive answers for the path, else
 // the machine's own name of the path in quotes.
 std::wstring DataFileName(const aPath& path);
+// The path with each folder that is there spelt as found (the loose folder's
+// or the archive's letter case), the rest as given, '/' between folders: how a
+// log line names a place the data lacks ("gamedata:_locations/mire/Sounds").
+std::wstring FoundSpelling(const aPath& path);
 // The path as the data's makers spell it: from the data's root, no assign, '/'
 // between folders ("_Chapters/Gate/Loft.lua").
 std::wstring DataSpelling(const aPath& path);

@@ -532,7 +532,7 @@ bool aResManager::AddDirToTask(const aPath& folder, const std::string& type, con
     if (!aFileSystem::FolderExists(folder))
     {
         if (logMissing)
-            LogLineW(L"vorn::aResManager::AddDirToTask(). Path " + QuoteStringW(folder.GetText()) +
+            LogLineW(L"vorn::aResManager::AddDirToTask(). Path " + QuoteStringW(aFileSystem::FoundSpelling(folder)) +
                      L" not found!");
         return false;
     }

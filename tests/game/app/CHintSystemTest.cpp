@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -325,4 +326,36 @@ TEST_F(CHintSystemTest, ArrowsForItemsTheRoomHasNotAreLoggedOnceInBoundedLines)
               1u);
     EXPECT_EQ(log.Lines().back(),
               L"vorn::LogLineBudget. 10 more lines about \"testdir:/Hints/Arrows.ini\" left out");
+}
+
+// Hints are optional: a chapter without the folder says so in one line, while
+// a folder that lacks one of its files names that file.
+TEST_F(CHintSystemTest, AChapterWithoutHintsSaysSoOnceAndAMissingFileIsNamed)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> files; // written into "Hints/"
+        size_t lines;                   // lines the load writes
+        const wchar_t* named;           // a text one of them holds
+    };
+    const Case cases[] = {
+        {"no folder", {}, 1u, L"has no \"Hints\" folder"},
+        {"no arrows", {"Map.ini", "Items.ini"}, 1u, L"Arrows.ini"},
+        {"all three", {"Map.ini", "Items.ini", "Arrows.ini"}, 0u, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(files.dir / "Hints");
+        UseRooms({"Hall"});
+        for (const std::string& file : c.files)
+            WriteHint(file, file == "Map.ini" ? "[Hall]\n" : "");
+        log.Clear();
+        hints.Load(Chapter());
+        EXPECT_EQ(log.Lines().size(), c.lines)
+            << (log.Lines().empty() ? std::string() : vorn::WStringToString(log.Lines().front()));
+        if (c.named != nullptr && !log.Lines().empty())
+            EXPECT_NE(log.Lines().front().find(c.named), std::wstring::npos);
+    }
 }

@@ -97,6 +97,32 @@ TEST_F(CRoomMoveSoundsTest, TheTableTakesEveryListedMoveOnce)
         EXPECT_TRUE(log.Contains(line)) << line;
 }
 
+// One table serves every chapter: the moves of another chapter's rooms are
+// told in one line a chapter, while a move with one room of this chapter and a
+// misspelt other is a mistake of this chapter, named on its own line.
+TEST_F(CRoomMoveSoundsTest, MovesOfAnotherChaptersRoomsAreToldInOneLine)
+{
+    WriteText("sounds/Transitions/transitions.ini", "[Steps]\n"
+                                                    "Gate=Square\n"
+                                                    "Square=Gate\n"
+                                                    "Hall=Cellar\n"
+                                                    "[Door_Creak]\n"
+                                                    "Square=Chapel\n"
+                                                    "Chapel=Square\n"
+                                                    "Hall=Celar\n");
+    log.Clear();
+    Init();
+    EXPECT_NE(sounds.FindSound("Hall", "Cellar"), nullptr);
+    size_t lines = 0;
+    for (const std::wstring& line : log.Lines())
+        lines += line.find(L"CRoomMoveSounds::Init") != std::wstring::npos ? 1 : 0;
+    EXPECT_EQ(lines, 2u);
+    EXPECT_TRUE(log.Contains("CRoomMoveSounds::Init - Celar room not find in section Door_Creak! "
+                             "(sounds:Transitions/transitions.ini:8)"));
+    EXPECT_TRUE(log.Contains("CRoomMoveSounds::Init - 4 moves between rooms the chapter does not list are left "
+                             "out, the first: Gate -> Square in section Steps (sounds:Transitions/transitions.ini:2)"));
+}
+
 TEST_F(CRoomMoveSoundsTest, MissingFilesLeaveNoMoves)
 {
     // No table file.

@@ -144,6 +144,37 @@ TEST_F(CVizObjectManagerTest, UnknownClassesNameTheLineInUseInBoundedLines)
     EXPECT_TRUE(Logged("vorn::LogLineBudget. 11 more lines about \"gamedata:_Locations/Village/Hall/\" left out"));
 }
 
+// A number written with a comma is read up to it and named with its file and
+// line; the object keeps the value read. A flood is told in bounded lines.
+TEST_F(CVizObjectManagerTest, ANumberWithACommaIsNamedAndKeepsTheValueRead)
+{
+    std::string objects = "[tail]\nClass=rectangle\nSize=4px 4\n";
+    for (int i = 0; i < 30; ++i)
+        objects += "[o" + std::to_string(i) + "]\nClass=rectangle\nRotateAngle=1,5\n";
+    Write("layouts.list", "crowbar {Position=120,5 460;Zoom=0,5}\nfine {Position=1.5\t2;Zoom=.5 1e0}\n");
+    Write("objects.ini", objects);
+    log.Clear();
+    Create();
+    const CVizObjectPtr crowbar = manager.GetObjectA("crowbar", true);
+    EXPECT_EQ(crowbar->GetPosition(), aVector2(120, 460));
+    EXPECT_EQ(crowbar->GetZoom(), aVector2(0, 1)); // one number sets the width alone
+    EXPECT_TRUE(Logged("Zoom of object \"crowbar\", in \"gamedata:_Locations/Village/Hall/layouts.list\" line 1: "
+                       "0,5 is not a number: write 0.5 (read as 0)."));
+    EXPECT_TRUE(Logged("Position of object \"crowbar\", in \"gamedata:_Locations/Village/Hall/layouts.list\" "
+                       "line 1: 120,5 is not a number: write 120.5 (read as 120)."));
+    EXPECT_TRUE(Logged("Size of object \"tail\", in \"gamedata:_Locations/Village/Hall/objects.ini\" line 3: "
+                       "4px is not a number: write digits alone (read as 4)."));
+    size_t told = 0;
+    for (const std::wstring& line : log.Lines())
+        if (line.find(L"is not a number") != std::wstring::npos)
+        {
+            EXPECT_EQ(line.find(L"\"fine\""), std::wstring::npos);
+            ++told;
+        }
+    EXPECT_EQ(told, static_cast<size_t>(vorn::LogLineBudget::kDefaultLines));
+    EXPECT_TRUE(Logged("vorn::LogLineBudget. 13 more lines about \"gamedata:_Locations/Village/Hall/\" left out"));
+}
+
 // The first line of a name is kept; each later one (in any letter case) is
 // named with its file and line and the line it repeats.
 TEST_F(CVizObjectManagerTest, ARepeatedLayoutNameIsDroppedWholeAndNamed)

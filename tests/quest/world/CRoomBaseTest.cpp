@@ -122,6 +122,9 @@ TEST_F(RoomTest, ZoomSizeAndPositionComeFromTheIniTheBackgroundOrTheSceneRect)
         {"", true, Rect(100, 50, 1024, 768), aVector2(400, 300), aVector2(412, 284), Rect(412, 284, 400, 300)},
         {"RoomZoom=2 2\n", true, Rect(0, 0, 1024, 768), aVector2(400, 300), aVector2(112, 84),
          Rect(112, 84, 800, 600)},
+        // A comma ends the number: read as 2 2, and named in the log.
+        {"RoomZoom=2,5 2\n", true, Rect(0, 0, 1024, 768), aVector2(400, 300), aVector2(112, 84),
+         Rect(112, 84, 800, 600)},
         // A malformed value is read as it comes: a missing number keeps its part.
         // A size that is not two positive numbers gives way to the background's (a room
         // of width 0 would show nothing, not even its way back).
@@ -146,6 +149,11 @@ TEST_F(RoomTest, ZoomSizeAndPositionComeFromTheIniTheBackgroundOrTheSceneRect)
         EXPECT_EQ(room->GetPosition(), c.position) << c.ini;
         EXPECT_EQ(room->GetScreenRect(), c.screen) << c.ini;
         EXPECT_EQ(room->GetSceneRect(), c.scene) << c.ini;
+        EXPECT_EQ(log.Contains("room.ini\" line 2: 2,5 is not a number: write 2.5 (read as 2)."),
+                  std::string(c.ini).find(',') != std::string::npos)
+            << c.ini;
+        EXPECT_FALSE(log.Contains("RoomZoom in section [Room]") && std::string(c.ini).find(',') == std::string::npos);
+        log.Clear();
         room.reset();
     }
 }

@@ -705,6 +705,41 @@ void ExpectOneFileRows(const std::vector<OneFile>& rows, const char* about,
     }
 }
 
+// The game reads a number up to its first character that is not one: "0,5" zooms by 0.
+TEST(ChapterCheckTest, ANumberWithACommaOrTrailingLettersIsNamedWhereItIsSet)
+{
+    const auto layouts = [](const std::string& skull)
+    {
+        return "cellar {Position=0 0;Clickable=0}\nm_trapdoor {Position=400 300}\nskull {" + skull +
+               "}\ncup {Position=20 20;RotateAngle=5}\ncup_hover {Position=20 20}\n";
+    };
+    const char* const list = "_Locations/Village/Cellar/layouts.list";
+    const std::string comma = layouts("Position=10 10;Zoom=0,5");
+    const std::string pair = layouts("Position=120,5 460");
+    const std::string letters = layouts("Position=10px 10");
+    const std::string commas = layouts("Position=10 10;RotateAngle=1,2,3");
+    const std::string fine = layouts("Position=-10\t+1e2;Zoom=.5 0.5;Clickable=1");
+    const std::string name = layouts("Position=10 10;Image=cup,2");
+    ExpectOneFileRows(
+        {
+            {list, comma.c_str(),
+             "layouts.list:3: \"Zoom\" of \"skull\": 0,5 is not a number: write 0.5 (read as 0)"},
+            {list, pair.c_str(),
+             "layouts.list:3: \"Position\" of \"skull\": 120,5 is not a number: write 120.5 (read as 120)"},
+            {list, letters.c_str(),
+             "layouts.list:3: \"Position\" of \"skull\": 10px is not a number: write digits alone (read as 10)"},
+            {list, commas.c_str(), "1,2,3 is not a number: write digits alone"},
+            {list, fine.c_str(), ""},
+            // Names stay names.
+            {list, name.c_str(), ""},
+            {"_Locations/Village/Cellar/objects.ini", "[caption]\nClass=text\nStringID=ROOM_TITLE\nFontSize=12,5\n",
+             "objects.ini:4: \"FontSize\" of [caption]: 12,5 is not a number: write 12.5 (read as 12)"},
+            {"_Locations/Village/Cellar/room.ini", "[Room]\nClass=GameRoom\nRoomZoom=1,5 1\n",
+             "room.ini:3: \"RoomZoom\": 1,5 is not a number: write 1.5 (read as 1)"},
+        },
+        "is not a number");
+}
+
 // A colour of six digits or fewer has no alpha: the object is drawn wholly clear.
 TEST(ChapterCheckTest, AColourWithoutAlphaIsNamedWhereItIsSet)
 {

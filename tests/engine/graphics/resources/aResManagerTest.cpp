@@ -235,6 +235,14 @@ TEST_F(aResManagerTest, AddDirToTaskQueuesTheTypesFilesAndAlwaysReportsMissingOn
     EXPECT_EQ(log.Lines(),
               std::vector<std::wstring>{L"vorn::aResManager::AddDirToTask(). Path \"testdir:nowhere\" not found!"});
     EXPECT_FALSE(manager.AddDirToTask(Folder(L"dir"), "NoSuchType", "g", nullptr, nullptr, true, true));
+
+    // A missing folder is named as the data spells the folders that are there,
+    // '/' between them, so that a content maker finds the place it means.
+    files.dir.Write("rooms/hall/Images/a.tres", "x");
+    log.Clear();
+    EXPECT_FALSE(manager.AddDirToTask(Folder(L"Rooms\\HALL\\Sounds"), kType, "g", nullptr, nullptr, true, true));
+    EXPECT_EQ(log.Lines(), std::vector<std::wstring>{
+                               L"vorn::aResManager::AddDirToTask(). Path \"testdir:rooms/hall/Sounds\" not found!"});
 }
 
 TEST_F(aResManagerTest, LookupMatchesGroupsAndTypesExactlyAndNamesIgnoringCase)
