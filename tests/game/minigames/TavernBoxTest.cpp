@@ -695,6 +695,8 @@ TEST(PuzzleSpeedFloorTest, TheFloorIsTheLeastSpeedOfTwoDecimalsTaken)
         const double floor = PuzzleSpeedFloor(slowest);
         EXPECT_GE(double(float(floor)), slowest);
         if (slowest < 1e11)
+        {
             EXPECT_LT(double(float((std::round(floor * 100.0) - 1.0) / 100.0)), slowest);
+        }
     }
 }
