@@ -27,6 +27,10 @@ namespace
 {
 
 const char* const kInvalidState = "Invalid call with this state!";
+// The loading screen's load runs over frames, none of which may refuse it: its
+// pictures, masks and sounds decode to at most this in all (about 4 s of
+// decoding), those past it refused by name and shown as missing files are.
+constexpr uint64_t kMostLoadScreenDecodedBytes = uint64_t{512} << 20;
 const wchar_t* const kChaptersFolder = L"gamedata:_Chapters\\";
 
 // Each byte becomes one wide character.
@@ -262,7 +266,10 @@ void CQuestEngine::StartLoading()
     }
     PushState(QES_LoadingResources);
     if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+    {
+        resources->RefuseQueuedDecodingPast(kMostLoadScreenDecodedBytes, L"qe::CQuestEngine::StartLoading().");
         resources->LoadTasks(vorn::LOAD_MODE_SCREEN);
+    }
     PCallScript("OnStartLoadResources");
 }
 

@@ -258,6 +258,56 @@ size_t aResManager::CancelGroupTasks(const std::string& group)
     return cancelled.size();
 }
 
+size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wstring& doing)
+{
+    std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ResourceLoadTask& task : m_tasks)
+            if (!task.taken)
+                queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
+    }
+    // Outside the lock, as GetQueuedDecodedBytes.
+    std::unordered_set<const aResource*> refused;
+    {
+        const aFileSystem::aChapterFiles files;
+        uint64_t total = 0;
+        for (const auto& [resource, path] : queued)
+        {
+            const uint64_t decoded = resource->GetDecodedBytes(path, PGetResProperties(path));
+            if (decoded > most - std::min(total, most))
+            {
+                refused.insert(resource.get());
+                LogLineW(doing + L" " + path.GetText() + L" refused: its " + std::to_wstring(decoded) +
+                         L" decoded bytes would take the load past the " + std::to_wstring(most) +
+                         L" it may decode in all.");
+                continue;
+            }
+            total += decoded;
+        }
+    }
+    if (refused.empty())
+        return 0;
+    PTaskList dropped;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_tasks.begin(); it != m_tasks.end();)
+        {
+            const auto next = std::next(it);
+            if (!it->taken && refused.count(it->resource.get()) != 0)
+            {
+                m_loadedWeight += it->weight;
+                PForgetTaskKey(*it);
+                dropped.splice(dropped.end(), m_tasks, it);
+            }
+            it = next;
+        }
+        m_taskCount.store(m_tasks.size(), std::memory_order_release);
+    }
+    m_taskDone.notify_all();
+    return dropped.size();
+}
+
 aCursor* aResManager::GetCursor(const std::string& name, const std::string& group, const bool log)
 {
     return GetTyped<aCursor>(name, group, log);
@@ -672,6 +722,35 @@ uint64_t aResManager::GetQueuedDecodedBytes(const std::string& type)
     for (const auto& [resource, path] : queued)
         bytes += resource->GetDecodedBytes(path, PGetResProperties(path));
     return bytes;
+}
+
+double aResManager::GetQueuedDecodingPastReading(const std::string& type, const double perDecodedByte,
+                                                 const double perReadByte)
+{
+    struct PQueued
+    {
+        std::shared_ptr<aResource> resource;
+        aPath path;
+        double readBytes;
+    };
+    std::vector<PQueued> queued;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ResourceLoadTask& task : m_tasks)
+            if (task.type == type)
+                queued.push_back({task.resource, aPath(task.folder.Combine(task.file)),
+                                  PReadAtLoad(task) ? static_cast<double>(task.size) * 1024.0 : 0.0});
+    }
+    const aFileSystem::aChapterFiles files;
+    double seconds = 0.0;
+    for (const PQueued& task : queued)
+    {
+        const double decoding =
+            static_cast<double>(task.resource->GetDecodedBytes(task.path, PGetResProperties(task.path))) *
+            perDecodedByte;
+        seconds += std::max(0.0, decoding - task.readBytes * perReadByte);
+    }
+    return seconds;
 }
 
 void aResManager::LoadTasks(const int32_t mode)

@@ -103,6 +103,11 @@ public:
     // Drops the group's queued tasks that no loader has taken; answers how many.
     // What a loader already holds is dropped when it ends.
     size_t CancelGroupTasks(const std::string& group);
+    // Drops the queued tasks whose decoding (aResource::GetDecodedBytes), summed
+    // in queue order, passes most, each named in the log with what it was
+    // refused for: a load spread over frames that cannot be refused frame by
+    // frame is bounded as a whole. Answers how many. Reads the headers.
+    size_t RefuseQueuedDecodingPast(uint64_t most, const std::wstring& doing);
 
     // As GetResource, sharing the object: a holder keeps it after its group is deleted.
     std::shared_ptr<aResource> GetSharedResource(const std::string& name, const std::string& group,
@@ -236,6 +241,11 @@ public:
     // all for none. Reads the headers of those files; ask after paying for
     // the queued bytes.
     uint64_t GetQueuedDecodedBytes(const std::string& type = std::string());
+    // The decoding of the queued files of a resource type priced at
+    // perDecodedByte, past what their reading is priced at perReadByte: a
+    // picture's pixels are inflated from its bytes, so its load costs the
+    // larger of the two, not their sum. Reads the headers as above.
+    double GetQueuedDecodingPastReading(const std::string& type, double perDecodedByte, double perReadByte);
     // The properties a load of file reads from its folder (null for none).
     const ResourceProperties* GetFileProperties(const aFileSystem::aPath& file) { return PGetResProperties(file); }
     // Once per frame during a load in modes 1 and 2: true when the load has ended

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 
@@ -654,6 +655,58 @@ TEST_F(ScriptFileTest, PicturesAndMasksAreChargedByTheirPixels)
         EXPECT_EQ(Run(script, "return loaded"), "nil");
         EXPECT_EQ(manager->GetQueuedDecodedBytes(c.type), c.decoded) << "the load never started";
         manager->CancelGroupTasks("g");
+    }
+}
+
+// A picture's or a mask's bytes are inflated as its pixels are made: an honest
+// file whose bytes are as many as its pixels' (a photograph, a mask of fine
+// detail) costs the larger of its reading and its decoding, not their sum. A
+// frame with time for the larger and half the smaller starts the load.
+TEST_F(ScriptFileTest, AnHonestPictureIsChargedTheLargerOfItsReadingAndItsDecoding)
+{
+    std::mt19937 random(66);
+    std::vector<uint32_t> noise(1024 * 1024);
+    for (uint32_t& pixel : noise)
+        pixel = static_cast<uint32_t>(random());
+    std::vector<std::vector<uint8_t>> rows(4096, std::vector<uint8_t>(512));
+    for (std::vector<uint8_t>& row : rows)
+        for (uint8_t& byte : row)
+            byte = static_cast<uint8_t>(random());
+    struct Case
+    {
+        const char* queue;
+        const char* file;
+        std::string bytes;
+        const std::string& type;
+        double decodedSeconds;
+    };
+    const Case cases[] = {
+        {"AddSpriteDirToTask", "photo.png", vorn::test::MakePng(1024, 1024, noise), vorn::aImage::ClassTypeName(),
+         1024.0 * 1024 * 4 * kScriptDecodedPictureSecondsPerByte},
+        {"AddMaskDirToTask", "fine.mask", vorn::test::MakeRawPng(4096, 4096, rows), vorn::aMask::ClassTypeName(),
+         512.0 * 4096 * kScriptDecodedMaskSecondsPerByte},
+    };
+    CLuaScript script;
+    script.Init();
+    Run(script, "function Load() resm:LoadTasksAtOnce() end");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    int folder = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string name = "honest" + std::to_string(folder++);
+        Write(name + "/" + c.file, c.bytes);
+        EXPECT_EQ(Run(script, std::string("return resm:") + c.queue + "('testdir:" + name + "', 'g')"), "true");
+        const double reading = static_cast<double>(manager->GetQueuedBytes()) * kScriptLoadSecondsPerByte;
+        ASSERT_GT(reading, 0.04);
+        ASSERT_GT(c.decodedSeconds, 0.04);
+        LuaStartFrame(std::max(reading, c.decodedSeconds) + std::min(reading, c.decodedSeconds) / 2);
+        CallLuaFunction(script.GetState(), "Load");
+        LuaEndFrames();
+        EXPECT_EQ(manager->GetQueuedBytes(), 0u) << "the load was refused";
+        manager->CancelGroupTasks("g");
+        manager->DeleteGroup("g");
     }
 }
 
