@@ -28,8 +28,9 @@ namespace
 
 const char* const kInvalidState = "Invalid call with this state!";
 // The loading screen's load runs over frames, none of which may refuse it: its
-// pictures, masks and sounds decode to at most this in all (about 4 s of
-// decoding), those past it refused by name and shown as missing files are.
+// pictures, masks and sounds decode to at most this in all (2 to 7 s at the
+// measured 4 to 14 ns a byte). Those past it are refused by name, and are
+// missing as files that fail to load are.
 constexpr uint64_t kMostLoadScreenDecodedBytes = uint64_t{512} << 20;
 const wchar_t* const kChaptersFolder = L"gamedata:_Chapters\\";
 

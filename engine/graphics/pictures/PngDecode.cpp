@@ -73,8 +73,10 @@ bool ReadPngHeader(const uint8_t* data, size_t size, PngHeader& header)
     constexpr size_t kSignature = 8, kOverhead = 12, kIhdr = 13;
     if (data == nullptr || size < kSignature || png_sig_cmp(data, 0, kSignature) != 0)
         return false;
+    // The decoder passes over ancillary chunks it does not know (a lower-case
+    // first letter) before the header: so does this reader, whatever they are.
     size_t at = kSignature;
-    while (size - at >= kOverhead && PIsText(data + at + 4) && PReadBE32(data + at) <= size - at - kOverhead)
+    while (size - at >= kOverhead && (data[at + 4] & 0x20) != 0 && PReadBE32(data + at) <= size - at - kOverhead)
         at += kOverhead + PReadBE32(data + at);
     if (size - at < kOverhead + kIhdr || PReadBE32(data + at) != kIhdr || std::memcmp(data + at + 4, "IHDR", 4) != 0)
         return false;

@@ -9,8 +9,8 @@ namespace vorn
 // transparency (tRNS) becomes alpha.
 bool DecodePng(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
 
-// What a PNG's IHDR chunk states, read from the first bytes of the file (the
-// text chunks the decoder drops may come before it).
+// What a PNG's IHDR chunk states, read from the first bytes of the file
+// (ancillary chunks the decoder passes over may come before it).
 struct PngHeader
 {
     uint32_t width = 0;

@@ -217,12 +217,12 @@ TEST(DecodeImageFile, TurnsAJngIntoItsPixelsAndLeavesTheCauseOfARefusalToTheConv
     EXPECT_EQ(picture.argb, test::MakePattern(2, 2));
 }
 
-// A compressed text chunk put right after the signature.
-std::string PWithTextFirst(const std::string& png)
+// A chunk of that type put right after the signature.
+std::string PWithChunkFirst(const std::string& png, const char* type)
 {
     const std::string text("Comment\0\0hello", 14);
     std::string chunk = {0, 0, 0, char(text.size())};
-    chunk += "zTXt" + text + std::string(4, '\0');
+    chunk += type + text + std::string(4, '\0');
     return png.substr(0, 8) + chunk + png.substr(8);
 }
 
@@ -247,8 +247,10 @@ TEST(StatedImageSize, ReadsTheSidesOfEveryFormatFromItsHeader)
     const std::string strayBytes = jpeg.substr(0, firstSegmentEnd) + "stray" + jpeg.substr(firstSegmentEnd);
     const Case cases[] = {
         {"png", test::MakePng(w, h, pattern), w, h},
-        // The decoder drops compressed text chunks, wherever they stand.
-        {"png with a text chunk before its header", PWithTextFirst(test::MakePng(w, h, pattern)), w, h},
+        // The decoder drops compressed text chunks, wherever they stand, and
+        // passes over ancillary chunks it does not know.
+        {"png with a text chunk before its header", PWithChunkFirst(test::MakePng(w, h, pattern), "zTXt"), w, h},
+        {"png with an unknown chunk before its header", PWithChunkFirst(test::MakePng(w, h, pattern), "prVt"), w, h},
         {"jpeg", jpeg, w, h},
         {"jpeg with stray bytes between segments", strayBytes, w, h},
         {"progressive jpeg", test::MakeJpeg(w, h, pattern, 90, false, true), w, h},
