@@ -661,7 +661,9 @@ TEST_F(ScriptFileTest, PicturesAndMasksAreChargedByTheirPixels)
 // A picture's or a mask's bytes are inflated as its pixels are made: an honest
 // file whose bytes are as many as its pixels' (a photograph, a mask of fine
 // detail) costs the larger of its reading and its decoding, not their sum. A
-// frame with time for the larger and half the smaller starts the load.
+// frame with time for the larger and most of the smaller starts the load: the
+// sum is refused by it however little else the call spent, and the honest charge leaves
+// the call tens of milliseconds of its own work, on a loaded machine too.
 TEST_F(ScriptFileTest, AnHonestPictureIsChargedTheLargerOfItsReadingAndItsDecoding)
 {
     std::mt19937 random(66);
@@ -701,7 +703,7 @@ TEST_F(ScriptFileTest, AnHonestPictureIsChargedTheLargerOfItsReadingAndItsDecodi
         const double reading = static_cast<double>(manager->GetQueuedBytes()) * kScriptLoadSecondsPerByte;
         ASSERT_GT(reading, 0.04);
         ASSERT_GT(c.decodedSeconds, 0.04);
-        LuaStartFrame(std::max(reading, c.decodedSeconds) + std::min(reading, c.decodedSeconds) / 2);
+        LuaStartFrame(std::max(reading, c.decodedSeconds) + std::min(reading, c.decodedSeconds) * 0.9);
         CallLuaFunction(script.GetState(), "Load");
         LuaEndFrames();
         EXPECT_EQ(manager->GetQueuedBytes(), 0u) << "the load was refused";
