@@ -2,6 +2,7 @@
 
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -710,6 +711,29 @@ TEST_F(ScriptFileTest, AnHonestPictureIsChargedTheLargerOfItsReadingAndItsDecodi
         manager->CancelGroupTasks("g");
         manager->DeleteGroup("g");
     }
+}
+
+// What a load decodes is what its header was sized by: a file written again
+// between its sizing and its load (a data update while the game runs, over a
+// loading screen's frames) decodes no more than it was charged for.
+// Fails: a picture or mask sized from its header alone is read again at its load, unchecked against that size.
+TEST_F(ScriptFileTest, DISABLED_AFileWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChargedFor)
+{
+    Write("masks/m.mask", vorn::test::MakeBlankMaskPng(16, 16));
+    CLuaScript script;
+    script.Init();
+    EXPECT_EQ(Run(script, "return resm:AddMaskDirToTask('testdir:masks', 'g')"), "true");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    const uint64_t sized = manager->GetQueuedDecodedBytes(vorn::aMask::ClassTypeName());
+    EXPECT_EQ(sized, 2u * 16);
+    Write("masks/m.mask", vorn::test::MakeBlankMaskPng(4096, 4096));
+    manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    const vorn::aMask* const mask = manager->GetMask("m", "g", false);
+    if (mask != nullptr)
+        EXPECT_LE((uint64_t{mask->GetWidth()} + 7) / 8 * mask->GetHeight(), sized);
+    manager->DeleteGroup("g");
+    vorn::aFileSystem::ForgetKeptFiles();
 }
 
 // A room's script among the queued files is compiled by the load too: charged
