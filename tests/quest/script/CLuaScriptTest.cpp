@@ -736,6 +736,31 @@ TEST_F(ScriptFileTest, DISABLED_AFileWrittenAgainAfterItsSizingDecodesNoMoreThan
     vorn::aFileSystem::ForgetKeptFiles();
 }
 
+// The loading screen's total is learnt in the one frame that starts it, which
+// no bound stops: it reads no more of a queued file than its header, however
+// many files the chapter queues and however large they are.
+// Fails: each sound decoded whole is read whole there (and a JPEG whose header lies past its first bytes).
+TEST_F(ScriptFileTest, DISABLED_TheLoadingScreensTotalIsLearntFromHeadersAlone)
+{
+    constexpr uint32_t kFrames = 1u << 20;
+    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
+    ASSERT_GT(ogg.size(), 64u << 10);
+    Write("sfx/long.ogg", std::string(ogg.begin(), ogg.end()));
+    Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    CLuaScript script;
+    script.Init();
+    EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->RefuseQueuedDecodingPast(uint64_t{512} << 20, L"start."), 0u);
+    vorn::aFileSystem::WholeFileBuffer kept;
+    uint32_t size = 0;
+    EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
+        << "read whole to be sized";
+    manager->CancelGroupTasks("g");
+    vorn::aFileSystem::ForgetKeptFiles();
+}
+
 // A room's script among the queued files is compiled by the load too: charged
 // as a script's own chunk is, so that a load whose reading the frame could pay
 // for but whose compiling it could not never starts.
