@@ -283,6 +283,25 @@ TEST_F(QuestEngineFlowTest, TheLoadingScreensDecodingIsBoundedAsAWhole)
     resources.CancelGroupTasks("ui");
 }
 
+// Files the engine script queues as the loading screen starts join its load:
+// they are bounded with the rest.
+// Fails: those queued from OnStartLoadResources (or any hook during the load) pass the total unsized.
+TEST_F(QuestEngineFlowTest, DISABLED_FilesQueuedAsTheLoadingScreenStartsAreBoundedWithTheRest)
+{
+    Reach(QES_Started);
+    const std::string blank = vorn::test::MakeBlankPng(4096);
+    for (int i = 0; i < 9; ++i)
+        Write("Interface/ui" + std::to_string(i) + ".png", blank);
+    ASSERT_EQ(EngineLua("react.OnStartLoadResources = function() resm:AddSpriteDirToTask('gamedata:Interface', 'ui') "
+                        "end"),
+              "");
+    engine->StartLoading();
+    const uint64_t queued = resources.GetQueuedDecodedBytes();
+    resources.BreakLoading();
+    EXPECT_LE(queued, uint64_t{512} << 20);
+    resources.CancelGroupTasks("ui");
+}
+
 TEST_F(QuestEngineFlowTest, OneTimeInitNeedsAnInitialisedProfileManagerAndTheSetup)
 {
     const std::wstring noProfiles =
