@@ -826,6 +826,10 @@ void CQuestEngine::PopState()
         PLog("qe::CQuestEngine::PopState", "previous states list is empty!");
         return;
     }
+    // The loading screen's decoding total holds the files queued while it shows, no later ones.
+    if (m_states.back() == QES_LoadingResources)
+        if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+            resources->EndDecodingTotal();
     m_states.pop_back();
 }
 

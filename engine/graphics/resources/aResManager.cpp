@@ -269,9 +269,9 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
     }
     // Outside the lock, as GetQueuedDecodedBytes.
     std::unordered_set<const aResource*> refused;
+    uint64_t total = 0;
     {
         const aFileSystem::aChapterFiles files;
-        uint64_t total = 0;
         for (const auto& [resource, path] : queued)
         {
             const uint64_t decoded = resource->GetDecodedBytes(path, PGetResProperties(path));
@@ -285,6 +285,13 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
             }
             total += decoded;
         }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_decodingTotalOn = true;
+        m_decodingTotalMost = most;
+        m_decodingTotalUsed = total;
+        m_decodingTotalDoing = doing;
     }
     if (refused.empty())
         return 0;
@@ -306,6 +313,39 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
     }
     m_taskDone.notify_all();
     return dropped.size();
+}
+
+void aResManager::EndDecodingTotal()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_decodingTotalOn = false;
+    m_decodingTotalUsed = 0;
+}
+
+bool aResManager::PSizeAgainstDecodingTotal(const aResource& resource, const aPath& path, uint64_t& decoded)
+{
+    decoded = 0;
+    uint64_t most = 0;
+    uint64_t used = 0;
+    std::wstring doing;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_decodingTotalOn)
+            return true;
+        most = m_decodingTotalMost;
+        used = m_decodingTotalUsed;
+        doing = m_decodingTotalDoing;
+    }
+    {
+        // Outside the lock: the properties are read under it.
+        const aFileSystem::aChapterFiles files;
+        decoded = resource.GetDecodedBytes(path, PGetResProperties(path));
+    }
+    if (decoded <= most - std::min(used, most))
+        return true;
+    LogLineW(doing + L" " + path.GetText() + L" refused: its " + std::to_wstring(decoded) +
+             L" decoded bytes would take the load past the " + std::to_wstring(most) + L" it may decode in all.");
+    return false;
 }
 
 aCursor* aResManager::GetCursor(const std::string& name, const std::string& group, const bool log)
@@ -540,6 +580,10 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     if (!resource->OnAddToTask(fullPath, fallback, group, &sequential))
         return false;
 
+    uint64_t decoded = 0;
+    if (!PSizeAgainstDecodingTotal(*resource, fullPath, decoded))
+        return false;
+
     const size_t foundDot = found.rfind(L'.');
     const std::wstring extension = ToLowerW(found.substr(foundDot + 1));
     // A type that claims no speed at all would make the progress infinite.
@@ -564,6 +608,8 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
         return false;
 
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_decodingTotalOn)
+        m_decodingTotalUsed += decoded;
     ++m_queuedKeys[PTaskKey(task.name, task.group, task.type)];
     m_tasks.push_back(std::move(task));
     m_taskCount.store(m_tasks.size(), std::memory_order_release);

@@ -107,7 +107,11 @@ public:
     // in queue order, passes most, each named in the log with what it was
     // refused for: a load spread over frames that cannot be refused frame by
     // frame is bounded as a whole. Answers how many. Reads the headers.
+    // The total then stays: each file queued after it, until EndDecodingTotal,
+    // is sized and refused the same way when it would pass what is left, so a
+    // file queued once the load has begun cannot pass it unsized.
     size_t RefuseQueuedDecodingPast(uint64_t most, const std::wstring& doing);
+    void EndDecodingTotal();
 
     // As GetResource, sharing the object: a holder keeps it after its group is deleted.
     std::shared_ptr<aResource> GetSharedResource(const std::string& name, const std::string& group,
@@ -307,6 +311,8 @@ private:
     static std::string PTaskKey(const std::string& name, const std::string& group, const std::string& type);
     // The lock is held by the caller. The task leaves the queue's keys.
     void PForgetTaskKey(const ResourceLoadTask& task);
+    // What the file decodes to, when a decoding total runs; false (logged) when it would pass it.
+    bool PSizeAgainstDecodingTotal(const aResource& resource, const aFileSystem::aPath& path, uint64_t& decoded);
 
     PGroupMap m_groups;
     aMemoryCharge m_groupsCharge; // what m_groups takes, under m_mutex
@@ -327,6 +333,11 @@ private:
     uint32_t m_processors = 0; // as counted when the load started
     PPropertiesCache m_properties;
     std::mutex m_mutex;
+    // The decoding total of RefuseQueuedDecodingPast while it runs, under m_mutex.
+    bool m_decodingTotalOn = false;
+    uint64_t m_decodingTotalMost = 0;
+    uint64_t m_decodingTotalUsed = 0;
+    std::wstring m_decodingTotalDoing;
     // The string ids already logged as missing, each with its group; past the
     // cap one line says so and no more ids are logged.
     static constexpr size_t kMaxMissingTexts = 1024;

@@ -753,6 +753,7 @@ TEST_F(ScriptFileTest, DISABLED_TheLoadingScreensTotalIsLearntFromHeadersAlone)
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     ASSERT_NE(manager, nullptr);
     EXPECT_EQ(manager->RefuseQueuedDecodingPast(uint64_t{512} << 20, L"start."), 0u);
+    manager->EndDecodingTotal();
     vorn::aFileSystem::WholeFileBuffer kept;
     uint32_t size = 0;
     EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))

@@ -285,8 +285,7 @@ TEST_F(QuestEngineFlowTest, TheLoadingScreensDecodingIsBoundedAsAWhole)
 
 // Files the engine script queues as the loading screen starts join its load:
 // they are bounded with the rest.
-// Fails: those queued from OnStartLoadResources (or any hook during the load) pass the total unsized.
-TEST_F(QuestEngineFlowTest, DISABLED_FilesQueuedAsTheLoadingScreenStartsAreBoundedWithTheRest)
+TEST_F(QuestEngineFlowTest, FilesQueuedAsTheLoadingScreenStartsAreBoundedWithTheRest)
 {
     Reach(QES_Started);
     const std::string blank = vorn::test::MakeBlankPng(4096);

@@ -615,9 +615,18 @@ TEST_F(aResManagerTest, ALoadPastItsDecodingTotalRefusesTheFilesThatPassIt)
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].find(L"c.tres refused"), std::wstring::npos) << WStringToString(log.Lines()[0]);
     EXPECT_EQ(manager.RefuseQueuedDecodingPast(uint64_t{6} << 20, L"Loading."), 0u);
+    // The total stays with what is queued after it, until it ends.
+    Write("res/e.tres", 1);
+    EXPECT_FALSE(manager.AddOneResourceToTask<test::TestRes>(Folder(L"res"), "e.tres", "g", nullptr, nullptr, true,
+                                                             true));
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_NE(log.Lines()[1].find(L"e.tres refused"), std::wstring::npos) << WStringToString(log.Lines()[1]);
+    manager.EndDecodingTotal();
+    Queue(manager, {"e"}, 1);
     manager.LoadTasks(LOAD_MODE_AT_ONCE);
     const std::vector<std::string> texts = probe.Texts();
-    EXPECT_EQ(Count(texts, "start:a") + Count(texts, "start:b") + Count(texts, "start:d"), 3u);
+    EXPECT_EQ(Count(texts, "start:a") + Count(texts, "start:b") + Count(texts, "start:d") + Count(texts, "start:e"),
+              4u);
     EXPECT_EQ(Count(texts, "start:c"), 0u);
 }
 
