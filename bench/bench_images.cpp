@@ -28,6 +28,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
@@ -88,6 +89,14 @@ struct Fixture
         const std::string blank = vorn::test::MakeBlankPng(kBlankSide);
         if (!aFileSystem::SaveFile(aPath(folder.Combine(L"blank.png")), blank.data(), uint32_t(blank.size())) ||
             !aFileSystem::SaveFile(aPath(folder.Combine(L"blank.mask")), blank.data(), uint32_t(blank.size())))
+            std::abort();
+        // The dearest file for its pixels: noise, as many bytes as its pixels.
+        std::vector<uint32_t> noise(size_t(kWidth) * kHeight);
+        uint32_t seed = 7;
+        for (uint32_t& pixel : noise)
+            pixel = seed = seed * 1664525u + 1013904223u;
+        const std::string grain = test::MakePng(kWidth, kHeight, noise);
+        if (!aFileSystem::SaveFile(aPath(folder.Combine(L"noise.png")), grain.data(), uint32_t(grain.size())))
             std::abort();
         // A mask at its largest sides.
         const std::string largest = vorn::test::MakeBlankPng(16384);
@@ -249,15 +258,17 @@ void BM_ImageThroughManager(benchmark::State& state)
 }
 
 // Argument: 0 the room PNG, 1 the room JPEG, 2 the blank PNG as a picture, 3
-// the blank PNG as a mask, 4 a blank mask of 16384 x 16384. Each loaded alone (on this thread), timed by this
-// process's processor time; the bytes it decodes to as the charge asks them.
+// the blank PNG as a mask, 4 a blank mask of 16384 x 16384, 5 a PNG of noise. Each loaded alone (on this thread),
+// timed by this process's processor time; the bytes it decodes to as the charge asks them. charged_over_real is
+// the charge (the larger of the file's reading and its decoding) against the load's real cost; sum_over_real,
+// the baseline, the charge of both added.
 struct DecodedCase
 {
     const wchar_t* file;
     bool mask;
 };
 const DecodedCase kDecoded[] = {{L"room.png", false}, {L"room.jpg", false}, {L"blank.png", false}, {L"blank.mask", true},
-                                 {L"largest.mask", true}};
+                                 {L"largest.mask", true}, {L"noise.png", false}};
 double g_writeSecondsPerByte = 0.0;
 
 void BM_WriteDecodedBytes(benchmark::State& state)
@@ -300,11 +311,17 @@ void BM_DecodedBytes(benchmark::State& state)
         }
         seconds += bench::ProcessorTimeIteration(state, [&] { manager.LoadTasks(LOAD_MODE_AT_ONCE); });
     }
-    const double perByte = seconds / double(state.iterations()) / double(decoded);
-    const double charge =
-        c.mask ? qe::kScriptDecodedMaskSecondsPerByte : qe::kScriptDecodedPictureSecondsPerByte;
+    uint32_t fileBytes = 0;
+    aFileSystem::GetFileSizeByPath(path, fileBytes);
+    const double real = seconds / double(state.iterations());
+    const double perByte = real / double(decoded);
+    const double reading = double(fileBytes) * qe::kScriptLoadSecondsPerByte;
+    const double decoding =
+        double(decoded) * (c.mask ? qe::kScriptDecodedMaskSecondsPerByte : qe::kScriptDecodedPictureSecondsPerByte);
     state.counters["ns_per_byte"] = perByte * 1e9;
-    state.counters["charged_over_real"] = charge / perByte;
+    state.counters["file_over_decoded"] = double(fileBytes) / double(decoded);
+    state.counters["charged_over_real"] = std::max(reading, decoding) / real;
+    state.counters["sum_over_real"] = (reading + decoding) / real;
     if (g_writeSecondsPerByte > 0.0)
         state.counters["over_baseline"] = perByte / g_writeSecondsPerByte;
 }
@@ -313,7 +330,7 @@ void BM_DecodedBytes(benchmark::State& state)
 
 BENCHMARK(BM_WriteDecodedBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
 BENCHMARK(BM_DecodedBytes)
-    ->DenseRange(0, 4)
+    ->DenseRange(0, 5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(0.5);

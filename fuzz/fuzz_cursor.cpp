@@ -1,5 +1,6 @@
 // Static and animated cursor files: any bytes either decode to a well-formed
-// cursor or are refused, without reading outside the input.
+// cursor or are refused, without reading outside the input; a cursor that
+// decodes makes no more than its header states (what is held before it decodes).
 #include "engine/graphics/resources/aCursorDecoder.h"
 
 #include <cstddef>
@@ -35,6 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (step.frame >= cursor.frames.size() || (cursor.IsAnimated() && step.jiffies == 0))
                 __builtin_trap();
         }
+        uint64_t made = cursor.steps.size() * sizeof(vorn::aCursorDecoder::Step);
+        for (const vorn::aCursorDecoder::Frame& frame : cursor.frames)
+            made += sizeof(frame) + frame.rgba.size();
+        if (made > vorn::aCursorDecoder::StatedBytes(data, size))
+            __builtin_trap();
     }
     else if (!cursor.frames.empty() || !cursor.steps.empty())
     {

@@ -23,6 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool stated = vorn::StatedImageSize(data, size, width, height);
     if (stated != (width != 0 && height != 0) || !vorn::PictureSizeRefusal(width, height).empty() != !stated)
         __builtin_trap();
+    // A load is sized by the file's first bytes: where the whole file states
+    // sides, those state the same, or none (the whole file is then read).
+    uint32_t firstWidth = 0, firstHeight = 0;
+    if (stated && size > 1 && vorn::StatedImageSize(data, size / 2, firstWidth, firstHeight, size) &&
+        (firstWidth != width || firstHeight != height))
+        __builtin_trap();
     if (uint64_t{width} * height > MAX_FUZZ_PIXELS)
         return 0;
     vorn::DecodedPicture picture;

@@ -178,14 +178,16 @@ double PQueuedLinesSeconds(lua_State* L, vorn::aResManager& manager, double seco
 // What the queued loads make besides their reading, each kind at its price:
 // sounds decoded whole, pictures' pixels, masks' bits. Their headers are read
 // to learn it. A file of a few kilobytes may decode to hundreds of megabytes.
+// A picture's or a mask's bytes are inflated as its pixels are made, so each
+// is charged the larger of its reading and its decoding.
 double PQueuedDecodedSeconds(vorn::aResManager& manager)
 {
     return static_cast<double>(manager.GetQueuedDecodedBytes(vorn::aSound::ClassTypeName())) *
                kScriptDecodedSoundSecondsPerByte +
-           static_cast<double>(manager.GetQueuedDecodedBytes(vorn::aImage::ClassTypeName())) *
-               kScriptDecodedPictureSecondsPerByte +
-           static_cast<double>(manager.GetQueuedDecodedBytes(vorn::aMask::ClassTypeName())) *
-               kScriptDecodedMaskSecondsPerByte;
+           manager.GetQueuedDecodingPastReading(vorn::aImage::ClassTypeName(), kScriptDecodedPictureSecondsPerByte,
+                                                kScriptLoadSecondsPerByte) +
+           manager.GetQueuedDecodingPastReading(vorn::aMask::ClassTypeName(), kScriptDecodedMaskSecondsPerByte,
+                                                kScriptLoadSecondsPerByte);
 }
 
 } // namespace

@@ -27,6 +27,11 @@ namespace
 {
 
 const char* const kInvalidState = "Invalid call with this state!";
+// The loading screen's load runs over frames, none of which may refuse it: its
+// pictures, masks and sounds decode to at most this in all (2 to 7 s at the
+// measured 4 to 14 ns a byte). Those past it are refused by name, and are
+// missing as files that fail to load are.
+constexpr uint64_t kMostLoadScreenDecodedBytes = uint64_t{512} << 20;
 const wchar_t* const kChaptersFolder = L"gamedata:_Chapters\\";
 
 // Each byte becomes one wide character.
@@ -289,7 +294,10 @@ void CQuestEngine::StartLoading()
     }
     PushState(QES_LoadingResources);
     if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+    {
+        resources->RefuseQueuedDecodingPast(kMostLoadScreenDecodedBytes, L"qe::CQuestEngine::StartLoading().");
         resources->LoadTasks(vorn::LOAD_MODE_SCREEN);
+    }
     PCallScript("OnStartLoadResources");
 }
 
@@ -874,6 +882,10 @@ void CQuestEngine::PopState()
         PLog("qe::CQuestEngine::PopState", "previous states list is empty!");
         return;
     }
+    // The loading screen's decoding total holds the files queued while it shows, no later ones.
+    if (m_states.back() == QES_LoadingResources)
+        if (vorn::aResManager* const resources = vorn::aResManager::GetInstance())
+            resources->EndDecodingTotal();
     m_states.pop_back();
 }
 

@@ -1325,7 +1325,8 @@ private:
     // cover: items past it are not judged, however many rooms or items the data holds.
     static constexpr int64_t kMostPressPointTests = int64_t(1) << 24;
 
-    // A mask's bits, read once per room.
+    // A mask's bits, read once per room (none when the room has no such mask,
+    // or its first found is no 1-bit greyscale PNG).
     struct MaskBits
     {
         uint32_t width = 0;
@@ -3081,32 +3082,20 @@ private:
     static bool PMaskSize(const std::wstring& folder, const std::string& image, aVector2& size,
                           aVector2& hitAt, aVector2& hitSize)
     {
-        for (const wchar_t* const pictures : {L"/Images/", L"/ImagesExt/"})
+        const std::shared_ptr<const MaskBits> mask = PReadMaskBits(folder, image);
+        if (mask->width == 0 || mask->height == 0)
+            return false;
+        size = aVector2(static_cast<float>(mask->width), static_cast<float>(mask->height));
+        aMask::Bounds bounds;
+        hitAt = aVector2();
+        hitSize = aVector2();
+        if (aMask::SetBounds(mask->bits, mask->width, mask->height, bounds))
         {
-            uint8_t* buffer = nullptr;
-            uint32_t bytes = 0;
-            if (!aFileSystem::LoadFile(aPath(kRoot + folder + pictures + StringToWString(image) + L".mask"), buffer,
-                                       bytes))
-                continue;
-            const std::unique_ptr<uint8_t[]> data(buffer);
-            aMask::BitSet bits;
-            uint32_t width = 0;
-            uint32_t height = 0;
-            if (!aMask::Decode(data.get(), bytes, bits, width, height) || width == 0 || height == 0)
-                return false;
-            size = aVector2(static_cast<float>(width), static_cast<float>(height));
-            aMask::Bounds bounds;
-            hitAt = aVector2();
-            hitSize = aVector2();
-            if (aMask::SetBounds(bits, width, height, bounds))
-            {
-                hitAt = aVector2(static_cast<float>(bounds.left), static_cast<float>(bounds.top));
-                hitSize = aVector2(static_cast<float>(bounds.right - bounds.left + 1),
-                                   static_cast<float>(bounds.bottom - bounds.top + 1));
-            }
-            return true;
+            hitAt = aVector2(static_cast<float>(bounds.left), static_cast<float>(bounds.top));
+            hitSize = aVector2(static_cast<float>(bounds.right - bounds.left + 1),
+                               static_cast<float>(bounds.bottom - bounds.top + 1));
         }
-        return false;
+        return true;
     }
 
     // A jump to a room its chapter does not list fails in play with "not exists!".

@@ -1,10 +1,13 @@
 #include "engine/graphics/pictures/ImageDecode.h"
 
+#include "engine/core/fs/WholeFileCap.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/graphics/pictures/DdsDecode.h"
 #include "engine/graphics/pictures/JpegDecode.h"
 #include "engine/graphics/pictures/PngDecode.h"
 #include "engine/graphics/pictures/aJng2Tga.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -208,7 +211,7 @@ public:
 
 } // namespace
 
-bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height)
+bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, const uint64_t fileBytes)
 {
     width = 0;
     height = 0;
@@ -230,7 +233,16 @@ bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t
         if (!JpegStatedSize(data, size, width, height))
             return false;
     }
-    else if (!PStarts(data, size, kPngSignature, sizeof(kPngSignature)) && !PStarts(data, size, "DDS ", 4))
+    else if (PStarts(data, size, kPngSignature, sizeof(kPngSignature)))
+    {
+        PngHeader header;
+        if (!ReadPngHeader(data, size, header) ||
+            !PngFitsItsBytes(header.width, header.height, std::max<uint64_t>(fileBytes, size)))
+            return false;
+        width = header.width;
+        height = header.height;
+    }
+    else if (!PStarts(data, size, "DDS ", 4))
     {
         // Read whole before the pixels are asked for: the header alone here.
         int w = 0, h = 0, channels = 0;
@@ -271,6 +283,44 @@ uint32_t* DecodedPictureTarget::Reserve(const uint32_t width, const uint32_t hei
     m_out.height = height;
     pitch = width;
     return m_out.argb.data();
+}
+
+namespace
+{
+
+// Enough for every header but a JPEG's behind large metadata.
+constexpr uint32_t kHeaderBytes = 64 * 1024;
+
+} // namespace
+
+uint64_t DecodedBytesByHeader(const aFileSystem::aPath& file, const wchar_t* caller, const HeaderSizer sized)
+{
+    // Sized already in this frame: the bytes read then are kept for the load.
+    uint64_t decoded = 0;
+    if (aFileSystem::FindKeptNote(file, decoded))
+        return decoded;
+    aFileSystem::FileHandle* handle = nullptr;
+    if (!aFileSystem::OpenFileRead(file, handle, aFileSystem::FILE_OPEN_EXISTING, aFileSystem::FILE_ACCESS_READ))
+        return 0;
+    uint32_t fileBytes = 0;
+    uint8_t head[kHeaderBytes];
+    uint32_t read = 0;
+    bool ok = aFileSystem::GetFileSize(handle, fileBytes) && fileBytes > 0 &&
+              aFileSystem::ReadFile(handle, head, std::min(fileBytes, kHeaderBytes), read);
+    ok = aFileSystem::CloseFile(handle) && ok;
+    if (!ok || read == 0)
+        return 0;
+    decoded = sized(head, read, fileBytes);
+    if (decoded > 0 || read >= fileBytes)
+        return decoded;
+    aFileSystem::WholeFileBuffer bytes;
+    uint32_t size = 0;
+    if (!aFileSystem::LoadWholeFile(file, bytes, size, caller) || !bytes)
+        return 0;
+    decoded = sized(bytes.get(), size, size);
+    if (decoded > 0)
+        aFileSystem::KeepReadFile(file, std::move(bytes), size, decoded);
+    return decoded;
 }
 
 } // namespace vorn

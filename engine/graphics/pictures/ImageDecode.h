@@ -8,6 +8,11 @@
 namespace vorn
 {
 
+namespace aFileSystem
+{
+class aPath;
+}
+
 // A picture decoded from a file: ARGB pixels (alpha in the top byte), top row
 // first, width * height of them.
 struct DecodedPicture
@@ -65,9 +70,18 @@ bool DecodeImageFile(const uint8_t* data, size_t size, DecodedPicture& out, std:
 bool DecodeImageFile(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason);
 
 // The sides the image loader would decode from these bytes, as their header
-// states them (a JNG's own header; the others stop where a decoder asks for
-// its pixels' memory), so that the decoding can be paid for first. False for
-// bytes it would refuse before decoding.
-bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height);
+// states them (a JNG's or a PNG's own header; the others stop where a decoder
+// asks for its pixels' memory), so that the decoding can be paid for first.
+// False for bytes it would refuse before decoding. The bytes may be the first
+// of a file of fileBytes (0: they are the whole file); false may then mean
+// the header lies further on.
+bool StatedImageSize(const uint8_t* data, size_t size, uint32_t& width, uint32_t& height, uint64_t fileBytes = 0);
+
+// What a file's load will decode, sized from its header by sized (given the
+// file's first bytes and its whole size; 0 for none). Only the first bytes are
+// read; a header past them (a JPEG's after large metadata) has the file read
+// whole, the bytes kept for the load so that it reads them once.
+using HeaderSizer = uint64_t (*)(const uint8_t* data, size_t size, uint64_t fileBytes);
+uint64_t DecodedBytesByHeader(const aFileSystem::aPath& file, const wchar_t* caller, HeaderSizer sized);
 
 } // namespace vorn

@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <cstring>
 #include <vector>
 
 namespace vorn
@@ -66,6 +67,39 @@ struct PImageGuard
 
 } // namespace
 
+bool ReadPngHeader(const uint8_t* data, size_t size, PngHeader& header)
+{
+    header = PngHeader();
+    constexpr size_t kSignature = 8, kOverhead = 12, kIhdr = 13;
+    if (data == nullptr || size < kSignature || png_sig_cmp(data, 0, kSignature) != 0)
+        return false;
+    // The decoder passes over ancillary chunks it does not know (a lower-case
+    // first letter) before the header: so does this reader, whatever they are.
+    size_t at = kSignature;
+    while (size - at >= kOverhead && (data[at + 4] & 0x20) != 0 && PReadBE32(data + at) <= size - at - kOverhead)
+        at += kOverhead + PReadBE32(data + at);
+    if (size - at < kOverhead + kIhdr || PReadBE32(data + at) != kIhdr || std::memcmp(data + at + 4, "IHDR", 4) != 0)
+        return false;
+    const uint8_t* const fields = data + at + 8;
+    header.width = PReadBE32(fields);
+    header.height = PReadBE32(fields + 4);
+    header.bitDepth = fields[8];
+    header.colourType = fields[9];
+    if (header.width == 0 || header.height == 0 || header.width > PNG_UINT_31_MAX || header.height > PNG_UINT_31_MAX)
+    {
+        header = PngHeader();
+        return false;
+    }
+    return true;
+}
+
+bool PngFitsItsBytes(const uint32_t width, const uint32_t height, const uint64_t fileBytes)
+{
+    // At least one bit per pixel and one filter byte per row.
+    const uint64_t packed = uint64_t(height) * (1 + (uint64_t(width) + 7) / 8);
+    return packed <= fileBytes * kMaxInflateRatio + kInflateSlack;
+}
+
 bool DecodePng(const uint8_t* data, size_t size, IPictureTarget& target, std::string& reason)
 {
     const std::vector<uint8_t> withoutText = size > 8 ? PWithoutText(data, size) : std::vector<uint8_t>();
@@ -89,9 +123,7 @@ bool DecodePng(const uint8_t* data, size_t size, IPictureTarget& target, std::st
         reason = "PNG: " + refusal;
         return false;
     }
-    // At least one bit per pixel and one filter byte per row.
-    const uint64_t packed = uint64_t(height) * (1 + (uint64_t(width) + 7) / 8);
-    if (packed > uint64_t(size) * kMaxInflateRatio + kInflateSlack)
+    if (!PngFitsItsBytes(width, height, size))
     {
         reason = "PNG: size larger than the data can hold";
         return false;

@@ -411,20 +411,15 @@ uint32_t aImage::GetAvgCreationSpeed(const std::wstring& extension) const
 
 uint64_t aImage::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties*) const
 {
-    // Sized already in this frame: the bytes read then are kept for the load.
-    uint64_t decoded = 0;
-    if (aFileSystem::FindKeptNote(file, decoded))
-        return decoded;
     // A picture of a few kilobytes may decode to 64 MiB: its header says how much.
-    aFileSystem::WholeFileBuffer bytes;
-    uint32_t size = 0;
-    uint32_t width = 0, height = 0;
-    if (!aFileSystem::LoadWholeFile(file, bytes, size, L"vorn::aImage::GetDecodedBytes().") || !bytes ||
-        !StatedImageSize(bytes.get(), size, width, height))
-        return 0;
-    decoded = uint64_t{width} * height * 4;
-    aFileSystem::KeepReadFile(file, std::move(bytes), size, decoded);
-    return decoded;
+    return DecodedBytesByHeader(file, L"vorn::aImage::GetDecodedBytes().",
+                                [](const uint8_t* data, size_t size, uint64_t fileBytes) -> uint64_t
+                                {
+                                    uint32_t width = 0, height = 0;
+                                    return StatedImageSize(data, size, width, height, fileBytes)
+                                               ? uint64_t{width} * height * 4
+                                               : 0;
+                                });
 }
 
 bool aImage::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties* properties,

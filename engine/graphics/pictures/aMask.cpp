@@ -3,6 +3,7 @@
 #include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/WholeFileCap.h"
 #include "engine/core/fs/aMemFile.h"
+#include "engine/graphics/pictures/PngDecode.h"
 
 #include <png.h>
 
@@ -122,25 +123,17 @@ uint64_t aMask::GetHeldBytes() const
 
 uint64_t aMask::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties*) const
 {
-    uint64_t decoded = 0;
-    if (aFileSystem::FindKeptNote(file, decoded))
-        return decoded;
-    // The IHDR chunk comes first in every PNG: sides, bit depth, colour type.
-    aFileSystem::WholeFileBuffer bytes;
-    uint32_t size = 0;
-    if (!aFileSystem::LoadWholeFile(file, bytes, size, L"vorn::aMask::GetDecodedBytes().") || !bytes || size < 26 ||
-        png_sig_cmp(bytes.get(), 0, SIGNATURE_SIZE) != 0 || std::memcmp(bytes.get() + 12, "IHDR", 4) != 0)
-        return 0;
-    const uint8_t* const data = bytes.get();
-    const auto be32 = [data](size_t at)
-    { return uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | data[at + 3]; };
-    const uint32_t width = be32(16), height = be32(20);
-    if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE || data[24] != 1 ||
-        data[25] != PNG_COLOR_TYPE_GRAY)
-        return 0;
-    decoded = (uint64_t{width} + 7) / 8 * height;
-    aFileSystem::KeepReadFile(file, std::move(bytes), size, decoded);
-    return decoded;
+    // Only a 1-bit greyscale PNG is decoded as a mask.
+    return DecodedBytesByHeader(file, L"vorn::aMask::GetDecodedBytes().",
+                                [](const uint8_t* data, size_t size, uint64_t) -> uint64_t
+                                {
+                                    PngHeader header;
+                                    if (!ReadPngHeader(data, size, header) || header.width > MAX_SIDE ||
+                                        header.height > MAX_SIDE || header.bitDepth != 1 ||
+                                        header.colourType != PNG_COLOR_TYPE_GRAY)
+                                        return 0;
+                                    return (uint64_t{header.width} + 7) / 8 * header.height;
+                                });
 }
 
 const wchar_t* aMask::GetExtensions() const

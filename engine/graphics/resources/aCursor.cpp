@@ -168,10 +168,6 @@ uint64_t PDecodedBytes(const aCursorDecoder::Cursor& pixels)
     return held;
 }
 
-// The most pixels any file the decoder takes becomes.
-constexpr uint64_t kMostDecodedBytes =
-    aCursorDecoder::MAX_TOTAL_PIXELS * 4 + aCursorDecoder::MAX_FRAMES * sizeof(aCursorDecoder::Frame);
-
 } // namespace
 
 uint64_t aCursor::HandleHolder::GetHeldBytes()
@@ -212,14 +208,16 @@ bool aCursor::Load(const aFileSystem::aPath& file, const std::string&, const Res
     uint32_t size = 0;
     std::string reason;
     // A file of a few kB may decode to 16 MiB of pixels, and the platform keeps a
-    // copy as long as the cursor lives: the most is held before the decode, what
-    // it made after it. A refusal gives the analog, as an unreadable file does.
+    // copy as long as the cursor lives: what its header states is held before
+    // the decode, what it made after it. A refusal gives the analog, as an
+    // unreadable file does.
     aMemoryCharge charge;
     const wchar_t* const what = L"a cursor's pixels";
     const wchar_t* const caller = L"vorn::aCursor::Load().";
-    if (charge.Grow(kMostDecodedBytes, file.GetText(), what, caller) && aFileSystem::LoadFile(file, bytes, size))
+    if (aFileSystem::LoadFile(file, bytes, size))
     {
-        decoded = aCursorDecoder::Decode(bytes, size, pixels, &reason);
+        if (charge.Grow(aCursorDecoder::StatedBytes(bytes, size), file.GetText(), what, caller))
+            decoded = aCursorDecoder::Decode(bytes, size, pixels, &reason);
         delete[] bytes;
     }
     const uint64_t decodedBytes = decoded ? PDecodedBytes(pixels) : 0;

@@ -406,4 +406,33 @@ bool aCursorDecoder::Decode(const uint8_t* data, size_t size, Cursor& out, std::
     return true;
 }
 
+uint64_t aCursorDecoder::StatedBytes(const uint8_t* data, size_t size)
+{
+    constexpr uint64_t kLargestFrame = uint64_t{MAX_SIDE} * MAX_SIDE * 4 + sizeof(Frame);
+    if (data == nullptr || size < 4)
+        return 0;
+    if (!PIsId(data, "RIFF"))
+        return size >= DIR_HEADER_SIZE && ReadLE16(data + 4) > 0 ? kLargestFrame + sizeof(Step) : 0;
+    if (size < 12 || !PIsId(data + 8, "ACON"))
+        return 0;
+    const size_t end = 8 + std::min<size_t>(ReadLE32(data + 4), size - 8);
+    // The top-level chunks only, as the decoder walks them: the last header counts.
+    uint64_t frames = 0, steps = 0;
+    for (size_t pos = 12; end >= pos && end - pos >= 8;)
+    {
+        const size_t chunkSize = ReadLE32(data + pos + 4);
+        if (chunkSize > end - pos - 8)
+            break;
+        if (PIsId(data + pos, "anih") && chunkSize >= ANI_HEADER_SIZE)
+        {
+            frames = ReadLE32(data + pos + 12);
+            steps = ReadLE32(data + pos + 16);
+        }
+        pos += 8 + chunkSize + (chunkSize & 1);
+    }
+    if (frames == 0 || frames > MAX_FRAMES || steps == 0 || steps > size / 4 + frames)
+        return 0;
+    return std::min(frames * kLargestFrame, MAX_TOTAL_PIXELS * 4 + frames * sizeof(Frame)) + steps * sizeof(Step);
+}
+
 } // namespace vorn

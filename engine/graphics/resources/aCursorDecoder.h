@@ -61,6 +61,10 @@ public:
     // An animated cursor file. A refusal for one of the limits above puts its
     // reason, naming the limit, into reason when it is given.
     static bool DecodeAni(const uint8_t* data, size_t size, Cursor& out, std::string* reason = nullptr);
+    // The most a file's decoding may make, by what its header states: an
+    // animated cursor's frame count (each frame of the largest side), a static
+    // cursor's one frame. 0 for bytes Decode refuses before decoding.
+    static uint64_t StatedBytes(const uint8_t* data, size_t size);
     // Either kind, told apart by the bytes.
     static bool Decode(const uint8_t* data, size_t size, Cursor& out, std::string* reason = nullptr);
 };

@@ -258,6 +258,96 @@ size_t aResManager::CancelGroupTasks(const std::string& group)
     return cancelled.size();
 }
 
+size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wstring& doing)
+{
+    std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ResourceLoadTask& task : m_tasks)
+            if (!task.taken)
+                queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
+    }
+    // Outside the lock, as GetQueuedDecodedBytes.
+    std::unordered_set<const aResource*> refused;
+    uint64_t total = 0;
+    {
+        const aFileSystem::aChapterFiles files;
+        for (const auto& [resource, path] : queued)
+        {
+            const uint64_t decoded = resource->GetDecodedBytes(path, PGetResProperties(path));
+            if (decoded > most - std::min(total, most))
+            {
+                refused.insert(resource.get());
+                LogLineW(doing + L" " + path.GetText() + L" refused: its " + std::to_wstring(decoded) +
+                         L" decoded bytes would take the load past the " + std::to_wstring(most) +
+                         L" it may decode in all.");
+                continue;
+            }
+            total += decoded;
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_decodingTotalOn = true;
+        m_decodingTotalMost = most;
+        m_decodingTotalUsed = total;
+        m_decodingTotalDoing = doing;
+    }
+    if (refused.empty())
+        return 0;
+    PTaskList dropped;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (auto it = m_tasks.begin(); it != m_tasks.end();)
+        {
+            const auto next = std::next(it);
+            if (!it->taken && refused.count(it->resource.get()) != 0)
+            {
+                m_loadedWeight += it->weight;
+                PForgetTaskKey(*it);
+                dropped.splice(dropped.end(), m_tasks, it);
+            }
+            it = next;
+        }
+        m_taskCount.store(m_tasks.size(), std::memory_order_release);
+    }
+    m_taskDone.notify_all();
+    return dropped.size();
+}
+
+void aResManager::EndDecodingTotal()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_decodingTotalOn = false;
+    m_decodingTotalUsed = 0;
+}
+
+bool aResManager::PSizeAgainstDecodingTotal(const aResource& resource, const aPath& path, uint64_t& decoded)
+{
+    decoded = 0;
+    uint64_t most = 0;
+    uint64_t used = 0;
+    std::wstring doing;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_decodingTotalOn)
+            return true;
+        most = m_decodingTotalMost;
+        used = m_decodingTotalUsed;
+        doing = m_decodingTotalDoing;
+    }
+    {
+        // Outside the lock: the properties are read under it.
+        const aFileSystem::aChapterFiles files;
+        decoded = resource.GetDecodedBytes(path, PGetResProperties(path));
+    }
+    if (decoded <= most - std::min(used, most))
+        return true;
+    LogLineW(doing + L" " + path.GetText() + L" refused: its " + std::to_wstring(decoded) +
+             L" decoded bytes would take the load past the " + std::to_wstring(most) + L" it may decode in all.");
+    return false;
+}
+
 aCursor* aResManager::GetCursor(const std::string& name, const std::string& group, const bool log)
 {
     return GetTyped<aCursor>(name, group, log);
@@ -490,6 +580,10 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     if (!resource->OnAddToTask(fullPath, fallback, group, &sequential))
         return false;
 
+    uint64_t decoded = 0;
+    if (!PSizeAgainstDecodingTotal(*resource, fullPath, decoded))
+        return false;
+
     const size_t foundDot = found.rfind(L'.');
     const std::wstring extension = ToLowerW(found.substr(foundDot + 1));
     // A type that claims no speed at all would make the progress infinite.
@@ -514,6 +608,8 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
         return false;
 
     const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_decodingTotalOn)
+        m_decodingTotalUsed += decoded;
     ++m_queuedKeys[PTaskKey(task.name, task.group, task.type)];
     m_tasks.push_back(std::move(task));
     m_taskCount.store(m_tasks.size(), std::memory_order_release);
@@ -672,6 +768,35 @@ uint64_t aResManager::GetQueuedDecodedBytes(const std::string& type)
     for (const auto& [resource, path] : queued)
         bytes += resource->GetDecodedBytes(path, PGetResProperties(path));
     return bytes;
+}
+
+double aResManager::GetQueuedDecodingPastReading(const std::string& type, const double perDecodedByte,
+                                                 const double perReadByte)
+{
+    struct PQueued
+    {
+        std::shared_ptr<aResource> resource;
+        aPath path;
+        double readBytes;
+    };
+    std::vector<PQueued> queued;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        for (const ResourceLoadTask& task : m_tasks)
+            if (task.type == type)
+                queued.push_back({task.resource, aPath(task.folder.Combine(task.file)),
+                                  PReadAtLoad(task) ? static_cast<double>(task.size) * 1024.0 : 0.0});
+    }
+    const aFileSystem::aChapterFiles files;
+    double seconds = 0.0;
+    for (const PQueued& task : queued)
+    {
+        const double decoding =
+            static_cast<double>(task.resource->GetDecodedBytes(task.path, PGetResProperties(task.path))) *
+            perDecodedByte;
+        seconds += std::max(0.0, decoding - task.readBytes * perReadByte);
+    }
+    return seconds;
 }
 
 void aResManager::LoadTasks(const int32_t mode)

@@ -103,6 +103,15 @@ public:
     // Drops the group's queued tasks that no loader has taken; answers how many.
     // What a loader already holds is dropped when it ends.
     size_t CancelGroupTasks(const std::string& group);
+    // Drops the queued tasks whose decoding (aResource::GetDecodedBytes), summed
+    // in queue order, passes most, each named in the log with what it was
+    // refused for: a load spread over frames that cannot be refused frame by
+    // frame is bounded as a whole. Answers how many. Reads the headers.
+    // The total then stays: each file queued after it, until EndDecodingTotal,
+    // is sized and refused the same way when it would pass what is left, so a
+    // file queued once the load has begun cannot pass it unsized.
+    size_t RefuseQueuedDecodingPast(uint64_t most, const std::wstring& doing);
+    void EndDecodingTotal();
 
     // As GetResource, sharing the object: a holder keeps it after its group is deleted.
     std::shared_ptr<aResource> GetSharedResource(const std::string& name, const std::string& group,
@@ -236,6 +245,11 @@ public:
     // all for none. Reads the headers of those files; ask after paying for
     // the queued bytes.
     uint64_t GetQueuedDecodedBytes(const std::string& type = std::string());
+    // The decoding of the queued files of a resource type priced at
+    // perDecodedByte, past what their reading is priced at perReadByte: a
+    // picture's pixels are inflated from its bytes, so its load costs the
+    // larger of the two, not their sum. Reads the headers as above.
+    double GetQueuedDecodingPastReading(const std::string& type, double perDecodedByte, double perReadByte);
     // The properties a load of file reads from its folder (null for none).
     const ResourceProperties* GetFileProperties(const aFileSystem::aPath& file) { return PGetResProperties(file); }
     // Once per frame during a load in modes 1 and 2: true when the load has ended
@@ -297,6 +311,8 @@ private:
     static std::string PTaskKey(const std::string& name, const std::string& group, const std::string& type);
     // The lock is held by the caller. The task leaves the queue's keys.
     void PForgetTaskKey(const ResourceLoadTask& task);
+    // What the file decodes to, when a decoding total runs; false (logged) when it would pass it.
+    bool PSizeAgainstDecodingTotal(const aResource& resource, const aFileSystem::aPath& path, uint64_t& decoded);
 
     PGroupMap m_groups;
     aMemoryCharge m_groupsCharge; // what m_groups takes, under m_mutex
@@ -317,6 +333,11 @@ private:
     uint32_t m_processors = 0; // as counted when the load started
     PPropertiesCache m_properties;
     std::mutex m_mutex;
+    // The decoding total of RefuseQueuedDecodingPast while it runs, under m_mutex.
+    bool m_decodingTotalOn = false;
+    uint64_t m_decodingTotalMost = 0;
+    uint64_t m_decodingTotalUsed = 0;
+    std::wstring m_decodingTotalDoing;
     // The string ids already logged as missing, each with its group; past the
     // cap one line says so and no more ids are logged.
     static constexpr size_t kMaxMissingTexts = 1024;

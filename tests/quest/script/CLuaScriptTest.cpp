@@ -2,6 +2,7 @@
 
 #include "engine/core/aEventReceiver.h"
 #include "engine/core/aRandom.h"
+#include "engine/core/fs/WholeFileCap.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 
@@ -655,6 +657,109 @@ TEST_F(ScriptFileTest, PicturesAndMasksAreChargedByTheirPixels)
         EXPECT_EQ(manager->GetQueuedDecodedBytes(c.type), c.decoded) << "the load never started";
         manager->CancelGroupTasks("g");
     }
+}
+
+// A picture's or a mask's bytes are inflated as its pixels are made: an honest
+// file whose bytes are as many as its pixels' (a photograph, a mask of fine
+// detail) costs the larger of its reading and its decoding, not their sum. A
+// frame with time for the larger and most of the smaller starts the load: the
+// sum is refused by it however little else the call spent, and the honest charge leaves
+// the call tens of milliseconds of its own work, on a loaded machine too.
+TEST_F(ScriptFileTest, AnHonestPictureIsChargedTheLargerOfItsReadingAndItsDecoding)
+{
+    std::mt19937 random(66);
+    std::vector<uint32_t> noise(1024 * 1024);
+    for (uint32_t& pixel : noise)
+        pixel = static_cast<uint32_t>(random());
+    std::vector<std::vector<uint8_t>> rows(4096, std::vector<uint8_t>(512));
+    for (std::vector<uint8_t>& row : rows)
+        for (uint8_t& byte : row)
+            byte = static_cast<uint8_t>(random());
+    struct Case
+    {
+        const char* queue;
+        const char* file;
+        std::string bytes;
+        const std::string& type;
+        double decodedSeconds;
+    };
+    const Case cases[] = {
+        {"AddSpriteDirToTask", "photo.png", vorn::test::MakePng(1024, 1024, noise), vorn::aImage::ClassTypeName(),
+         1024.0 * 1024 * 4 * kScriptDecodedPictureSecondsPerByte},
+        {"AddMaskDirToTask", "fine.mask", vorn::test::MakeRawPng(4096, 4096, rows), vorn::aMask::ClassTypeName(),
+         512.0 * 4096 * kScriptDecodedMaskSecondsPerByte},
+    };
+    CLuaScript script;
+    script.Init();
+    Run(script, "function Load() resm:LoadTasksAtOnce() end");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    int folder = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const std::string name = "honest" + std::to_string(folder++);
+        Write(name + "/" + c.file, c.bytes);
+        EXPECT_EQ(Run(script, std::string("return resm:") + c.queue + "('testdir:" + name + "', 'g')"), "true");
+        const double reading = static_cast<double>(manager->GetQueuedBytes()) * kScriptLoadSecondsPerByte;
+        ASSERT_GT(reading, 0.04);
+        ASSERT_GT(c.decodedSeconds, 0.04);
+        LuaStartFrame(std::max(reading, c.decodedSeconds) + std::min(reading, c.decodedSeconds) * 0.9);
+        CallLuaFunction(script.GetState(), "Load");
+        LuaEndFrames();
+        EXPECT_EQ(manager->GetQueuedBytes(), 0u) << "the load was refused";
+        manager->CancelGroupTasks("g");
+        manager->DeleteGroup("g");
+    }
+}
+
+// What a load decodes is what its header was sized by: a file written again
+// between its sizing and its load (a data update while the game runs, over a
+// loading screen's frames) decodes no more than it was charged for.
+// Fails: a picture or mask sized from its header alone is read again at its load, unchecked against that size.
+TEST_F(ScriptFileTest, DISABLED_AFileWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChargedFor)
+{
+    Write("masks/m.mask", vorn::test::MakeBlankMaskPng(16, 16));
+    CLuaScript script;
+    script.Init();
+    EXPECT_EQ(Run(script, "return resm:AddMaskDirToTask('testdir:masks', 'g')"), "true");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    const uint64_t sized = manager->GetQueuedDecodedBytes(vorn::aMask::ClassTypeName());
+    EXPECT_EQ(sized, 2u * 16);
+    Write("masks/m.mask", vorn::test::MakeBlankMaskPng(4096, 4096));
+    manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    const vorn::aMask* const mask = manager->GetMask("m", "g", false);
+    if (mask != nullptr)
+        EXPECT_LE((uint64_t{mask->GetWidth()} + 7) / 8 * mask->GetHeight(), sized);
+    manager->DeleteGroup("g");
+    vorn::aFileSystem::ForgetKeptFiles();
+}
+
+// The loading screen's total is learnt in the one frame that starts it, which
+// no bound stops: it reads no more of a queued file than its header, however
+// many files the chapter queues and however large they are.
+// Fails: each sound decoded whole is read whole there (and a JPEG whose header lies past its first bytes).
+TEST_F(ScriptFileTest, DISABLED_TheLoadingScreensTotalIsLearntFromHeadersAlone)
+{
+    constexpr uint32_t kFrames = 1u << 20;
+    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
+    ASSERT_GT(ogg.size(), 64u << 10);
+    Write("sfx/long.ogg", std::string(ogg.begin(), ogg.end()));
+    Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    CLuaScript script;
+    script.Init();
+    EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(manager->RefuseQueuedDecodingPast(uint64_t{512} << 20, L"start."), 0u);
+    manager->EndDecodingTotal();
+    vorn::aFileSystem::WholeFileBuffer kept;
+    uint32_t size = 0;
+    EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
+        << "read whole to be sized";
+    manager->CancelGroupTasks("g");
+    vorn::aFileSystem::ForgetKeptFiles();
 }
 
 // A room's script among the queued files is compiled by the load too: charged

@@ -15,6 +15,7 @@
 #include "quest/script/LuaBind.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/world/CRoomBase.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/quest/world/QuestEngineFixture.h"
 #include "tests/support/LargestSave.h"
 #include "tests/support/ThreadTime.h"
@@ -254,6 +255,50 @@ TEST_F(QuestEngineFlowTest, RefusalsLogTheirLineAndChangeNothing)
     EXPECT_EQ(LogLines(),
               std::vector<std::wstring>({L"qe::CQuestEngine::PopState(). previous states list is empty!"}));
     EXPECT_TRUE(engine->GetStates().empty());
+}
+
+// The loading screen's load runs over frames that cannot refuse it: its
+// decoding is bounded as a whole before it starts (512 MiB, eight pictures of
+// 4096 x 4096), what passes it refused by name, the rest loading.
+TEST_F(QuestEngineFlowTest, TheLoadingScreensDecodingIsBoundedAsAWhole)
+{
+    Reach(QES_Started);
+    const std::string blank = vorn::test::MakeBlankPng(4096);
+    for (int i = 0; i < 9; ++i)
+    {
+        const std::string name = "ui" + std::to_string(i) + ".png";
+        Write("Interface/" + name, blank);
+        ASSERT_TRUE(resources.AddImageToTask(vorn::aFileSystem::aPath(L"gamedata:Interface"),
+                                             vorn::StringToWString(name), "ui", nullptr, nullptr, true, true));
+    }
+    engine->StartLoading();
+    resources.BreakLoading();
+    std::vector<std::wstring> refused;
+    for (const std::wstring& line : LogLines())
+        if (line.find(L"qe::CQuestEngine::StartLoading().") == 0 && line.find(L"refused") != std::wstring::npos)
+            refused.push_back(line);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find(L"ui8.png"), std::wstring::npos) << vorn::WStringToString(refused[0]);
+    EXPECT_EQ(engine->GetTopState(), QES_LoadingResources);
+    resources.CancelGroupTasks("ui");
+}
+
+// Files the engine script queues as the loading screen starts join its load:
+// they are bounded with the rest.
+TEST_F(QuestEngineFlowTest, FilesQueuedAsTheLoadingScreenStartsAreBoundedWithTheRest)
+{
+    Reach(QES_Started);
+    const std::string blank = vorn::test::MakeBlankPng(4096);
+    for (int i = 0; i < 9; ++i)
+        Write("Interface/ui" + std::to_string(i) + ".png", blank);
+    ASSERT_EQ(EngineLua("react.OnStartLoadResources = function() resm:AddSpriteDirToTask('gamedata:Interface', 'ui') "
+                        "end"),
+              "");
+    engine->StartLoading();
+    const uint64_t queued = resources.GetQueuedDecodedBytes();
+    resources.BreakLoading();
+    EXPECT_LE(queued, uint64_t{512} << 20);
+    resources.CancelGroupTasks("ui");
 }
 
 TEST_F(QuestEngineFlowTest, OneTimeInitNeedsAnInitialisedProfileManagerAndTheSetup)

@@ -1,5 +1,10 @@
 #include "engine/graphics/pictures/ImageDecode.h"
 
+#include "engine/core/TextUtils.h"
+#include "engine/core/fs/WholeFileCap.h"
+#include "engine/graphics/pictures/aImage.h"
+#include "engine/graphics/pictures/aMask.h"
+#include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/pictures/JngFiles.h"
 #include "tests/engine/graphics/pictures/MaskFiles.h"
 #include "tests/engine/graphics/pictures/PictureFiles.h"
@@ -10,6 +15,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -210,6 +217,15 @@ TEST(DecodeImageFile, TurnsAJngIntoItsPixelsAndLeavesTheCauseOfARefusalToTheConv
     EXPECT_EQ(picture.argb, test::MakePattern(2, 2));
 }
 
+// A chunk of that type put right after the signature.
+std::string PWithChunkFirst(const std::string& png, const char* type)
+{
+    const std::string text("Comment\0\0hello", 14);
+    std::string chunk = {0, 0, 0, char(text.size())};
+    chunk += type + text + std::string(4, '\0');
+    return png.substr(0, 8) + chunk + png.substr(8);
+}
+
 // The sides a load is charged by, read from the header alone for every format
 // the loader reads; bytes the decoder refuses before decoding state none.
 TEST(StatedImageSize, ReadsTheSidesOfEveryFormatFromItsHeader)
@@ -231,6 +247,10 @@ TEST(StatedImageSize, ReadsTheSidesOfEveryFormatFromItsHeader)
     const std::string strayBytes = jpeg.substr(0, firstSegmentEnd) + "stray" + jpeg.substr(firstSegmentEnd);
     const Case cases[] = {
         {"png", test::MakePng(w, h, pattern), w, h},
+        // The decoder drops compressed text chunks, wherever they stand, and
+        // passes over ancillary chunks it does not know.
+        {"png with a text chunk before its header", PWithChunkFirst(test::MakePng(w, h, pattern), "zTXt"), w, h},
+        {"png with an unknown chunk before its header", PWithChunkFirst(test::MakePng(w, h, pattern), "prVt"), w, h},
         {"jpeg", jpeg, w, h},
         {"jpeg with stray bytes between segments", strayBytes, w, h},
         {"progressive jpeg", test::MakeJpeg(w, h, pattern, 90, false, true), w, h},
@@ -253,6 +273,51 @@ TEST(StatedImageSize, ReadsTheSidesOfEveryFormatFromItsHeader)
         EXPECT_EQ(width, c.width);
         EXPECT_EQ(height, c.height);
     }
+}
+
+// A picture or a mask is sized by its first bytes, not read whole to learn
+// its header (a file past what is kept for its load was read twice); a JPEG
+// whose header lies behind large metadata is read whole, and kept for its load.
+TEST(StatedImageSize, AFileIsSizedByItsFirstBytes)
+{
+    test::TestFileSystem files;
+    std::mt19937 random(66);
+    std::vector<uint32_t> noise(256 * 256);
+    for (uint32_t& pixel : noise)
+        pixel = static_cast<uint32_t>(random());
+    std::vector<std::vector<uint8_t>> rows(1024, std::vector<uint8_t>(128));
+    for (std::vector<uint8_t>& row : rows)
+        for (uint8_t& byte : row)
+            byte = static_cast<uint8_t>(random());
+    const std::string jpeg = test::MakeJpeg(32, 16, test::MakePattern(32, 16));
+    std::string metadata;
+    for (int i = 0; i < 2; ++i)
+        metadata += std::string("\xFF\xE1\xFF\xF0", 4) + std::string(0xFFF0 - 2, 'm');
+    struct Case
+    {
+        const char* file;
+        std::string bytes;
+        bool mask;
+        uint64_t decoded;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"photo.png", test::MakePng(256, 256, noise), false, 256 * 256 * 4, false},
+        {"fine.mask", test::MakeRawPng(1024, 1024, rows), true, 128 * 1024, false},
+        {"tagged.jpg", jpeg.substr(0, 2) + metadata + jpeg.substr(2), false, 32 * 16 * 4, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        ASSERT_GT(c.bytes.size(), 64u << 10);
+        std::ofstream(files.dir.Path() / c.file, std::ios::binary) << c.bytes;
+        const aFileSystem::aPath path = test::TestFileSystem::Path(StringToWString(c.file));
+        EXPECT_EQ(c.mask ? aMask().GetDecodedBytes(path, nullptr) : aImage().GetDecodedBytes(path, nullptr), c.decoded);
+        aFileSystem::WholeFileBuffer kept;
+        uint32_t size = 0;
+        EXPECT_EQ(aFileSystem::TakeKeptFile(path, kept, size), c.kept);
+    }
+    aFileSystem::ForgetKeptFiles();
 }
 
 } // namespace

@@ -139,6 +139,12 @@ class TestRes : public aResource
 public:
     const wchar_t* GetExtensions() const override { return L"tres|tdat"; }
     uint64_t GetHeldBytes() const override { return 0; }
+    // Each byte of the file decodes to a kilobyte.
+    uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties*) const override
+    {
+        uint32_t size = 0;
+        return aFileSystem::GetFileSizeByPath(file, size) ? uint64_t{size} * 1024 : 0;
+    }
     uint32_t GetAvgCreationSpeed(const std::wstring& extension) const override
     {
         return extension == L"tres" ? 1 : aResource::GetAvgCreationSpeed(extension);

@@ -1,5 +1,6 @@
 #include "engine/graphics/resources/aCursor.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "platform/headless/HeadlessCursorSystem.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
@@ -225,6 +226,26 @@ TEST_F(CursorTest, PixelsAreHeldInTheMemoryAccountWhileTheCursorLives)
         EXPECT_TRUE(told);
     }
     EXPECT_EQ(cursors.ColourCursorsMade(), int(frames));
+}
+
+// What a cursor's header states is held before its decode, not the most any
+// cursor may make: under a total with room for a few cursors, honest ones load.
+TEST_F(CursorTest, AnHonestCursorIsHeldByWhatItsHeaderStates)
+{
+    const Bytes frame = SolidCursor(0, 255, 0);
+    const aFileSystem::aPath files[] = {
+        Write("small.cur", frame),
+        Write("small.ani", test::AniFile({test::AniHeader(4, 4, 2), test::FrameList(std::vector<Bytes>(4, frame))})),
+    };
+    const test::MemoryTotal total(4u << 20);
+    for (const aFileSystem::aPath& file : files)
+    {
+        SCOPED_TRACE(WStringToString(file.GetText()));
+        aCursor cursor;
+        ASSERT_TRUE(cursor.Load(file, "ui", nullptr, nullptr));
+        EXPECT_NE(cursor.GetNormal(), cursors.SystemHandle(SystemCursor::Arrow));
+        EXPECT_NE(cursors.Find(cursor.GetNormal()), nullptr);
+    }
 }
 
 TEST_F(CursorTest, PlatformCursorIsMadeOnTheThreadThatAsksForItNotOnTheLoader)

@@ -1,5 +1,6 @@
 #include "engine/graphics/resources/aResManager.h"
 
+#include "engine/core/TextUtils.h"
 #include "engine/graphics/resources/aStringResource.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/resources/FakeResources.h"
@@ -604,6 +605,37 @@ TEST_F(aResManagerTest, TimeSlicesStopOnceTheirTimeHasPassed)
         EXPECT_EQ(loads, c.loadsPerUpdate);
         EXPECT_TRUE(done);
     }
+}
+
+// A load spread over frames is bounded as a whole: the files whose decoding
+// would take it past its total leave the queue, each named, in queue order; a
+// smaller one after them still fits, and the rest load.
+TEST_F(aResManagerTest, ALoadPastItsDecodingTotalRefusesTheFilesThatPassIt)
+{
+    // Decoded: a 2 MiB, b 3 MiB, c 2 MiB, d 1 MiB.
+    Queue(manager, {"a"}, 2);
+    Queue(manager, {"b"}, 3);
+    Queue(manager, {"c"}, 2);
+    Queue(manager, {"d"}, 1);
+    test::LogCapture log;
+    EXPECT_EQ(manager.RefuseQueuedDecodingPast(uint64_t{6} << 20, L"Loading."), 1u);
+    EXPECT_EQ(manager.GetQueuedCount(), 3u);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find(L"c.tres refused"), std::wstring::npos) << WStringToString(log.Lines()[0]);
+    EXPECT_EQ(manager.RefuseQueuedDecodingPast(uint64_t{6} << 20, L"Loading."), 0u);
+    // The total stays with what is queued after it, until it ends.
+    Write("res/e.tres", 1);
+    EXPECT_FALSE(manager.AddOneResourceToTask<test::TestRes>(Folder(L"res"), "e.tres", "g", nullptr, nullptr, true,
+                                                             true));
+    ASSERT_EQ(log.Lines().size(), 2u);
+    EXPECT_NE(log.Lines()[1].find(L"e.tres refused"), std::wstring::npos) << WStringToString(log.Lines()[1]);
+    manager.EndDecodingTotal();
+    Queue(manager, {"e"}, 1);
+    manager.LoadTasks(LOAD_MODE_AT_ONCE);
+    const std::vector<std::string> texts = probe.Texts();
+    EXPECT_EQ(Count(texts, "start:a") + Count(texts, "start:b") + Count(texts, "start:d") + Count(texts, "start:e"),
+              4u);
+    EXPECT_EQ(Count(texts, "start:c"), 0u);
 }
 
 TEST_F(aResManagerTest, ABreakKeepsTheTasksNobodyTook)
