@@ -731,7 +731,9 @@ TEST_F(ScriptFileTest, DISABLED_AFileWrittenAgainAfterItsSizingDecodesNoMoreThan
     manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
     const vorn::aMask* const mask = manager->GetMask("m", "g", false);
     if (mask != nullptr)
+    {
         EXPECT_LE((uint64_t{mask->GetWidth()} + 7) / 8 * mask->GetHeight(), sized);
+    }
     manager->DeleteGroup("g");
     vorn::aFileSystem::ForgetKeptFiles();
 }
