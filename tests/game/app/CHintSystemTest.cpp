@@ -356,6 +356,8 @@ TEST_F(CHintSystemTest, AChapterWithoutHintsSaysSoOnceAndAMissingFileIsNamed)
         EXPECT_EQ(log.Lines().size(), c.lines)
             << (log.Lines().empty() ? std::string() : vorn::WStringToString(log.Lines().front()));
         if (c.named != nullptr && !log.Lines().empty())
+        {
             EXPECT_NE(log.Lines().front().find(c.named), std::wstring::npos);
+        }
     }
 }
