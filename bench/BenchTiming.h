@@ -44,6 +44,18 @@ template <typename Work> double ProcessorSeconds(Work&& work)
     return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
+// This thread's processor time of work, in seconds: the clock the frame's bound
+// reads, which a busy neighbour on the same core does not add to.
+template <typename Work> double ThreadSeconds(Work&& work)
+{
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
 // Keeps each kind's seconds a run by size, and reports a run's growth against
 // the run of half its size, beside the goal of 2.5.
 inline void ReportGrowth(benchmark::State& state, const std::string& kind, const double seconds)

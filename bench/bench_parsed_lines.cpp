@@ -10,6 +10,7 @@
 // read as its start reads it, and a chapters list's names looked at. The loaders that keep an object
 // a section also show what a section holds once loaded ("held_per_line", in
 // bytes of the heap), against what they charge the memory account.
+#include "bench/BenchTiming.h"
 #include "engine/core/CoreClasses.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/AnsiFile.h"
@@ -176,18 +177,6 @@ double PChargedSeconds(const PCharge& charge)
            static_cast<double>(shape.sections) * charge.perSection;
 }
 
-// Runs the load, timed by this thread's processor time (the clock the frame's
-// bound reads), and sets its charge against it.
-template <typename Work> double PThreadSeconds(Work&& work)
-{
-    timespec start{};
-    timespec end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return static_cast<double>(end.tv_sec - start.tv_sec) + 1e-9 * static_cast<double>(end.tv_nsec - start.tv_nsec);
-}
-
 template <typename Load> void PRun(benchmark::State& state, Load load, const double charged = 0.0)
 {
     GetFixture();
@@ -195,7 +184,7 @@ template <typename Load> void PRun(benchmark::State& state, Load load, const dou
     for (auto _ : state)
     {
         bool loaded = false;
-        seconds += PThreadSeconds([&] { loaded = load(); });
+        seconds += bench::ThreadSeconds([&] { loaded = load(); });
         if (!loaded)
         {
             state.SkipWithError("load failed");
@@ -251,7 +240,7 @@ void BM_StringTableTexts(benchmark::State& state)
     for (auto _ : state)
     {
         GetFixture().manager->DeleteGroup("g");
-        seconds += PThreadSeconds([] { aStringResource().Load(aPath(L"temp:lines/texts.strings"), "g", nullptr, nullptr); });
+        seconds += bench::ThreadSeconds([] { aStringResource().Load(aPath(L"temp:lines/texts.strings"), "g", nullptr, nullptr); });
     }
     if (GetFixture().manager->GetTyped<aStringResource>("k1", "g", false) == nullptr)
         state.SkipWithError("load failed");

@@ -235,16 +235,6 @@ private:
     std::thread m_thread;
 };
 
-// This thread's processor time: the process's would count the busy neighbour.
-template <typename Work> double PThreadSeconds(Work&& work)
-{
-    timespec start{};
-    timespec end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
-}
 
 // A state as the game makes one (budgets and guarded library), or a plain one.
 lua_State* POpenLoopState(bool budgeted, CBench& object, qe::CGameDataStore& store)
@@ -288,7 +278,7 @@ void BM_BudgetPerLoopKind(benchmark::State& state)
             const int twin = (k + round) % 2;
             lua_State* const L = states[twin];
             lua_pushvalue(L, -1);
-            seconds[twin] += PThreadSeconds(
+            seconds[twin] += vorn::bench::ThreadSeconds(
                 [&]
                 {
                     const int status = twin == 0 ? qe::LuaBudgetedCall(L, 0, 1) : lua_pcall(L, 0, 1, 0);
@@ -328,7 +318,7 @@ void BM_BudgetShortCalls(benchmark::State& state)
         {
             const int twin = (k + round) % 2;
             lua_State* const L = states[twin];
-            seconds[twin] += PThreadSeconds(
+            seconds[twin] += vorn::bench::ThreadSeconds(
                 [&]
                 {
                     for (int i = 0; i < 20000; ++i)
@@ -369,7 +359,7 @@ void BM_ClockRead(benchmark::State& state)
     double seconds = 0.0;
     for (auto _ : state)
     {
-        seconds += PThreadSeconds(
+        seconds += vorn::bench::ThreadSeconds(
             [&]
             {
                 for (int i = 0; i < 1000; ++i)
@@ -594,7 +584,7 @@ void BM_RehashPrice(benchmark::State& state)
         lua_getglobal(L, "t");
         lua_pushstring(L, "one more");
         lua_pushnumber(L, 1);
-        const double grown = PThreadSeconds([&] { lua_rawset(L, -3); });
+        const double grown = vorn::bench::ThreadSeconds([&] { lua_rawset(L, -3); });
         lua_pop(L, 1);
         lua_gc(L, LUA_GCRESTART, 0);
         state.SetIterationTime(grown);
@@ -627,7 +617,7 @@ void BM_StringRepOneLetter(benchmark::State& state)
     for (auto _ : state)
     {
         lua_pushvalue(L, -1);
-        const double took = PThreadSeconds(
+        const double took = vorn::bench::ThreadSeconds(
             [&]
             {
                 if (lua_pcall(L, 0, 0, 0) != 0)
@@ -684,7 +674,7 @@ void BM_ArgumentBytes(benchmark::State& state)
         for (int k = 0; k < 2; ++k)
         {
             lua_pushvalue(L, k == 0 ? -2 : -1);
-            seconds[k] += PThreadSeconds(
+            seconds[k] += vorn::bench::ThreadSeconds(
                 [&]
                 {
                     if (lua_pcall(L, 0, 0, 0) != 0)
@@ -708,7 +698,7 @@ void BM_FreshBlockBytes(benchmark::State& state)
     double seconds = 0.0;
     for (auto _ : state)
     {
-        seconds += PThreadSeconds(
+        seconds += vorn::bench::ThreadSeconds(
             [&]
             {
                 char* const block = static_cast<char*>(std::malloc(bytes));

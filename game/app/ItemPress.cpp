@@ -8,15 +8,20 @@
 namespace
 {
 
-// The item's area in whole points within the room; false for none.
-bool PArea(const qe::CLogicItem& item, const vorn::aVector2& room, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1)
+// The item's picture rectangle, when the item can be judged at all: a picture
+// that is not turned and has finite sides.
+bool PJudgedRect(const qe::CLogicItem& item, vorn::RectF& rect)
 {
     const qe::CVizObjectPtr picture = item.GetVizObject(qe::CLogicItem::STATE_Normal);
     if (picture == nullptr || picture->GetRotateAngle() != 0.0f)
         return false;
-    const vorn::RectF rect = picture->GetRect();
-    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
-        return false;
+    rect = picture->GetRect();
+    return std::isfinite(rect.x) && std::isfinite(rect.y) && std::isfinite(rect.w) && std::isfinite(rect.h);
+}
+
+// The part of a judged rectangle within the room, in whole points; false for none.
+bool PAreaOf(const vorn::RectF& rect, const vorn::aVector2& room, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1)
+{
     const double left = std::max(std::ceil(double(rect.x)), 0.0);
     const double top = std::max(std::ceil(double(rect.y)), 0.0);
     const double right = std::min(std::ceil(double(rect.x) + double(rect.w)), double(room.x));
@@ -30,21 +35,23 @@ bool PArea(const qe::CLogicItem& item, const vorn::aVector2& room, int64_t& x0, 
     return true;
 }
 
+// The item's area in whole points within the room; false for none.
+bool PArea(const qe::CLogicItem& item, const vorn::aVector2& room, int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1)
+{
+    vorn::RectF rect;
+    return PJudgedRect(item, rect) && PAreaOf(rect, room, x0, y0, x1, y1);
+}
+
 } // namespace
 
 bool ItemOutsideRoom(const qe::CLogicItem& item, const vorn::aVector2& room)
 {
-    const qe::CVizObjectPtr picture = item.GetVizObject(qe::CLogicItem::STATE_Normal);
-    if (picture == nullptr || picture->GetRotateAngle() != 0.0f)
-        return false;
-    const vorn::RectF rect = picture->GetRect();
-    if (!std::isfinite(rect.x) || !std::isfinite(rect.y) || !std::isfinite(rect.w) || !std::isfinite(rect.h))
-        return false;
+    vorn::RectF rect;
     int64_t x0 = 0;
     int64_t y0 = 0;
     int64_t x1 = 0;
     int64_t y1 = 0;
-    return !PArea(item, room, x0, y0, x1, y1);
+    return PJudgedRect(item, rect) && !PAreaOf(rect, room, x0, y0, x1, y1);
 }
 
 PressVerdict JudgeItemPress(const qe::CLogicItemManager::ItemList& drawList, const size_t at, const vorn::aVector2& room,
