@@ -17,36 +17,12 @@
 namespace qe
 {
 
-// The sanitizers' build does the same work several times slower: there each
-// rate below is the one its frame-bound rows were proven with, so that a call
-// charged at the game's own cost cannot run there for several frames in one.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kScriptSanitizedBuild = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kScriptSanitizedBuild = true;
-#else
-constexpr bool kScriptSanitizedBuild = false;
-#endif
-#else
-constexpr bool kScriptSanitizedBuild = false;
-#endif
-constexpr double LuaBuildRate(const double measured, const double sanitized)
-{
-    return kScriptSanitizedBuild ? sanitized : measured;
-}
-
-// The rates below are this thread's processor time in the game's own build
-// (g++ Release), measured with the machine loaded (load average 25-30), each
-// set a little above what its benchmark measured, and the benchmark reports
-// each charge over its cost in the same run ("charged_over_cost").
-//
-// Processor seconds a byte costs. Loading an archive entry whole (read,
-// inflate, check) measured 2.5-2.8 ns a byte in bench_engine_work
-// (BM_LoadEntry); a parse of long lines, its reading from disk included, 2.0
-// ns (bench_parsed_lines, BM_RoomIniLongValues).
-constexpr double kScriptLoadSecondsPerByte = LuaBuildRate(4e-9, 25e-9);
-constexpr double kScriptParseSecondsPerByte = LuaBuildRate(3e-9, 40e-9);
+// Processor seconds a byte costs. Loading an archive entry whole (read, inflate,
+// check) measured 18-24 ns a byte in bench_engine_work; splitting a text into
+// lines 5.5 ns, and a parse that builds objects (widgets, a list's entries, a
+// save's values) costs several times that.
+constexpr double kScriptLoadSecondsPerByte = 25e-9;
+constexpr double kScriptParseSecondsPerByte = 40e-9;
 // A byte of a sound decoded whole at its load (its frames as floats): Vorbis
 // measured 2.5 ns a byte in bench_sound (BM_DecodeWhole), a WAVE file 0.3 ns;
 // kept on the high side for slower processors.
@@ -60,22 +36,22 @@ constexpr double kScriptDecodedSoundSecondsPerByte = 4e-9;
 // caches). Kept on the high side for a loaded machine.
 constexpr double kScriptDecodedPictureSecondsPerByte = 10e-9;
 constexpr double kScriptDecodedMaskSecondsPerByte = 40e-9;
-// A line parsed at its load, however few bytes it holds, by the loaders whose
-// work follows their lines; each file of bench_parsed_lines is many short
-// lines of the kind that costs its loader most. A string table's text (a key
-// found and kept) 0.62 us, a particle system's key 0.52, an animation's block
-// 0.46, a font's kerning pair 0.37: one price serves them all.
-constexpr double kScriptParsedLineSeconds = LuaBuildRate(0.8e-6, 4e-6);
-// What a line that opens a section costs beyond that: a particle group's
-// section (a system made) 3.8-4.9 us with its line; an animation's block no more
-// than its line; an ambient's section 192 us (its sound looked for by each
-// extension, then queued: each a lookup in the sounds' folder).
-constexpr double kScriptParticleSectionSeconds = LuaBuildRate(5.5e-6, 22e-6);
-constexpr double kScriptAnimationSectionSeconds = LuaBuildRate(0.0, 3e-6);
-constexpr double kScriptAmbientSectionSeconds = LuaBuildRate(250e-6, 450e-6);
-// A video's offsets line 0.13 us, a room.ini key 0.52 us.
-constexpr double kScriptOffsetLineSeconds = LuaBuildRate(0.15e-6, 3e-6);
-constexpr double kScriptRoomLineSeconds = LuaBuildRate(0.65e-6, 4.5e-6);
+// A line of a font or a string table parsed at its load (a key found and kept,
+// a kerning pair or a text made): 300,000 of either took 1.0-1.3 s, however
+// few bytes each line holds.
+constexpr double kScriptParsedLineSeconds = 4e-6;
+// The other loaders whose work follows their lines, set against the font's
+// line in the same run of bench_parsed_lines (each file many short lines of
+// the kind that costs its loader most), which measured there: a particle
+// system's key 0.7 of the font's line, an offsets line 0.7, a room.ini key 1.1,
+// a particle group's section 6.4 (a system made), an animation's block 1.7, an
+// ambient's section 111 (its sound looked for by each extension, then queued:
+// each a lookup in the sounds' folder).
+constexpr double kScriptParticleSectionSeconds = 22e-6;
+constexpr double kScriptAnimationSectionSeconds = 3e-6;
+constexpr double kScriptOffsetLineSeconds = 3e-6;
+constexpr double kScriptRoomLineSeconds = 4.5e-6;
+constexpr double kScriptAmbientSectionSeconds = 450e-6;
 
 // Queuing one task from a folder on disk (finding its file, making its
 // resource) measured 25-45 us in bench_resources on a loaded machine
@@ -121,13 +97,13 @@ constexpr size_t kScriptMostPathBytes = 4096;
 bool LuaPathTooLong(size_t bytes, const char* doing);
 // A line of a chapter's rooms list at the chapter's start: read, split and its
 // name kept by the chapter, by the hints and by the room move sounds, each its
-// own read: 0.90 us a line for all three in bench_parsed_lines
-// (BM_RoomsListLines).
-constexpr double kScriptRoomNameSeconds = LuaBuildRate(1.1e-6, 1.5e-6);
+// own read: 0.84 us a line for all three in bench_parsed_lines
+// (BM_RoomsListLines), the font's line 0.64 us in the same run; kept on the
+// high side for a loaded machine.
+constexpr double kScriptRoomNameSeconds = 1.5e-6;
 // A name of a chapters list that a start looks at: its folder, and in one
 // that is there its script, rooms list and string tables' folder: 52-63 us a
-// name in bench_parsed_lines (BM_ChapterLookups), half of them there; 67 us
-// on the loaded machine.
+// name in bench_parsed_lines (BM_ChapterLookups), half of them there.
 constexpr double kScriptChapterLookupSeconds = 70e-6;
 
 // The bytes of the file at path as stated without reading it; 0 for none.

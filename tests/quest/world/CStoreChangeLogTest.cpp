@@ -4,22 +4,9 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/CGameDataStore.h"
+#include "tests/support/HeapBytes.h"
 
 #include <gtest/gtest.h>
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VORN_TEST_SANITIZED_HEAP 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VORN_TEST_SANITIZED_HEAP 1
-#endif
-#ifdef VORN_TEST_SANITIZED_HEAP
-#include <sanitizer/allocator_interface.h>
-#else
-#include <malloc.h>
-#endif
 
 #include <array>
 #include <functional>
@@ -82,17 +69,7 @@ void Text(aSerializeUnit& unit, std::string text) { vorn::aSerialize::SerializeS
 
 void Size(aSerializeUnit& unit, uint32_t size) { unit.SerializeSize(size); }
 
-// The bytes the process holds on its heap.
-uint64_t HeapBytes()
-{
-#ifdef VORN_TEST_SANITIZED_HEAP
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    // Blocks of the heap and those mapped apart (large ones).
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-#endif
-}
+using vorn::test::HeapBytes;
 
 } // namespace
 
