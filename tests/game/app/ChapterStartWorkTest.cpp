@@ -73,8 +73,18 @@ std::map<int, ThreadTime> ThreadTimes(const int pid)
     const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
     for (fs::directory_iterator entry(tasks, error), end; !error && entry != end; entry.increment(error))
     {
-        std::ifstream in(entry->path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // A thread that ends between the listing and the read fails the read
+        // (the library throws for it): it has no time left to count.
+        std::string stat;
+        try
+        {
+            std::ifstream in(entry->path() / "stat");
+            stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        catch (const std::ios_base::failure&)
+        {
+            continue;
+        }
         const size_t open = stat.find('(');
         const size_t close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open)

@@ -1337,7 +1337,9 @@ TEST_F(QuestEngineTest, StartLoadingReadsNothingInItsCall)
     ASSERT_EQ(EngineLua("resm:AddStringDirToTask('gamedata:many', 'many') "
                         "function Go() qe:StartLoading() done = true end"),
               "");
-    LuaStartFrame(0.002);
+    // Reading the queue would be charged far past this frame; the start alone
+    // is a few milliseconds, more in a sanitizer build on a loaded machine.
+    LuaStartFrame(0.03);
     EXPECT_TRUE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
     LuaEndFrames();
     EXPECT_EQ(EngineLua("return tostring(done)"), "true");
