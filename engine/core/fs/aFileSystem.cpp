@@ -365,25 +365,33 @@ void PTrimKept(std::deque<PKeptFile>& kept)
     }
 }
 
-// Called with the cache's lock held; end() when the file is not kept.
-std::deque<PKeptFile>::iterator PFindKept(std::deque<PKeptFile>& kept, const aPath& path)
+// A kept read is known by the real file it came from: the same name under an
+// assign moved since (another chapter's or language's folder) is another file,
+// which may well be of the same size. Empty when the path names no real file.
+std::wstring PKeptName(const aPath& path)
 {
-    if (kept.empty())
+    const aFSCore* const core = aFSCore::GetInstance();
+    return core != nullptr ? core->ResolvePath(path, true) : std::wstring();
+}
+
+// Called with the cache's lock held; end() when the file is not kept.
+std::deque<PKeptFile>::iterator PFindKept(std::deque<PKeptFile>& kept, const std::wstring& name)
+{
+    if (kept.empty() || name.empty())
         return kept.end();
     PTrimKept(kept);
-    const std::wstring text = path.GetText();
-    return std::find_if(kept.begin(), kept.end(), [&text](const PKeptFile& one) { return one.path == text; });
+    return std::find_if(kept.begin(), kept.end(), [&name](const PKeptFile& one) { return one.path == name; });
 }
 
 } // namespace
 
 void KeepReadFile(const aPath& path, WholeFileBuffer data, const uint32_t size, const uint64_t note)
 {
-    if (!data || size > kMaxKeptBytes)
+    const std::wstring text = PKeptName(path);
+    if (!data || size > kMaxKeptBytes || text.empty())
         return;
     PKeptFiles& files = PKept();
     const std::lock_guard<std::mutex> lock(files.mutex);
-    const std::wstring text = path.GetText();
     files.kept.erase(std::remove_if(files.kept.begin(), files.kept.end(),
                                     [&text](const PKeptFile& one) { return one.path == text; }),
                      files.kept.end());
@@ -393,11 +401,12 @@ void KeepReadFile(const aPath& path, WholeFileBuffer data, const uint32_t size, 
 
 bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size)
 {
+    const std::wstring name = PKeptName(path);
     PKeptFile taken;
     {
         PKeptFiles& files = PKept();
         const std::lock_guard<std::mutex> lock(files.mutex);
-        const auto found = PFindKept(files.kept, path);
+        const auto found = PFindKept(files.kept, name);
         if (found == files.kept.end())
             return false;
         taken = std::move(*found);
@@ -414,12 +423,13 @@ bool TakeKeptFile(const aPath& path, WholeFileBuffer& data, uint32_t& size)
 
 bool FindKeptNote(const aPath& path, uint64_t& note)
 {
+    const std::wstring name = PKeptName(path);
     uint32_t size = 0;
     uint64_t kept = 0;
     {
         PKeptFiles& files = PKept();
         const std::lock_guard<std::mutex> lock(files.mutex);
-        const auto found = PFindKept(files.kept, path);
+        const auto found = PFindKept(files.kept, name);
         // Kept with no note (a text's lines counted): nothing is known of it.
         if (found == files.kept.end() || found->note == 0)
             return false;

@@ -245,6 +245,22 @@ TEST_F(AnsiFileOnDisk, AKeptReadServesOneLoadOfTheSameFile)
     fs.dir.Write("a.ini", "three\n");
     ASSERT_TRUE(file.Load(fs.Path(L"a.ini"), false));
     EXPECT_EQ(Lines(file), std::vector<std::string>{"three"}) << "written again since it was read";
+
+    // The same name under an assign moved to another folder is another file,
+    // though of the same size: a room's ini of one chapter's folder read as
+    // another's made the wrong class of room.
+    fs.dir.Write("one/room.ini", "Class=RoomBase\n");
+    fs.dir.Write("two/room.ini", "Class=TestRoom\n");
+    const aPath room(L"data:room.ini");
+    fs.core.SetAssign(L"data", fs.Path(L"one"));
+    WholeFileBuffer read = NewWholeFileBuffer(room, 15, L"test");
+    ASSERT_TRUE(read);
+    std::memcpy(read.get(), "Class=RoomBase\n", 15);
+    KeepReadFile(room, std::move(read), 15);
+    fs.core.SetAssign(L"data", fs.Path(L"two"));
+    ASSERT_TRUE(file.Load(room, false));
+    EXPECT_EQ(Lines(file), std::vector<std::string>{"Class=TestRoom"}) << "the bytes of the other folder's file";
+    ForgetKeptFiles();
 }
 
 TEST(AnsiFileWithoutCore, FailsWithALogLine)
