@@ -1413,6 +1413,10 @@ TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedTo
     ASSERT_TRUE(engine->SaveGameToProfile());
     const double oneSave = ThreadSeconds() - start;
     constexpr double frame = 0.1;
+    // Uncharged, the loop runs all its 200 saves; a few saves' worth of margin
+    // holds where one save measured alone came out quicker than those in the
+    // loop (a loaded machine's caches), and is far below that.
+    constexpr double kSavesOfMargin = 8;
     const double most = frame * (1 + kScriptFramePartAfterSpent) + 0.1;
 
     ASSERT_EQ(ChapterLua("function Go() " + loop + "qe:SaveGameToProfile() n = i end end"), "");
@@ -1422,7 +1426,7 @@ TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedTo
     double spent = ThreadSeconds() - start;
     LuaEndFrames();
     EXPECT_NE(ChapterLua("return tostring(n)"), std::to_string(kAsked));
-    EXPECT_LT(spent, most + 2 * oneSave) << "one save took " << oneSave;
+    EXPECT_LT(spent, most + kSavesOfMargin * oneSave) << "one save took " << oneSave;
 
     // A restore refused after the save's store is read (its chapter is no
     // longer in the list) leaves the engine where it was, free to be asked again.
@@ -1442,7 +1446,7 @@ TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedTo
     spent = ThreadSeconds() - start;
     LuaEndFrames();
     EXPECT_NE(EngineLua("return tostring(n)"), std::to_string(kAsked));
-    EXPECT_LT(spent, most + 2 * oneRestore) << "one restore took " << oneRestore;
+    EXPECT_LT(spent, most + kSavesOfMargin * oneRestore) << "one restore took " << oneRestore;
 }
 
 // The hooks a save calls spend the frame the hook that asked for the save
