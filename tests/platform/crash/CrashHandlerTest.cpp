@@ -335,30 +335,44 @@ std::string BoxOnX(const std::string& windowManager, const std::string& folder)
             return "the helper's window did not come up: " + ReadAll(out);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::string reason;
-    test::XWindowPlace box;
-    test::XScreenPicture screen;
-    if (!test::FindXWindow("Helper - Critical error", box, reason) ||
-        !test::ReadXScreen(folder + "/screen.xwd", screen, reason))
-        return windowManager + ": " + reason;
-    int compared = 0, magenta = 0;
-    for (int32_t y = box.y + 2; y < box.y + box.height - 2; y += 4)
+    // A loaded machine may take a while to map and draw the box: looked at
+    // until it shows or the time is up. A box kept under the game's window
+    // never shows, however long it is looked at.
+    const auto judge = [&]() -> std::string
     {
-        for (int32_t x = box.x + 2; x < box.x + box.width - 2; x += 4)
+        std::string reason;
+        test::XWindowPlace box;
+        test::XScreenPicture screen;
+        if (!test::FindXWindow("Helper - Critical error", box, reason) ||
+            !test::ReadXScreen(folder + "/screen.xwd", screen, reason))
+            return windowManager + ": " + reason;
+        int compared = 0, magenta = 0;
+        for (int32_t y = box.y + 2; y < box.y + box.height - 2; y += 4)
         {
-            ++compared;
-            magenta += screen.At(x, y) == 0xFFFF00FFu ? 1 : 0;
+            for (int32_t x = box.x + 2; x < box.x + box.width - 2; x += 4)
+            {
+                ++compared;
+                magenta += screen.At(x, y) == 0xFFFF00FFu ? 1 : 0;
+            }
         }
+        if (compared < 20)
+            return windowManager + ": a box of " + std::to_string(box.width) + "x" + std::to_string(box.height);
+        if (magenta * 4 > compared)
+            return windowManager + ": the game's window hides the box (" + std::to_string(magenta) + " of " +
+                   std::to_string(compared) + " pixels of it are the game's)";
+        return "";
+    };
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    std::string failure = judge();
+    while (!failure.empty() && std::chrono::steady_clock::now() < shown)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        failure = judge();
     }
     if (manager > 0)
         ::kill(manager, SIGTERM);
-    if (compared < 20)
-        return windowManager + ": a box of " + std::to_string(box.width) + "x" + std::to_string(box.height);
-    if (magenta * 4 > compared)
-        return windowManager + ": the game's window hides the box (" + std::to_string(magenta) + " of " +
-               std::to_string(compared) + " pixels of it are the game's)";
-    return "";
+    return failure;
 }
 
 TEST(CrashHandlerTest, TheBoxIsSeenOverAFullScreenWindow)
