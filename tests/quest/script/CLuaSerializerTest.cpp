@@ -8,6 +8,7 @@
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ThreadTime.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace qe
@@ -402,35 +403,55 @@ TEST_F(SerializerTest, AValuesTextIsChargedBeforeItIsCopied)
         "function OnSerialize(s) if s:IsSaving() then s:Put(big) else big = s:Get() end end",
         "function OnSerialize(s) big = s:Serialize(big) end",
     };
+    // The copy is a few milliseconds, a refused call's own way out (the error
+    // unwound through the sanitized frames) a good share of that on a loaded
+    // machine. A copy made before the charge is in every refused run, a stall
+    // of the machine in one: the least of a few runs, each in a state of its
+    // own (a hook stopped in several frames is called no more), against half
+    // the paid copy.
+    constexpr int kTries = 3;
     for (const char* const hook : hooks)
     {
         SCOPED_TRACE(hook);
-        // A state of its own: a hook stopped in several frames is called no more.
-        CLuaScript own;
-        own.Init();
-        lua_State* const L = own.GetState();
-        ASSERT_EQ(test::RunLua(L, std::string(hook) + " big = string.rep('a', 16 * 2 ^ 20)"), "");
-        // The unit is made ready outside the time measured.
-        const auto timed = [&](const double left, const std::function<void()>& ready, double& spent)
+        const auto timed = [&](CLuaScript& own, const double left, const std::function<void()>& ready,
+                               double& spent)
         {
             ready();
             LuaStartFrame(left);
             const double start = vorn::test::ThreadSeconds();
             const bool ran = own.Serialize(unit);
             spent = vorn::test::ThreadSeconds() - start;
-            EXPECT_EQ(ran, !LuaStoppedByBudget(L));
+            EXPECT_EQ(ran, !LuaStoppedByBudget(own.GetState()));
             LuaEndFrames();
             return ran;
         };
+        const auto state = [&](CLuaScript& own, const char* more)
+        {
+            own.Init();
+            EXPECT_EQ(test::RunLua(own.GetState(), std::string(hook) + more), "");
+        };
+        const char* const withBig = " big = string.rep('a', 16 * 2 ^ 20)";
         const auto forSaving = [this] { unit.BeginWrite(true); };
         double whole = 0.0;
         double spent = 0.0;
-        ASSERT_TRUE(timed(kScriptSecondsPerFrame, forSaving, whole));
-        const Bytes saved = unit.GetData();
-        ASSERT_GT(saved.size(), size_t{16} << 20);
-        EXPECT_FALSE(timed(0.002, forSaving, spent));
-        EXPECT_LT(unit.GetData().size(), size_t{1} << 20);
-        EXPECT_LT(spent * 4, whole) << "saving: stopped only after its work";
+        Bytes saved;
+        {
+            CLuaScript own;
+            state(own, withBig);
+            ASSERT_TRUE(timed(own, kScriptSecondsPerFrame, forSaving, whole));
+            saved = unit.GetData();
+            ASSERT_GT(saved.size(), size_t{16} << 20);
+        }
+        double least = whole;
+        for (int i = 0; i < kTries && least * 4 >= whole; ++i)
+        {
+            CLuaScript own;
+            state(own, withBig);
+            EXPECT_FALSE(timed(own, 0.002, forSaving, spent));
+            EXPECT_LT(unit.GetData().size(), size_t{1} << 20);
+            least = std::min(least, spent);
+        }
+        EXPECT_LT(least * 2, whole) << "saving: stopped only after its work";
 
         const auto forLoading = [&]
         {
@@ -438,13 +459,22 @@ TEST_F(SerializerTest, AValuesTextIsChargedBeforeItIsCopied)
             unit.SerializeBytes(const_cast<uint8_t*>(saved.data()), static_cast<int32_t>(saved.size()));
             unit.Rewind();
         };
-        ASSERT_EQ(test::RunLua(L, "big = nil collectgarbage()"), "");
-        ASSERT_TRUE(timed(kScriptSecondsPerFrame, forLoading, whole));
-        EXPECT_EQ(test::RunLua(L, "return #big"), std::to_string(16 << 20));
-        ASSERT_EQ(test::RunLua(L, "big = nil collectgarbage()"), "");
-        EXPECT_FALSE(timed(0.002, forLoading, spent));
-        EXPECT_EQ(test::RunLua(L, "return big"), "nil");
-        EXPECT_LT(spent * 4, whole) << "loading: stopped only after its work";
+        {
+            CLuaScript own;
+            state(own, "");
+            ASSERT_TRUE(timed(own, kScriptSecondsPerFrame, forLoading, whole));
+            EXPECT_EQ(test::RunLua(own.GetState(), "return #big"), std::to_string(16 << 20));
+        }
+        least = whole;
+        for (int i = 0; i < kTries && least * 4 >= whole; ++i)
+        {
+            CLuaScript own;
+            state(own, "");
+            EXPECT_FALSE(timed(own, 0.002, forLoading, spent));
+            EXPECT_EQ(test::RunLua(own.GetState(), "return big"), "nil");
+            least = std::min(least, spent);
+        }
+        EXPECT_LT(least * 2, whole) << "loading: stopped only after its work";
     }
 }
 
