@@ -60,6 +60,9 @@ namespace
 // thread's processor time: the rest waits for the next frames.
 constexpr double kStoreCatchUpSecondsPerFrame = 0.1;
 constexpr uint32_t kStoreCatchUpClockStep = 16;
+// A step of keys that took longer than this (costly handlers) is followed by a
+// reading at every key: else the frame ran past its share by a whole step of them.
+constexpr double kStoreCatchUpSlowStepSeconds = 0.001;
 // Keys looked at for each key told, while those waiting are gathered.
 constexpr size_t kStoreCatchUpGatherSteps = 512;
 
@@ -1218,11 +1221,23 @@ void CChapterBase::PCatchUpStore(const RoomPtr& room)
 bool CChapterBase::PGoOnCatchingUp(CRoomBase& room, const double until)
 {
     const std::string name = room.GetName();
-    for (uint32_t told = 0;; ++told)
+    // The clock costs a system call: read it now and then, the first time after
+    // one key so that slow keys are seen at once.
+    uint32_t step = kStoreCatchUpClockStep;
+    uint32_t sinceRead = step - 2;
+    double lastRead = PThreadSeconds();
+    for (;;)
     {
-        // The clock costs a system call: read it now and then.
-        if (told % kStoreCatchUpClockStep == kStoreCatchUpClockStep - 1 && PThreadSeconds() >= until)
-            return false;
+        if (++sinceRead >= step)
+        {
+            sinceRead = 0;
+            const double now = PThreadSeconds();
+            if (now >= until)
+                return false;
+            if (now - lastRead > kStoreCatchUpSlowStepSeconds)
+                step = 1;
+            lastRead = now;
+        }
         // Gathering the keys that wait is shared out as telling them is.
         if (!m_storeLog.GatherCatchUp(name, kStoreCatchUpGatherSteps))
             continue;

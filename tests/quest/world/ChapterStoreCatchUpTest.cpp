@@ -158,9 +158,13 @@ TEST_F(ChapterStoreCatchUpTest, ACostlyCatchUpIsSpreadOverFrames)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(Heard(TakeTrace(), "Hall"), Expected(kKeys));
-    // Each frame stays near its share even when the keys' work is several of them.
+    // Each frame stays near its share (0.1 s) even when the keys' work is
+    // several of them: past it by a few keys at most, however slow the build or
+    // the machine makes a key (the clock read only every sixteenth key let a
+    // frame run past by fifteen of them), and the frame's own few milliseconds.
     EXPECT_GT(all, 0.3);
-    EXPECT_LT(longest, 0.25);
+    const double key = all / kKeys;
+    EXPECT_LT(longest, 0.1 + 5 * key + 0.005) << "a key took " << key;
     Go("Cellar");
     Go("Hall");
     EXPECT_EQ(Heard(TakeTrace(), "Hall"), Lines{});
