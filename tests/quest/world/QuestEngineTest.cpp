@@ -1413,10 +1413,11 @@ TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedTo
     ASSERT_TRUE(engine->SaveGameToProfile());
     const double oneSave = ThreadSeconds() - start;
     constexpr double frame = 0.1;
-    // Uncharged, the loop runs all its 200 saves; a few saves' worth of margin
+    // Uncharged, the loop runs all its 200 saves; an eighth of them as margin
     // holds where one save measured alone came out quicker than those in the
-    // loop (a loaded machine's caches), and is far below that.
-    constexpr double kSavesOfMargin = 8;
+    // loop (a loaded machine's caches: 13 restores' time at load 90), and is
+    // far below that.
+    constexpr double kSavesOfMargin = kAsked / 8;
     const double most = frame * (1 + kScriptFramePartAfterSpent) + 0.1;
 
     ASSERT_EQ(ChapterLua("function Go() " + loop + "qe:SaveGameToProfile() n = i end end"), "");
