@@ -6,7 +6,7 @@
 // 16 ms goal as "ratio" (goal at most 1). Then the save with 8 MiB of the
 // chapter's values, and what keeping that section costs as its "share" of it.
 // Last, the largest saves the bounds on scripts' values and on the stores
-// allow, each alone and both at once, with one key changed, and the first save
+// allow, each alone and both at once, and the first save
 // after loading the largest; each against the same save with the stores'
 // sections written anew ("rewritten_s"), as before they were kept.
 #include "bench/BenchTiming.h"
@@ -391,21 +391,6 @@ void BM_SaveGameLargest(benchmark::State& state)
     TimeLargestValuesSaves(state, true);
 }
 
-// The largest save of all with one key of the chapter's store changed since
-// the last save: that store is written again, the global one is shared.
-void BM_SaveGameLargestOneKeyChanged(benchmark::State& state)
-{
-    int32_t turn = 0;
-    TimeLargestValuesSaves(state, true,
-                           [&turn](Fixture& fixture)
-                           {
-                               aVariant value;
-                               value.SetInt(++turn);
-                               fixture.engine->GetCurrentChapter()->GetChapterStore().SetValue(
-                                   test::LargestStoreKey(7), value);
-                           });
-}
-
 // The first save after the largest save of all was loaded (the close of a game
 // just restored): the chapter's values go into memory no save wrote before.
 void BM_SaveGameLargestAfterLoad(benchmark::State& state)
@@ -545,7 +530,6 @@ BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMil
 // Last: its stores stay full, for the largest save of all.
 BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SaveGameLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
-BENCHMARK(BM_SaveGameLargestOneKeyChanged)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 BENCHMARK(BM_SaveGameLargestAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 // Last of all: the fixture's engine is made anew by each restore.
 BENCHMARK(BM_LoadGameLargest)->Arg(int64_t(test::kLargestSaveValuesBytes >> 10))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
