@@ -6,8 +6,9 @@
 // 16 ms goal as "ratio" (goal at most 1). Then the save with 8 MiB of the
 // chapter's values, and what keeping that section costs as its "share" of it.
 // Last, the largest saves the bounds on scripts' values and on the stores
-// allow, each alone and both at once, and the first save after loading the
-// largest.
+// allow, each alone and both at once, and the first save
+// after loading the largest; each against the same save with the stores'
+// sections written anew ("rewritten_s"), as before they were kept.
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/aSerializeUnit.h"
@@ -255,13 +256,28 @@ bool EmptyChapterValues(Fixture& fixture)
     return luaL_loadstring(L, "ledger = '' copies = 1") == 0 && lua_pcall(L, 0, 0, 0) == 0;
 }
 
+// Lets go of both stores' sections kept from the last save or read, so that
+// the next save writes every key again, as saves did before they were kept.
+void DropStoreSections(Fixture& fixture)
+{
+    fixture.engine->GetGlobalStore().DropSavedSection();
+    fixture.engine->GetCurrentChapter()->GetChapterStore().DropSavedSection();
+}
+
 // Times saves of the chapter's values at their most, each after prepare when
 // given, with both stores full first when fullStores. Processor seconds a save,
-// against the 0.3 s goal as "ratio".
+// against the 0.3 s goal as "ratio". The baseline, in the same iteration: the
+// same save after the same prepare with the stores' kept sections let go
+// ("rewritten_s"), as every save was written before they were kept, timed
+// alike in every other iteration (the reported time mixes both).
 void TimeLargestValuesSaves(benchmark::State& state, const bool fullStores,
                             const std::function<void(Fixture&)>& prepare = nullptr)
 {
     Fixture& fixture = GetFixture();
+    // Once before the values are set to the most a save still takes: what
+    // prepare adds to a save (a change noted) is in it.
+    if (prepare)
+        prepare(fixture);
     const uint64_t text = FillChapterValues(fixture);
     if (text == 0 || (fullStores && fixture.engine->GetGlobalStore().GetValues().size() < 1000))
     {
@@ -269,22 +285,35 @@ void TimeLargestValuesSaves(benchmark::State& state, const bool fullStores,
         return;
     }
     double seconds = 0.0;
+    double rewritten = 0.0;
     double faults = 0.0;
     double system = 0.0;
     bool saved = true;
+    double keptCount = 0.0;
+    int turn = 0;
     for (auto _ : state)
     {
+        // Every other iteration is the baseline, timed the same way.
+        const bool rewrite = turn++ % 2 == 1;
+        state.PauseTiming();
         if (prepare)
-        {
-            state.PauseTiming();
             prepare(fixture);
-            state.ResumeTiming();
-        }
+        if (rewrite)
+            DropStoreSections(fixture);
+        state.ResumeTiming();
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
-        seconds += bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
+        const double one =
+            bench::ProcessorTimeIteration(state, [&] { saved = fixture.engine->SaveGameToProfile() && saved; });
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
+        if (rewrite)
+        {
+            rewritten += one;
+            continue;
+        }
+        seconds += one;
+        keptCount += 1.0;
         faults += double(after.ru_minflt - before.ru_minflt);
         system += double(after.ru_stime.tv_sec - before.ru_stime.tv_sec) +
                   double(after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e6;
@@ -297,11 +326,12 @@ void TimeLargestValuesSaves(benchmark::State& state, const bool fullStores,
         state.SkipWithError("the save failed");
         return;
     }
-    const double perSave = seconds / double(state.iterations());
+    const double perSave = seconds / keptCount;
     state.counters["s"] = perSave;
+    state.counters["rewritten_s"] = rewritten / (double(state.iterations()) - keptCount);
     // Fresh memory and memory handed back show in the system's share.
-    state.counters["faults"] = faults / double(state.iterations());
-    state.counters["sys_s"] = system / double(state.iterations());
+    state.counters["faults"] = faults / keptCount;
+    state.counters["sys_s"] = system / keptCount;
     state.counters["values_MiB"] = double(3 * text) / double(1 << 20);
     state.counters["ratio"] = perSave / kLargestGoalSeconds;
     state.counters["goal"] = 1.0;
@@ -496,10 +526,10 @@ BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(
 BENCHMARK(BM_SaveGameLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChapterSectionKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_StoreSectionLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 // Last: its stores stay full, for the largest save of all.
 BENCHMARK(BM_SaveGameLargestStores)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SaveGameLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SaveGameLargestAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveGameLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_SaveGameLargestAfterLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 // Last of all: the fixture's engine is made anew by each restore.
 BENCHMARK(BM_LoadGameLargest)->Arg(int64_t(test::kLargestSaveValuesBytes >> 10))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -4,12 +4,14 @@
 #include "engine/core/ILog.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
+#include "engine/core/serialize/aSerializeRun.h"
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/LuaBudget.h"
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace qe
@@ -35,171 +37,130 @@ bool PKeyArg(lua_State* L, const int index, std::string& key)
     return true;
 }
 
-// One value of type T through its getter and setter: what is written is read back the same way.
-template <class T, class Io>
-void PSerializeAs(aSerializeUnit& unit, aVariant& value, T (aVariant::*get)() const, void (aVariant::*set)(T), Io io)
+// One value of type T through its getter and setter: a run writes it, a unit
+// reads it back through the field reader of the same form.
+template <class T>
+void PSerializeAs(vorn::aSerialize::aSerializeRun& run, aVariant& value, T (aVariant::*get)() const, void (aVariant::*)(T))
 {
+    run.Put((value.*get)());
+}
+
+template <class T>
+void PSerializeAs(aSerializeUnit& unit, aVariant& value, T (aVariant::*get)() const, void (aVariant::*set)(T))
+{
+    using namespace vorn::aSerialize;
     T v = (value.*get)();
-    io(unit, v);
+    if constexpr (std::is_same_v<T, bool>)
+        SerializeBool(unit, v);
+    else if constexpr (std::is_same_v<T, float>)
+        SerializeFloat(unit, v);
+    else if constexpr (std::is_same_v<T, double>)
+        SerializeDouble(unit, v);
+    else
+        SerializeInteger(unit, v);
     (value.*set)(v);
 }
 
-// One tagged value: its tag, then the value's bytes. An unknown tag is a damaged section.
-void PSerializeVariant(aSerializeUnit& unit, aVariant& value)
+void PSerializeText(vorn::aSerialize::aSerializeRun& run, aVariant& value)
 {
-    using namespace vorn::aSerialize;
+    run.Put(value.GetString());
+}
+
+void PSerializeText(aSerializeUnit& unit, aVariant& value)
+{
+    std::string v = value.GetString();
+    vorn::aSerialize::SerializeString(unit, v);
+    value.SetString(v);
+}
+
+void PSerializeTag(vorn::aSerialize::aSerializeRun& run, int32_t& tag)
+{
+    run.Put(tag);
+}
+
+void PSerializeTag(aSerializeUnit& unit, int32_t& tag)
+{
+    vorn::aSerialize::SerializeInteger(unit, tag);
+}
+
+// One tagged value: its tag, then the value's bytes; written a run at a time
+// (io a run writer) or read (io a unit) through the one list of tags. An
+// unknown tag is a damaged section.
+template <class Io> void PSerializeVariant(Io& io, aVariant& value)
+{
+    constexpr bool reading = std::is_same_v<Io, aSerializeUnit>;
     int32_t tag = value.GetType();
-    SerializeInteger(unit, tag);
+    PSerializeTag(io, tag);
     switch (tag)
     {
     case aVariant::TYPE_EMPTY:
-        if (unit.GetMode() == aSerializeUnit::ModeRead)
+        if constexpr (reading)
             value.Clear();
         break;
     case aVariant::TYPE_BOOL:
-        PSerializeAs(unit, value, &aVariant::GetBool, &aVariant::SetBool, SerializeBool);
+        PSerializeAs(io, value, &aVariant::GetBool, &aVariant::SetBool);
         break;
     case aVariant::TYPE_CHAR:
-        PSerializeAs(unit, value, &aVariant::GetChar, &aVariant::SetChar, SerializeInteger<char>);
+        PSerializeAs(io, value, &aVariant::GetChar, &aVariant::SetChar);
         break;
     case aVariant::TYPE_SHORT:
-        PSerializeAs(unit, value, &aVariant::GetShort, &aVariant::SetShort, SerializeInteger<int16_t>);
+        PSerializeAs(io, value, &aVariant::GetShort, &aVariant::SetShort);
         break;
     case aVariant::TYPE_USHORT:
-        PSerializeAs(unit, value, &aVariant::GetUShort, &aVariant::SetUShort, SerializeInteger<uint16_t>);
+        PSerializeAs(io, value, &aVariant::GetUShort, &aVariant::SetUShort);
         break;
     case aVariant::TYPE_INT:
-        PSerializeAs(unit, value, &aVariant::GetInt, &aVariant::SetInt, SerializeInteger<int32_t>);
+        PSerializeAs(io, value, &aVariant::GetInt, &aVariant::SetInt);
         break;
     case aVariant::TYPE_UINT:
-        PSerializeAs(unit, value, &aVariant::GetUInt, &aVariant::SetUInt, SerializeInteger<uint32_t>);
+        PSerializeAs(io, value, &aVariant::GetUInt, &aVariant::SetUInt);
         break;
     case aVariant::TYPE_FLOAT:
-        PSerializeAs(unit, value, &aVariant::GetFloat, &aVariant::SetFloat, SerializeFloat);
+        PSerializeAs(io, value, &aVariant::GetFloat, &aVariant::SetFloat);
         break;
     case aVariant::TYPE_DOUBLE:
-        PSerializeAs(unit, value, &aVariant::GetDouble, &aVariant::SetDouble, SerializeDouble);
+        PSerializeAs(io, value, &aVariant::GetDouble, &aVariant::SetDouble);
         break;
     case aVariant::TYPE_STRING:
-    {
-        std::string v = value.GetString();
-        SerializeString(unit, v);
-        value.SetString(v);
+        PSerializeText(io, value);
         break;
-    }
     default:
         // Anything after an unknown tag would be misread.
         throw aSerializeException(aSerializeException::BadSize, L"data store value");
     }
 }
 
-// A store's entries as its section holds them (the form PSerializeVariant and
-// SerializeString write), put a run at a time into the unit: a million keys
-// written a field at a time cost more than their bytes.
-class PRunWriter
+// The bytes of a size field holding value.
+uint64_t PSizeFieldBytes(const uint32_t value)
 {
-public:
-    explicit PRunWriter(aSerializeUnit& unit) : m_unit(unit), m_run(kRunBytes) {}
+    uint8_t field[6];
+    return aSerializeUnit::EncodeSize(value, field);
+}
 
-    void Size(const uint32_t value)
+// The bytes an entry's key, tag and value take written.
+uint64_t PWrittenEntryBytes(const std::string& key, const aVariant& value)
+{
+    uint64_t bytes = PSizeFieldBytes(static_cast<uint32_t>(key.size())) + key.size() + 4;
+    switch (value.GetType())
     {
-        Room(6);
-        uint8_t field[6];
-        const size_t length = aSerializeUnit::EncodeSize(value, field);
-        std::memcpy(m_run.data() + m_at, field, length);
-        m_at += length;
+    case aVariant::TYPE_BOOL:
+    case aVariant::TYPE_CHAR:
+        return bytes + 1;
+    case aVariant::TYPE_SHORT:
+    case aVariant::TYPE_USHORT:
+        return bytes + 2;
+    case aVariant::TYPE_INT:
+    case aVariant::TYPE_UINT:
+    case aVariant::TYPE_FLOAT:
+        return bytes + 4;
+    case aVariant::TYPE_DOUBLE:
+        return bytes + 8;
+    case aVariant::TYPE_STRING:
+        return bytes + PSizeFieldBytes(static_cast<uint32_t>(value.GetString().size())) + value.GetString().size();
+    default:
+        return bytes;
     }
-    // The low bytes (1 to 4) of value.
-    void Little(const uint32_t value, const size_t bytes)
-    {
-        Room(4);
-        vorn::WriteLEBytes(m_run.data() + m_at, value, bytes);
-        m_at += bytes;
-    }
-    void Bytes(const std::string& text)
-    {
-        Size(static_cast<uint32_t>(text.size()));
-        if (text.size() > kRunBytes / 2)
-        {
-            Flush();
-            // Only read: the unit writes.
-            m_unit.SerializeBytes(const_cast<char*>(text.data()), static_cast<int32_t>(text.size()));
-            return;
-        }
-        Room(text.size());
-        std::memcpy(m_run.data() + m_at, text.data(), text.size());
-        m_at += text.size();
-    }
-    void Variant(const aVariant& value)
-    {
-        const int32_t tag = value.GetType();
-        Little(static_cast<uint32_t>(tag), 4);
-        switch (tag)
-        {
-        case aVariant::TYPE_EMPTY:
-            break;
-        case aVariant::TYPE_BOOL:
-            Little(value.GetBool() ? 1 : 0, 1);
-            break;
-        case aVariant::TYPE_CHAR:
-            Little(static_cast<uint32_t>(value.GetChar()), 1);
-            break;
-        case aVariant::TYPE_SHORT:
-            Little(static_cast<uint32_t>(value.GetShort()), 2);
-            break;
-        case aVariant::TYPE_USHORT:
-            Little(value.GetUShort(), 2);
-            break;
-        case aVariant::TYPE_INT:
-            Little(static_cast<uint32_t>(value.GetInt()), 4);
-            break;
-        case aVariant::TYPE_UINT:
-            Little(value.GetUInt(), 4);
-            break;
-        case aVariant::TYPE_FLOAT:
-        {
-            const float number = value.GetFloat();
-            uint32_t bits = 0;
-            std::memcpy(&bits, &number, sizeof bits);
-            Little(bits, 4);
-            break;
-        }
-        case aVariant::TYPE_DOUBLE:
-        {
-            const double number = value.GetDouble();
-            uint64_t bits = 0;
-            std::memcpy(&bits, &number, sizeof bits);
-            Little(static_cast<uint32_t>(bits), 4);
-            Little(static_cast<uint32_t>(bits >> 32), 4);
-            break;
-        }
-        case aVariant::TYPE_STRING:
-            Bytes(value.GetString());
-            break;
-        default:
-            throw aSerializeException(aSerializeException::BadSize, L"data store value");
-        }
-    }
-    void Flush()
-    {
-        if (m_at != 0)
-            m_unit.SerializeBytes(m_run.data(), static_cast<int32_t>(m_at));
-        m_at = 0;
-    }
-
-private:
-    static constexpr size_t kRunBytes = size_t{64} << 10;
-
-    void Room(const size_t bytes)
-    {
-        if (m_at + bytes > m_run.size())
-            Flush();
-    }
-
-    aSerializeUnit& m_unit;
-    std::vector<uint8_t> m_run;
-    size_t m_at = 0;
-};
+}
 
 // Charges a store call by the bytes it copies: a text of up to the store's
 // whole bound is copied several times over (out of the script, into the
@@ -287,6 +248,7 @@ bool CGameDataStore::SetValue(const std::string& key, const aVariant& value)
     m_bytes = bytes;
     m_keyBytes = keyBytes;
     m_values[key] = value;
+    m_section.reset();
     CGameDataStoreEvent event{key, value};
     SendEvent(EVENT_Changed, &event);
     return true;
@@ -299,6 +261,7 @@ bool CGameDataStore::IsKeyExists(const std::string& key) const
 
 void CGameDataStore::Clear()
 {
+    m_section.reset();
     m_values.clear();
     m_bytes = 0;
     m_keyBytes = 0;
@@ -317,18 +280,22 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     {
         // Written in one run: at most kEntryBytes + 2 bytes an entry besides its key and text.
         unit.Reserve(m_bytes + 2 * m_values.size() + 6);
-        PRunWriter writer(unit);
-        writer.Size(static_cast<uint32_t>(m_values.size()));
-        for (const auto& [key, value] : m_values)
+        // A million entries written a field at a time cost more than their bytes.
+        vorn::aSerialize::aSerializeRun run(unit);
+        run.Size(static_cast<uint32_t>(m_values.size()));
+        for (auto& [key, value] : m_values)
         {
-            writer.Bytes(key);
-            writer.Variant(value);
+            run.Put(key);
+            PSerializeVariant(run, value);
         }
-        writer.Flush();
+        run.Flush();
         return;
     }
     if (unit.GetMode() != aSerializeUnit::ModeRead)
         return;
+    m_section.reset();
+    m_readAsWritten = false;
+    const size_t start = unit.GetDataRead();
     uint32_t count = 0;
     unit.SerializeSize(count);
     // Each entry takes at least its key's size field and its tag.
@@ -355,6 +322,10 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     };
     uint64_t used = 0;
     uint64_t held = 0;
+    // The bytes a write of the values read takes, and whether every key came
+    // after the one before, as a write puts them.
+    uint64_t written = PSizeFieldBytes(count);
+    bool ascending = true;
     try
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -363,6 +334,8 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             vorn::aSerialize::SerializeString(unit, key);
             aVariant value;
             PSerializeVariant(unit, value);
+            written += PWrittenEntryBytes(key, value);
+            ascending = ascending && (values.empty() || values.rbegin()->first < key);
             held += EntryBytes(key, value);
             if (held > kScriptBytesLimit)
                 throw tooLarge();
@@ -385,6 +358,7 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         throw;
     }
     m_values.swap(values);
+    m_readAsWritten = ascending && written == unit.GetDataRead() - start;
     m_bytes = 0;
     m_keyBytes = 0;
     for (const auto& [key, value] : m_values)
@@ -398,6 +372,30 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     const uint64_t target = used + room;
     charge.TrimTo(charge.GetBytes() >= target || charge.TryGrow(target - charge.GetBytes()) ? target : used, kChargeStep);
     m_charge = std::move(charge);
+}
+
+void CGameDataStore::SerializeSection(aSerializeUnit& unit)
+{
+    if (unit.GetMode() != aSerializeUnit::ModeWrite)
+    {
+        unit.SerializeChild(*this);
+        // Kept only when writing it again gives the same bytes as writing the
+        // values would: a section of another form (a damaged save's repeated
+        // keys, a field longer than it needs, a child hung on it) is written anew.
+        const std::shared_ptr<aSerializeUnit> read = unit.GetMode() == aSerializeUnit::ModeRead ? unit.GetLastChild() : nullptr;
+        if (read && m_readAsWritten && read->GetKeep() == 0 && !read->GetData().empty() && read->GetData()[0] == 0 &&
+            read->FindUnnamedChild(0) == nullptr && read->GetChildNames().empty())
+            m_section = read;
+        m_readAsWritten = false;
+        return;
+    }
+    if (!m_section)
+    {
+        aSerializeUnit scratch(aSerializeUnit::ModeWrite);
+        scratch.SerializeChild(*this);
+        m_section = scratch.GetLastChild();
+    }
+    unit.AppendChild(m_section);
 }
 
 uint64_t CGameDataStore::PShadowBytes(const size_t keyBytes, const size_t entries) const

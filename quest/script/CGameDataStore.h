@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vorn::aSerialize
@@ -75,6 +76,14 @@ public:
 
     // Reading replaces the values only once the whole section has been read, and sends no events.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version);
+    // The store as a section of unit, as unit.SerializeChild(*this) reads and
+    // writes it. A write shares the section last written or read while the
+    // values are still as it holds them, instead of writing them again (the
+    // saved game's tree keeps that section until the next save anyway).
+    void SerializeSection(vorn::aSerialize::aSerializeUnit& unit);
+    // Lets go of the section kept for the next write: before a read, whose
+    // own copy of it would be held beside.
+    void DropSavedSection() { m_section.reset(); }
 
     static void RegisterLuaClass(lua_State* L);
     void GetMetaTable(lua_State* L) override;
@@ -93,6 +102,10 @@ private:
     uint64_t PShadowBytes(size_t keyBytes, size_t entries) const;
 
     ValueMap m_values;
+    // The section of the values as they are, kept for the next write; null once they change.
+    std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_section;
+    // The last read's section holds exactly the bytes a write of its values would.
+    bool m_readAsWritten = false;
     size_t m_bytes = 0; // EntryBytes summed over m_values
     size_t m_keyBytes = 0; // the keys' sizes summed
     uint64_t m_shadowNodeBytes = 0;

@@ -341,7 +341,7 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     PSerializeInventory(unit);
     vorn::aSerialize::SerializeBool(unit, m_scenePaused);
     vorn::aSerialize::SerializeBool(unit, m_closeupShadow);
-    unit.SerializeChild(m_chapterStore);
+    m_chapterStore.SerializeSection(unit);
     m_storeLog.Serialize(unit, m_chapterStore);
     PSerializePickAnims(unit);
     PSerializeNameSets(unit, m_pendingPickEnds);

@@ -721,7 +721,7 @@ void CQuestEngine::PDebugPlayKeys()
     }
     if (!input->IsAnyKeyPressed())
         return;
-    const vorn::aFileSystem::aPath quickSave(L"home:" + m_chapterListName + L"_quick.save");
+    const vorn::aFileSystem::aPath quickSave(L"home:" + PSaveFileName(m_chapterListName + L"_quick"));
     if (PKeyPressed(*input, vorn::platform::Key::F5))
         SaveGame(quickSave);
     if (PKeyPressed(*input, vorn::platform::Key::F8) && vorn::aFileSystem::FileExists(quickSave))

@@ -308,6 +308,8 @@ private:
     vorn::MusicPlayer m_musicPlayer;
     CProfileManager* m_profileManager = nullptr;
     ChapterPtr m_chapter;
+    // A save's file name of stem, cut to fit a folder's bound where it would pass it.
+    static std::wstring PSaveFileName(const std::wstring& stem);
     std::wstring m_chapterListName;
     // The list's file name as the script gave it.
     std::string m_chapterListFile;

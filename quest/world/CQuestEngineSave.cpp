@@ -69,6 +69,20 @@ void PResumeSfx(const bool stopFirst)
     }
 }
 
+} // namespace
+
+std::wstring CQuestEngine::PSaveFileName(const std::wstring& stem)
+{
+    // A long player's name beside a long story list's would make a name no
+    // folder takes, and every save fail: the name is cut to fit with its
+    // companion written first (".tmp~"). A name that fits is kept whole, so
+    // every save written before is found.
+    return vorn::aFileSystem::FitName(stem, sizeof(".save.tmp~") - 1) + L".save";
+}
+
+namespace
+{
+
 // An unnamed section of an object whose own Serialize takes no version.
 void PSerializeUnnamed(aSerializeUnit& unit, const std::function<void(aSerializeUnit&)>& serialize)
 {
@@ -87,7 +101,7 @@ void CQuestEngine::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
     vorn::aSerialize::SerializeInteger(unit, m_chapterIndex);
     vorn::aSerialize::SerializeString(unit, m_chapterClass);
-    unit.SerializeChild(m_globalStore);
+    m_globalStore.SerializeSection(unit);
 }
 
 bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
@@ -159,8 +173,12 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
         m_lastSaveError = message;
         m_lastSaveFailure = failure;
         m_saveArchive.Abort();
-        // The tree built so far may be most of the memory there is.
+        // The tree built so far may be most of the memory there is; the
+        // stores' sections in it go with it.
         m_saveArchive = vorn::aSerialize::aSerializeFile();
+        m_globalStore.DropSavedSection();
+        if (m_chapter)
+            m_chapter->GetChapterStore().DropSavedSection();
         vorn::LogKeptLineW(L"qe::CQuestEngine::SaveGame(). Error saving game, " + m_lastSaveError);
     };
     try
@@ -296,8 +314,8 @@ vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
     const vorn::aFileSystem::aPath folder = profile.GetProfilePath();
     if (folder.IsEmpty())
         return folder;
-    return vorn::aFileSystem::aPath(folder.Combine(vorn::FormatStringW(
-        L"%ls_%ls.save", PlayerNameToPath(profile.GetName()).c_str(), m_chapterListName.c_str())));
+    return vorn::aFileSystem::aPath(
+        folder.Combine(PSaveFileName(PlayerNameToPath(profile.GetName()) + L"_" + m_chapterListName)));
 }
 
 std::unique_ptr<CQuestEngine::PLoadBackup> CQuestEngine::PTakeBackup()
@@ -375,6 +393,8 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
     // The player's own files: also when a script asked for them.
     const vorn::aFileSystem::aEngineFiles engineFiles;
     std::unique_ptr<PLoadBackup> backup = PTakeBackup();
+    // The backup holds the store's values written: its kept section would be a third copy beside the read's.
+    m_globalStore.DropSavedSection();
     m_pendingBackup.reset();
     m_loadingSave = path.GetText(true);
 

@@ -4,11 +4,13 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
+#include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
 #include "platform/window/CloseWatch.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cwchar>
 #include <vector>
 #include <deque>
 #include <mutex>
@@ -91,6 +93,43 @@ bool RenameFile(const aPath& source, const aPath& target)
     return PFirst([&](const aFileSysPlugin& p) { return p.RenameFile(source, target); });
 }
 
+size_t NameBytes(const std::wstring& name)
+{
+    return Utf16ToUtf8(name).size();
+}
+
+std::wstring FitName(const std::wstring& name, const size_t tailBytes)
+{
+    if (tailBytes >= kMostNameBytes)
+        return std::wstring();
+    if (NameBytes(name) + tailBytes <= kMostNameBytes)
+        return name;
+    // FNV-1a over the name's bytes: the same on every start, so a file named
+    // by it is found again.
+    uint32_t check = 2166136261u;
+    for (const char byte : Utf16ToUtf8(name))
+        check = (check ^ static_cast<unsigned char>(byte)) * 16777619u;
+    wchar_t mark[16];
+    std::swprintf(mark, 16, L"~%08x", check);
+    const size_t room = kMostNameBytes - tailBytes;
+    std::wstring cut;
+    size_t bytes = 0;
+    const size_t markBytes = std::wcslen(mark);
+    for (size_t i = 0; i < name.size(); ++i)
+    {
+        // A letter past U+FFFF is a pair of units where wchar_t has 16 bits: kept whole.
+        const bool pair = sizeof(wchar_t) == 2 && name[i] >= 0xD800 && name[i] < 0xDC00 && i + 1 < name.size();
+        const std::wstring letter = name.substr(i, pair ? 2 : 1);
+        const size_t letterBytes = NameBytes(letter);
+        if (bytes + letterBytes + markBytes > room)
+            break;
+        cut += letter;
+        bytes += letterBytes;
+        i += pair ? 1 : 0;
+    }
+    return markBytes <= room ? cut + mark : std::wstring();
+}
+
 bool KeepAside(const aPath& path, aPath& kept)
 {
     constexpr int kMaxKept = 1000;
@@ -101,9 +140,12 @@ bool KeepAside(const aPath& path, aPath& kept)
     const size_t realLeaf = real.find_last_of(L"/\\") + 1;
     if (EqualNoCaseW(text.substr(leaf), real.substr(realLeaf)))
         text = text.substr(0, leaf) + real.substr(realLeaf);
+    const std::wstring folder = text.substr(0, leaf);
+    const std::wstring name = text.substr(leaf);
     for (int number = 1; number <= kMaxKept; ++number)
     {
-        const aPath candidate(number == 1 ? text + L".bad" : text + L"." + std::to_wstring(number) + L".bad");
+        const std::wstring suffix = number == 1 ? L".bad" : L"." + std::to_wstring(number) + L".bad";
+        const aPath candidate(folder + FitName(name, NameBytes(suffix)) + suffix);
         if (FileExists(candidate) || FolderExists(candidate))
             continue;
         if (!RenameFile(path, candidate))

@@ -31,7 +31,19 @@ bool FlushFile(const FileHandle* handle);
 // Replaces target by source in one step; both lie in the same folder.
 bool RenameFile(const aPath& source, const aPath& target);
 
+// The most bytes (UTF-8) one name in a folder takes on the systems the game
+// runs on; a name of as many UTF-16 units never takes more bytes.
+constexpr size_t kMostNameBytes = 255;
+// The bytes of name as the system stores it.
+size_t NameBytes(const std::wstring& name);
+// name, whole when it and tailBytes more fit kMostNameBytes; else cut at its
+// end, whole letters at a time, to fit, and marked with a short check of the
+// whole name, so that two long names with one start stay apart, and the same
+// name always gives the same answer.
+std::wstring FitName(const std::wstring& name, size_t tailBytes);
+
 // Renames a file that could not be read to "<name>.bad" ("<name>.2.bad", ...),
+// the name cut to fit where it would pass kMostNameBytes,
 // never over an earlier one, so its bytes stay for a later look; kept gets the
 // new path. False when the rename failed or no name was free.
 bool KeepAside(const aPath& path, aPath& kept);

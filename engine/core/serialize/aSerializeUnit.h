@@ -51,6 +51,8 @@ public:
     int32_t GetMode() const { return m_mode; }
     uint8_t GetKeep() const { return m_keep; }
     const std::vector<uint8_t>& GetData() const { return m_data; }
+    // Read: the data bytes claimed so far.
+    size_t GetDataRead() const { return m_dataCursor; }
     // The data, moved out (no copy of a run of megabytes); the unit is left with none.
     std::vector<uint8_t> TakeData()
     {

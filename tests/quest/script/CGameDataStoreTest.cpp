@@ -12,6 +12,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <limits>
 
@@ -395,6 +396,113 @@ TEST_F(DataStoreTest, KeysOutOfOrderOrRepeatedAreReadWhole)
     ASSERT_EQ(ReadInto(copy, saved), -1);
     EXPECT_EQ(Saved(copy), saved);
     EXPECT_EQ(copy.GetValue("zeta").GetInt(), 3);
+}
+
+// A store's section goes into each save as the values stand: shared from the
+// last save while nothing changed (no second write of a million keys), written
+// anew after any change, and after a read shared from the read only when it
+// holds exactly the bytes a write of its values would.
+TEST_F(DataStoreTest, TheSectionKeptBetweenSavesIsTheValuesAsTheyStand)
+{
+    // The section a save holds (the version byte, then the store's bytes) and its node.
+    const auto save = [](CGameDataStore& from)
+    {
+        aSerializeUnit parent(aSerializeUnit::ModeWrite);
+        from.SerializeSection(parent);
+        return parent.GetLastChild();
+    };
+    const auto fresh = [](const CGameDataStore& from)
+    {
+        CGameDataStore copy;
+        for (const auto& [key, value] : from.GetValues())
+            copy.SetValue(key, value);
+        std::vector<uint8_t> bytes{0};
+        const std::vector<uint8_t> values = Saved(copy);
+        bytes.insert(bytes.end(), values.begin(), values.end());
+        return bytes;
+    };
+    aVariant v;
+    v.SetInt(7);
+    store.SetValue("a", v);
+    v.SetString("text");
+    store.SetValue("b", v);
+    const auto first = save(store);
+    EXPECT_EQ(first->GetData(), fresh(store));
+    EXPECT_EQ(save(store), first);
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"a value changed", [&] { v.SetInt(8); store.SetValue("a", v); }},
+        {"a key added", [&] { store.SetValue("c", v); }},
+        {"a key emptied", [&] { store.SetValue("a", aVariant()); }},
+        {"cleared", [&] { store.Clear(); }},
+    };
+    for (const auto& change : changes)
+    {
+        const auto before = save(store);
+        change.change();
+        const auto after = save(store);
+        EXPECT_NE(after, before) << change.name;
+        EXPECT_EQ(after->GetData(), fresh(store)) << change.name;
+        EXPECT_EQ(save(store), after) << change.name;
+    }
+
+    // Sections read through a save's unit: version byte, then the store's bytes.
+    std::vector<uint8_t> canonical = SizeField(2);
+    AppendString(canonical, "alpha");
+    Append(canonical, {5, 0, 0, 0, 2, 0, 0, 0});
+    AppendString(canonical, "zeta");
+    Append(canonical, {9, 0, 0, 0});
+    AppendString(canonical, "text");
+    std::vector<uint8_t> outOfOrder = SizeField(2);
+    AppendString(outOfOrder, "zeta");
+    Append(outOfOrder, {9, 0, 0, 0});
+    AppendString(outOfOrder, "text");
+    AppendString(outOfOrder, "alpha");
+    Append(outOfOrder, {5, 0, 0, 0, 2, 0, 0, 0});
+    std::vector<uint8_t> repeated = SizeField(3);
+    AppendString(repeated, "alpha");
+    Append(repeated, {5, 0, 0, 0, 1, 0, 0, 0});
+    AppendString(repeated, "alpha");
+    Append(repeated, {5, 0, 0, 0, 2, 0, 0, 0});
+    AppendString(repeated, "zeta");
+    Append(repeated, {9, 0, 0, 0});
+    AppendString(repeated, "text");
+    // The count 2 in two value bytes, where a write takes one.
+    std::vector<uint8_t> longCount = {0xF0, 0x20, 0x02, 0x00};
+    longCount.insert(longCount.end(), canonical.begin() + 3, canonical.end());
+    const struct
+    {
+        const char* name;
+        uint8_t version;
+        std::vector<uint8_t> bytes;
+        bool kept;
+    } reads[] = {
+        {"as a write gives it", 0, canonical, true},
+        {"another version byte", 1, canonical, false},
+        {"keys out of order", 0, outOfOrder, false},
+        {"a key twice", 0, repeated, false},
+        {"a size field longer than it needs", 0, longCount, false},
+    };
+    for (const auto& read : reads)
+    {
+        aSerializeUnit parent(aSerializeUnit::ModeWrite);
+        aSerializeUnit* const child = parent.OpenChild(std::string(), 0);
+        std::vector<uint8_t> section{read.version};
+        section.insert(section.end(), read.bytes.begin(), read.bytes.end());
+        child->SerializeBytes(section.data(), int32_t(section.size()));
+        parent.Rewind();
+        CGameDataStore copy;
+        copy.SerializeSection(parent);
+        ASSERT_EQ(copy.GetValue("alpha").GetInt(), 2) << read.name;
+        ASSERT_EQ(copy.GetValue("zeta").GetString(), "text") << read.name;
+        const auto written = save(copy);
+        EXPECT_EQ(written->GetData(), fresh(copy)) << read.name;
+        EXPECT_EQ(written == parent.GetLastChild(), read.kept) << read.name;
+    }
 }
 
 // A saved store may bring in what scripts may keep in one, keys and bytes, so

@@ -6,6 +6,7 @@
 #include "engine/core/serialize/aSerializeException.h"
 #include "engine/core/fs/aFileSysVFldPlugin.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "engine/core/fs/Utf.h"
 #include "platform/fs/Files.h"
 #include "quest/world/CRoomManager.h"
 #include "quest/objects/CISpyGenerator.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
@@ -194,6 +196,62 @@ TEST_F(SavedGameKeepTest, EveryUnreadableSaveIsKeptUnderItsOwnName)
     EXPECT_EQ(save.string(), expected);
     EXPECT_TRUE(log.Contains("The unreadable save is kept as " + expected + ".bad"));
     EXPECT_TRUE(log.Contains("The unreadable save is kept as " + expected + ".2.bad"));
+}
+
+// Every file the game names after a player and a story list fits a folder:
+// the longest name a new profile takes, beside the test's short list and a
+// longer one, saves, is kept aside when unreadable (again and again, each
+// under a name of its own) and comes back at the next start.
+TEST_F(SavedGameKeepTest, TheLongestNameBesideAnyStoryListSavesAndComesBack)
+{
+    Write("_Chapters/the-long-road-to-marrowfield-gate.list", "first\r\n\r\nsecond\r\n");
+    // 240 bytes: the most a new profile's name takes.
+    std::string name;
+    for (int i = 0; i < 120; ++i)
+        name += "\xC3\xA9";
+    ASSERT_TRUE(profiles->CreateProfile(name, true));
+    // The save's path as bytes (the names are not the test's locale's).
+    const auto save = [this]
+    { return std::filesystem::path(vorn::Utf16ToUtf8(vorn::aFileSystem::GetRealName(engine->GetSaveFilePath()))); };
+    for (const std::string list : {"test.list", "the-long-road-to-marrowfield-gate.list"})
+    {
+        const auto play = [&](const bool newGame)
+        {
+            MakeEngine();
+            if (!Start())
+                return -1;
+            engine->PlayGame(list, QuestChapter::ClassTypeName(), newGame);
+            StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+            return int32_t(engine->GetStartGameResult());
+        };
+        ASSERT_EQ(play(true), START_NewGame) << list;
+        for (const char* unreadable : {"first", "second", "third"})
+        {
+            std::ofstream(save(), std::ios::binary | std::ios::trunc) << unreadable;
+            EXPECT_EQ(play(false), START_BadSave) << list;
+            // A new game over it: its first save keeps the unreadable one aside.
+            ASSERT_TRUE(engine->PlayGame(list, QuestChapter::ClassTypeName(), true)) << list;
+            ASSERT_TRUE(engine->SaveGameToProfile()) << list << ", " << unreadable;
+        }
+        vorn::aVariant yes;
+        yes.SetString("yes");
+        engine->GetGlobalStore().SetValue("kept", yes);
+        ASSERT_TRUE(engine->SaveGameToProfile()) << list;
+        EXPECT_LE(save().filename().native().size() + sizeof(".tmp~") - 1, 255u) << list;
+        size_t kept = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(save().parent_path()))
+        {
+            EXPECT_LE(entry.path().filename().native().size(), 255u);
+            kept += entry.path().extension() == ".bad" ? 1 : 0;
+        }
+        EXPECT_EQ(kept, 3u) << list;
+
+        EXPECT_EQ(play(false), START_RoomsRestoring) << list;
+        EXPECT_EQ(engine->GetGlobalStore().GetValue("kept").GetString(), "yes") << list;
+        for (const auto& entry : std::filesystem::directory_iterator(save().parent_path()))
+            if (entry.path().extension() == ".bad")
+                std::filesystem::remove(entry.path());
+    }
 }
 
 TEST_F(SavedGameKeepTest, AnUnreadableSaveThatCannotBeKeptAsideIsNeverWrittenOver)
