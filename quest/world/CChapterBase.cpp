@@ -182,6 +182,11 @@ CChapterBase::~CChapterBase()
     ReleaseConnectionList();
 }
 
+std::string CChapterBase::SectionNameFor(const std::string& typeName, const std::string& name)
+{
+    return "<" + typeName + ": " + name + ">";
+}
+
 bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem::aPath& folder,
                                CGameDataStore* const globalStore)
 {
@@ -189,7 +194,7 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
         return false;
 
     m_name = name;
-    SetSectionName("<" + GetTypeName() + ": " + name + ">");
+    SetSectionName(SectionNameFor(GetTypeName(), name));
     SetSectionKeep(true);
     m_folder = folder;
     m_globalStore = globalStore;

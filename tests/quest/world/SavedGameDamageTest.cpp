@@ -441,3 +441,68 @@ TEST_F(SavedGameDamageTest, ASaveWhoseCurrentRoomWasUpdatedAwayIsIncompatible)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A data update that changes the story list between the save and the load: the
+// save goes on in the chapter it was made in, wherever the list now puts it; a
+// chapter the list no longer has is refused as unplayable (never a finished
+// story), and the file is kept aside before a new game replaces it.
+TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* list;
+        int32_t result;   // after the restore's frames
+        int32_t index;    // the chapter's line in the updated list, when it plays
+    };
+    const std::vector<Case> cases = {
+        {"the chapter before it taken off", "second\r\n", START_RoomsRestoring, 0},
+        {"the list reordered", "second\r\nfirst\r\n", START_RoomsRestoring, 0},
+        {"a chapter put before it", "first\r\nfirst\r\nsecond\r\n", START_RoomsRestoring, 2},
+        {"the chapter itself taken off", "first\r\n", START_BadChapter, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write("_Chapters/test.list", "first\r\n\r\nsecond\r\n");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(engine->NextChapter());
+        ASSERT_EQ(Chapter().GetName(), "second");
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7) cstore:SetKey('found', 3) score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+        const std::vector<uint8_t> saved = FileBytes(path);
+
+        Write("_Chapters/test.list", c.list);
+        log.Clear();
+        EXPECT_EQ(RestoreInNewEngine(), c.result);
+        if (c.result == START_RoomsRestoring)
+        {
+            ASSERT_NE(engine->GetCurrentChapter(), nullptr);
+            EXPECT_EQ(engine->GetTopState(), QES_Playing);
+            EXPECT_EQ(Chapter().GetName(), "second");
+            EXPECT_EQ(engine->GetCurrentChapterNum(), c.index);
+            EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+            EXPECT_EQ(Chapter().GetChapterStore().GetValue("found").ToString(), "3");
+            EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
+            ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
+            EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+            continue;
+        }
+        EXPECT_TRUE(log.Contains(std::string("is not in the story list")));
+        EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(FileBytes(path), saved);
+        // A new game keeps the refused save aside before its first save.
+        const vorn::aFileSystem::aPath kept(path.GetText(true) + L".bad");
+        ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), true));
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(FileBytes(kept), saved);
+    }
+}
+
+} // namespace qe::test
