@@ -327,15 +327,36 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     for (RoomPtr& room : m_backRooms)
         m_roomManager.SerializeRoomRef(unit, room, true);
     // The room manager restores any room it finds on disk; a room this
-    // chapter no longer lists (a data update since the save) cannot be stood in.
+    // chapter no longer lists (a data update since the save) cannot be stood
+    // in. A close-up it took away is closed over the room under it, and the
+    // rest of the save stays; a room with nothing listed under it refuses it.
     if (reading)
     {
         std::vector<RoomPtr> standing(m_backRooms);
         standing.push_back(m_currentRoom);
+        std::vector<RoomPtr> listed;
+        std::string gone;
         for (const RoomPtr& room : standing)
+        {
             if (room && !CheckAvailableRoom(room->GetName(), true))
-                throw aSerializeException(aSerializeException::ObjectNotCreated,
-                                          vorn::StringToWString(room->GetName()));
+            {
+                if (gone.empty())
+                    gone = room->GetName();
+                continue;
+            }
+            listed.push_back(room);
+        }
+        if (!gone.empty())
+        {
+            if (listed.empty() || !listed.back())
+                throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(gone));
+            PLog("qe::CChapterBase::Serialize", "the saved room " + vorn::QuoteString(gone) +
+                                                    " is no longer in the chapter: the game goes on in " +
+                                                    vorn::QuoteString(listed.back()->GetName()));
+            m_currentRoom = listed.back();
+            listed.pop_back();
+            m_backRooms = listed;
+        }
     }
 
     vorn::aSerialize::SerializeFactoryObject(unit, m_showEffect);

@@ -506,3 +506,57 @@ TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A data update that takes away a room the player is not standing in, or the
+// close-up open over the room they stand in: the rest of the save comes back.
+TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
+{
+    struct Case
+    {
+        const char* name;
+        const char* play;  // chapter calls after the hall is entered
+        const char* rooms; // the chapter's updated room list
+        const char* standing;
+    };
+    const std::vector<Case> cases = {
+        {"a room left before", "JumpRoom('Cellar')|JumpRoom('Hall')", "Hall\r\nDrawer\r\n", "Hall"},
+        {"the close-up open", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\n", "Hall"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteChapterFile("_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        std::string calls = c.play;
+        for (size_t at = 0; at != std::string::npos;)
+        {
+            const size_t bar = calls.find('|', at);
+            ASSERT_TRUE(ChapterCall(calls.substr(at, bar == std::string::npos ? bar : bar - at)));
+            at = bar == std::string::npos ? bar : bar + 1;
+        }
+        ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7) cstore:SetKey('found', 3) score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        WriteChapterFile("_rooms.list", c.rooms);
+        EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        ASSERT_NE(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(engine->GetTopState(), QES_Playing);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+        EXPECT_EQ(Chapter().GetChapterStore().GetValue("found").ToString(), "3");
+        EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
+        ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
+        EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), c.standing);
+        EXPECT_FALSE(Chapter().IsInCloseup());
+        // It plays on and saves again.
+        Step();
+        EXPECT_TRUE(engine->SaveGameToProfile());
+    }
+    WriteChapterFile("_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+}
+
+} // namespace qe::test
