@@ -315,7 +315,24 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         // Kept as read: the section that fits the data it was saved with.
         PKeepScript(unit.GetLastChild(), true);
     }
-    m_roomManager.SerializeRoomRef(unit, m_currentRoom, true);
+    // Read by name: a room the manager could not load again is named in the
+    // refusal, or left behind below.
+    std::vector<std::string> goneNames;
+    const auto roomRef = [&](RoomPtr& room)
+    {
+        if (!reading)
+        {
+            m_roomManager.SerializeRoomRef(unit, room, true);
+            return;
+        }
+        std::string name;
+        vorn::aSerialize::SerializeString(unit, name);
+        room.reset();
+        if (!name.empty() && m_roomManager.IsRoomLoaded(name))
+            room = m_roomManager.GetRoom(name, true);
+        goneNames.push_back(!name.empty() && !room ? name : std::string());
+    };
+    roomRef(m_currentRoom);
 
     uint32_t backCount = static_cast<uint32_t>(m_backRooms.size());
     unit.SerializeSize(backCount);
@@ -325,23 +342,28 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         m_backRooms.assign(backCount, nullptr);
     }
     for (RoomPtr& room : m_backRooms)
-        m_roomManager.SerializeRoomRef(unit, room, true);
-    // The room manager restores any room it finds on disk; a room this
-    // chapter no longer lists (a data update since the save) cannot be stood
-    // in. A close-up it took away is closed over the room under it, and the
-    // rest of the save stays; a room with nothing listed under it refuses it.
+        roomRef(room);
+    // A room this chapter no longer lists, or whose folder went (a data update
+    // since the save), cannot be stood in. A close-up it took away is closed
+    // over the room under it, and the rest of the save stays; a room with
+    // nothing listed under it refuses the save.
     if (reading)
     {
+        // The current room was read first, the rooms under it after.
         std::vector<RoomPtr> standing(m_backRooms);
         standing.push_back(m_currentRoom);
+        std::vector<std::string> names(goneNames.begin() + 1, goneNames.end());
+        names.push_back(goneNames.front());
         std::vector<RoomPtr> listed;
         std::string gone;
-        for (const RoomPtr& room : standing)
+        for (size_t i = 0; i < standing.size(); ++i)
         {
-            if (room && !CheckAvailableRoom(room->GetName(), true))
+            const RoomPtr& room = standing[i];
+            const std::string name = room ? room->GetName() : names[i];
+            if (!name.empty() && (!room || !CheckAvailableRoom(name, true)))
             {
                 if (gone.empty())
-                    gone = room->GetName();
+                    gone = name;
                 continue;
             }
             listed.push_back(room);

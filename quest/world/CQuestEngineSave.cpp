@@ -422,12 +422,12 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
             const int32_t line = PSavedChapterLine();
             if (line >= 0)
                 m_chapterIndex = line;
-            else if (!IsChapterExists(m_chapterIndex))
+            if (!IsChapterExists(m_chapterIndex))
             {
                 // Its chapter is gone from the data: no finished story, but a
                 // save this game cannot play, kept until the player chooses.
                 vorn::LogLine("qe::CQuestEngine::LoadSavedGame(). The saved game's chapter is not in the story "
-                              "list " + vorn::QuoteString(m_chapterListFile) + " any more");
+                              "list " + vorn::QuoteString(m_chapterListFile) + " any more, or its folder is gone");
                 return refuse(START_BadChapter);
             }
         }

@@ -463,6 +463,7 @@ TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
         {"the list reordered", "second\r\nfirst\r\n", START_RoomsRestoring, 0},
         {"a chapter put before it", "first\r\nfirst\r\nsecond\r\n", START_RoomsRestoring, 2},
         {"the chapter itself taken off", "first\r\n", START_BadChapter, -1},
+        {"the chapter's folder gone", "first\r\n\r\nsecond\r\n", START_BadChapter, -1},
     };
     for (const Case& c : cases)
     {
@@ -479,8 +480,14 @@ TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
         const std::vector<uint8_t> saved = FileBytes(path);
 
         Write("_Chapters/test.list", c.list);
+        const std::filesystem::path second = fs.dir.Path() / "data/_Chapters/second";
+        const bool folderGone = c.result == START_BadChapter && std::string(c.list).find("second") != std::string::npos;
+        if (folderGone)
+            std::filesystem::rename(second, fs.dir.Path() / "data/_Chapters/later");
         log.Clear();
         EXPECT_EQ(RestoreInNewEngine(), c.result);
+        if (folderGone)
+            std::filesystem::rename(fs.dir.Path() / "data/_Chapters/later", second);
         if (c.result == START_RoomsRestoring)
         {
             ASSERT_NE(engine->GetCurrentChapter(), nullptr);
@@ -524,7 +531,9 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
     const std::vector<Case> cases = {
         {"a room left before", "JumpRoom('Cellar')|JumpRoom('Hall')", "Hall\r\nDrawer\r\n", "Hall"},
         {"the close-up open", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\n", "Hall"},
+        {"the close-up open, its folder renamed", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n", "Hall"},
     };
+    const std::filesystem::path village = fs.dir.Path() / "data/_Locations/Village";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -543,6 +552,10 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
         ASSERT_TRUE(engine->SaveGameToProfile());
 
         WriteChapterFile("_rooms.list", c.rooms);
+        const bool renamed = std::string(c.rooms).find("Box") != std::string::npos;
+        if (renamed)
+            std::filesystem::rename(village / "Drawer", village / "Box");
+        log.Clear();
         EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
         ASSERT_NE(engine->GetCurrentChapter(), nullptr);
         EXPECT_EQ(engine->GetTopState(), QES_Playing);
@@ -555,6 +568,8 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
         // It plays on and saves again.
         Step();
         EXPECT_TRUE(engine->SaveGameToProfile());
+        if (renamed)
+            std::filesystem::rename(village / "Box", village / "Drawer");
     }
     WriteChapterFile("_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
 }
