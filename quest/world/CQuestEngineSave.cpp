@@ -367,7 +367,8 @@ int32_t CQuestEngine::PSavedChapterLine() const
     const auto holds = [this](const int32_t line)
     {
         const std::string& name = m_chapterList.GetLine(line);
-        return !name.empty() && m_saveArchive.FindChild(CChapterBase::SectionNameFor(m_chapterClass, name)) != nullptr;
+        return !name.empty() &&
+               m_saveArchive.FindChild(CChapterBase::SectionNameFor(m_chapterClass, name)) != nullptr;
     };
     const int32_t count = m_chapterList.GetLineCount();
     if (m_chapterIndex >= 0 && m_chapterIndex < count && holds(m_chapterIndex))
@@ -426,8 +427,9 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
             {
                 // Its chapter is gone from the data: no finished story, but a
                 // save this game cannot play, kept until the player chooses.
-                vorn::LogLine("qe::CQuestEngine::LoadSavedGame(). The saved game's chapter is not in the story "
-                              "list " + vorn::QuoteString(m_chapterListFile) + " any more, or its folder is gone");
+                const std::string list = vorn::QuoteString(m_chapterListFile);
+                vorn::LogLine("qe::CQuestEngine::LoadSavedGame(). The saved game's chapter is not in the story list " +
+                              list + " any more, or its folder is gone");
                 return refuse(START_BadChapter);
             }
         }

@@ -455,8 +455,8 @@ TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
     {
         const char* name;
         const char* list;
-        int32_t result;   // after the restore's frames
-        int32_t index;    // the chapter's line in the updated list, when it plays
+        int32_t result; // after the restore's frames
+        int32_t index;  // the chapter's line in the updated list, when it plays
     };
     const std::vector<Case> cases = {
         {"the chapter before it taken off", "second\r\n", START_RoomsRestoring, 0},
@@ -481,7 +481,8 @@ TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
 
         Write("_Chapters/test.list", c.list);
         const std::filesystem::path second = fs.dir.Path() / "data/_Chapters/second";
-        const bool folderGone = c.result == START_BadChapter && std::string(c.list).find("second") != std::string::npos;
+        const bool folderGone =
+            c.result == START_BadChapter && std::string(c.list).find("second") != std::string::npos;
         if (folderGone)
             std::filesystem::rename(second, fs.dir.Path() / "data/_Chapters/later");
         log.Clear();
@@ -531,7 +532,8 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
     const std::vector<Case> cases = {
         {"a room left before", "JumpRoom('Cellar')|JumpRoom('Hall')", "Hall\r\nDrawer\r\n", "Hall"},
         {"the close-up open", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\n", "Hall"},
-        {"the close-up open, its folder renamed", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n", "Hall"},
+        {"the close-up open, its folder renamed", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n",
+         "Hall"},
     };
     const std::filesystem::path village = fs.dir.Path() / "data/_Locations/Village";
     for (const Case& c : cases)
