@@ -428,8 +428,9 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
                 // Its chapter is gone from the data: no finished story, but a
                 // save this game cannot play, kept until the player chooses.
                 const std::string list = vorn::QuoteString(m_chapterListFile);
-                vorn::LogLine("qe::CQuestEngine::LoadSavedGame(). The saved game's chapter is not in the story list " +
-                              list + " any more, or its folder is gone");
+                vorn::LogLine(
+                    "qe::CQuestEngine::LoadSavedGame(). The saved game's chapter is not in the story list " +
+                    list + " any more, or its folder is gone");
                 return refuse(START_BadChapter);
             }
         }
