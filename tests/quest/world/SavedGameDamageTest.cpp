@@ -577,3 +577,36 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// Each profile's refused save is kept aside before its own new game: a refusal
+// in another profile in between does not make the first one's file fair game.
+TEST_F(SavedGameDamageTest, EachProfilesRefusedSaveIsKeptAsideBeforeItsNewGame)
+{
+    std::vector<uint8_t> flipped = SaveInHall(nullptr);
+    flipped[flipped.size() / 2] ^= 0x40;
+    const vorn::aFileSystem::aPath first = engine->GetSaveFilePath();
+    WriteBytes(first, flipped);
+
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    ASSERT_EQ(engine->GetStartGameResult(), START_BadSave);
+
+    ASSERT_TRUE(profiles->CreateProfile("Other", true));
+    const vorn::aFileSystem::aPath second = engine->GetSaveFilePath();
+    ASSERT_NE(second.GetText(true), first.GetText(true));
+    WriteBytes(second, flipped);
+    EXPECT_FALSE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    ASSERT_EQ(engine->GetStartGameResult(), START_BadSave);
+
+    // Back in the first profile, a new game straight away.
+    ASSERT_TRUE(profiles->SelectProfile("Tester", true));
+    ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), true));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(FileBytes(vorn::aFileSystem::aPath(first.GetText(true) + L".bad")), flipped);
+}
+
+} // namespace qe::test
