@@ -185,6 +185,11 @@ CChapterBase::~CChapterBase()
     ReleaseConnectionList();
 }
 
+std::string CChapterBase::SectionNameFor(const std::string& typeName, const std::string& name)
+{
+    return "<" + typeName + ": " + name + ">";
+}
+
 bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem::aPath& folder,
                                CGameDataStore* const globalStore)
 {
@@ -192,7 +197,7 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
         return false;
 
     m_name = name;
-    SetSectionName("<" + GetTypeName() + ": " + name + ">");
+    SetSectionName(SectionNameFor(GetTypeName(), name));
     SetSectionKeep(true);
     m_folder = folder;
     m_globalStore = globalStore;
@@ -313,7 +318,24 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         // Kept as read: the section that fits the data it was saved with.
         PKeepScript(unit.GetLastChild(), true);
     }
-    m_roomManager.SerializeRoomRef(unit, m_currentRoom, true);
+    // Read by name: a room the manager could not load again is named in the
+    // refusal, or left behind below.
+    std::vector<std::string> goneNames;
+    const auto roomRef = [&](RoomPtr& room)
+    {
+        if (!reading)
+        {
+            m_roomManager.SerializeRoomRef(unit, room, true);
+            return;
+        }
+        std::string name;
+        vorn::aSerialize::SerializeString(unit, name);
+        room.reset();
+        if (!name.empty() && m_roomManager.IsRoomLoaded(name))
+            room = m_roomManager.GetRoom(name, true);
+        goneNames.push_back(!name.empty() && !room ? name : std::string());
+    };
+    roomRef(m_currentRoom);
 
     uint32_t backCount = static_cast<uint32_t>(m_backRooms.size());
     unit.SerializeSize(backCount);
@@ -323,17 +345,43 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         m_backRooms.assign(backCount, nullptr);
     }
     for (RoomPtr& room : m_backRooms)
-        m_roomManager.SerializeRoomRef(unit, room, true);
-    // The room manager restores any room it finds on disk; a room this
-    // chapter no longer lists (a data update since the save) cannot be stood in.
+        roomRef(room);
+    // A room this chapter no longer lists, or whose folder went (a data update
+    // since the save), cannot be stood in. A close-up it took away is closed
+    // over the room under it, and the rest of the save stays; a room with
+    // nothing listed under it refuses the save.
     if (reading)
     {
+        // The current room was read first, the rooms under it after.
         std::vector<RoomPtr> standing(m_backRooms);
         standing.push_back(m_currentRoom);
-        for (const RoomPtr& room : standing)
-            if (room && !CheckAvailableRoom(room->GetName(), true))
-                throw aSerializeException(aSerializeException::ObjectNotCreated,
-                                          vorn::StringToWString(room->GetName()));
+        std::vector<std::string> names(goneNames.begin() + 1, goneNames.end());
+        names.push_back(goneNames.front());
+        std::vector<RoomPtr> listed;
+        std::string gone;
+        for (size_t i = 0; i < standing.size(); ++i)
+        {
+            const RoomPtr& room = standing[i];
+            const std::string name = room ? room->GetName() : names[i];
+            if (!name.empty() && (!room || !CheckAvailableRoom(name, true)))
+            {
+                if (gone.empty())
+                    gone = name;
+                continue;
+            }
+            listed.push_back(room);
+        }
+        if (!gone.empty())
+        {
+            if (listed.empty() || !listed.back())
+                throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(gone));
+            PLog("qe::CChapterBase::Serialize", "the saved room " + vorn::QuoteString(gone) +
+                                                    " is no longer in the chapter: the game goes on in " +
+                                                    vorn::QuoteString(listed.back()->GetName()));
+            m_currentRoom = listed.back();
+            listed.pop_back();
+            m_backRooms = listed;
+        }
     }
 
     vorn::aSerialize::SerializeFactoryObject(unit, m_showEffect);

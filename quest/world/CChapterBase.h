@@ -103,6 +103,8 @@ public:
     // second call or a missing room list.
     virtual bool OneTimeInit(const std::string& name, const vorn::aFileSystem::aPath& folder,
                              CGameDataStore* globalStore);
+    // The name of the saved section of a chapter of this class and list line.
+    static std::string SectionNameFor(const std::string& typeName, const std::string& name);
     // A new (or restarted) chapter: state 2, then the script's "OnStart".
     virtual void OnStart();
     // The room manager's part of a saved game; reading starts loading the rooms.

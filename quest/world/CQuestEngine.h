@@ -280,6 +280,9 @@ private:
     // Remembers a profile save that could not be restored, so that nothing
     // writes over it before it is kept aside.
     void PNoteUnreadableSave(const vorn::aFileSystem::aPath& path);
+    // The story list's line of the chapter whose section the save being read
+    // holds: the saved index while it still names it, else -1 when no line does.
+    int32_t PSavedChapterLine() const;
     // Moves the unreadable save at path to "<path>.bad", or "<path>.<n>.bad" when
     // that is taken, never over an earlier one. False (and the save still counts
     // as unreadable, so nothing writes over it) when it could not be moved.

@@ -380,6 +380,23 @@ bool CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path
     return false;
 }
 
+int32_t CQuestEngine::PSavedChapterLine() const
+{
+    const auto holds = [this](const int32_t line)
+    {
+        const std::string& name = m_chapterList.GetLine(line);
+        return !name.empty() &&
+               m_saveArchive.FindChild(CChapterBase::SectionNameFor(m_chapterClass, name)) != nullptr;
+    };
+    const int32_t count = m_chapterList.GetLineCount();
+    if (m_chapterIndex >= 0 && m_chapterIndex < count && holds(m_chapterIndex))
+        return m_chapterIndex;
+    for (int32_t line = 0; line < count; ++line)
+        if (holds(line))
+            return line;
+    return -1;
+}
+
 void CQuestEngine::PPutBack(PLoadBackup& backup)
 {
     m_chapterIndex = backup.chapterIndex;
@@ -414,6 +431,29 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
         m_saveArchive = vorn::aSerialize::aSerializeFile();
         m_saveArchive.OpenForRead(path.GetText(true));
         m_saveArchive.SerializeChild(*this);
+        uint8_t chapterPresent = 0;
+        m_saveArchive.SerializeBytes(&chapterPresent, 1);
+        if (chapterPresent > 1)
+            throw aSerializeException(aSerializeException::BadSize);
+        // A data update may have moved the chapter the save plays in (a chapter
+        // added before it or taken off, the list reordered): the save goes on in
+        // its own chapter, found by the name its section carries.
+        if (chapterPresent == 1)
+        {
+            const int32_t line = PSavedChapterLine();
+            if (line >= 0)
+                m_chapterIndex = line;
+            if (!IsChapterExists(m_chapterIndex))
+            {
+                // Its chapter is gone from the data: no finished story, but a
+                // save this game cannot play, kept until the player chooses.
+                const std::string list = vorn::QuoteString(m_chapterListFile);
+                vorn::LogLine(
+                    "qe::CQuestEngine::LoadSavedGame(). The saved game's chapter is not in the story list " +
+                    list + " any more, or its folder is gone");
+                return refuse(START_BadChapter);
+            }
+        }
         if (!IsChapterExists(m_chapterIndex))
         {
             // A game saved after its last chapter: it is over, and stays so.
@@ -424,10 +464,6 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
         if (!CreateChapter(m_chapterClass, m_chapterList.GetLine(m_chapterIndex)))
             return refuse(START_BadChapter);
 
-        uint8_t chapterPresent = 0;
-        m_saveArchive.SerializeBytes(&chapterPresent, 1);
-        if (chapterPresent > 1)
-            throw aSerializeException(aSerializeException::BadSize);
         if (chapterPresent == 1)
         {
             m_chapter->SerializeRooms(m_saveArchive);

@@ -1437,7 +1437,7 @@ TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedTo
     start = ThreadSeconds();
     ASSERT_FALSE(engine->PlayGame("test.list", "QuestChapter", false));
     const double oneRestore = ThreadSeconds() - start;
-    ASSERT_EQ(engine->GetStartGameResult(), START_GameOver);
+    ASSERT_EQ(engine->GetStartGameResult(), START_BadChapter);
     ASSERT_EQ(engine->GetTopState(), QES_Started);
     ASSERT_EQ(EngineLua("function Go() " + loop + "qe:PlayGame('test.list', 'QuestChapter', false) n = i end end"),
               "");

@@ -441,3 +441,172 @@ TEST_F(SavedGameDamageTest, ASaveWhoseCurrentRoomWasUpdatedAwayIsIncompatible)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// A data update that changes the story list between the save and the load: the
+// save goes on in the chapter it was made in, wherever the list now puts it; a
+// chapter the list no longer has is refused as unplayable (never a finished
+// story), and the file is kept aside before a new game replaces it.
+TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
+{
+    struct Case
+    {
+        const char* name;
+        const char* list;
+        int32_t result; // after the restore's frames
+        int32_t index;  // the chapter's line in the updated list, when it plays
+    };
+    const std::vector<Case> cases = {
+        {"the chapter before it taken off", "second\r\n", START_RoomsRestoring, 0},
+        {"the list reordered", "second\r\nfirst\r\n", START_RoomsRestoring, 0},
+        {"a chapter put before it", "first\r\nfirst\r\nsecond\r\n", START_RoomsRestoring, 2},
+        {"the chapter itself taken off", "first\r\n", START_BadChapter, -1},
+        {"the chapter's folder gone", "first\r\n\r\nsecond\r\n", START_BadChapter, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write("_Chapters/test.list", "first\r\n\r\nsecond\r\n");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(engine->NextChapter());
+        ASSERT_EQ(Chapter().GetName(), "second");
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7) cstore:SetKey('found', 3) score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+        const std::vector<uint8_t> saved = FileBytes(path);
+
+        Write("_Chapters/test.list", c.list);
+        const std::filesystem::path second = fs.dir.Path() / "data/_Chapters/second";
+        const bool folderGone =
+            c.result == START_BadChapter && std::string(c.list).find("second") != std::string::npos;
+        if (folderGone)
+            std::filesystem::rename(second, fs.dir.Path() / "data/_Chapters/later");
+        log.Clear();
+        EXPECT_EQ(RestoreInNewEngine(), c.result);
+        if (folderGone)
+            std::filesystem::rename(fs.dir.Path() / "data/_Chapters/later", second);
+        if (c.result == START_RoomsRestoring)
+        {
+            ASSERT_NE(engine->GetCurrentChapter(), nullptr);
+            EXPECT_EQ(engine->GetTopState(), QES_Playing);
+            EXPECT_EQ(Chapter().GetName(), "second");
+            EXPECT_EQ(engine->GetCurrentChapterNum(), c.index);
+            EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+            EXPECT_EQ(Chapter().GetChapterStore().GetValue("found").ToString(), "3");
+            EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
+            ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
+            EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+            continue;
+        }
+        EXPECT_TRUE(log.Contains(std::string("is not in the story list")));
+        EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(FileBytes(path), saved);
+        // A new game keeps the refused save aside before its first save.
+        const vorn::aFileSystem::aPath kept(path.GetText(true) + L".bad");
+        ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), true));
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        EXPECT_EQ(FileBytes(kept), saved);
+    }
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// A data update that takes away a room the player is not standing in, or the
+// close-up open over the room they stand in: the rest of the save comes back.
+TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
+{
+    struct Case
+    {
+        const char* name;
+        const char* play;  // chapter calls after the hall is entered
+        const char* rooms; // the chapter's updated room list
+        const char* standing;
+    };
+    const std::vector<Case> cases = {
+        {"a room left before", "JumpRoom('Cellar')|JumpRoom('Hall')", "Hall\r\nDrawer\r\n", "Hall"},
+        {"the close-up open", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\n", "Hall"},
+        {"the close-up open, its folder renamed", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n",
+         "Hall"},
+    };
+    const std::filesystem::path village = fs.dir.Path() / "data/_Locations/Village";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteChapterFile("_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        std::string calls = c.play;
+        for (size_t at = 0; at != std::string::npos;)
+        {
+            const size_t bar = calls.find('|', at);
+            ASSERT_TRUE(ChapterCall(calls.substr(at, bar == std::string::npos ? bar : bar - at)));
+            at = bar == std::string::npos ? bar : bar + 1;
+        }
+        ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7) cstore:SetKey('found', 3) score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        WriteChapterFile("_rooms.list", c.rooms);
+        const bool renamed = std::string(c.rooms).find("Box") != std::string::npos;
+        if (renamed)
+            std::filesystem::rename(village / "Drawer", village / "Box");
+        log.Clear();
+        EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        ASSERT_NE(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(engine->GetTopState(), QES_Playing);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+        EXPECT_EQ(Chapter().GetChapterStore().GetValue("found").ToString(), "3");
+        EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
+        ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
+        EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), c.standing);
+        EXPECT_FALSE(Chapter().IsInCloseup());
+        // It plays on and saves again.
+        Step();
+        EXPECT_TRUE(engine->SaveGameToProfile());
+        if (renamed)
+            std::filesystem::rename(village / "Box", village / "Drawer");
+    }
+    WriteChapterFile("_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// Each profile's refused save is kept aside before its own new game: a refusal
+// in another profile in between does not make the first one's file fair game.
+TEST_F(SavedGameDamageTest, EachProfilesRefusedSaveIsKeptAsideBeforeItsNewGame)
+{
+    std::vector<uint8_t> flipped = SaveInHall(nullptr);
+    flipped[flipped.size() / 2] ^= 0x40;
+    const vorn::aFileSystem::aPath first = engine->GetSaveFilePath();
+    WriteBytes(first, flipped);
+
+    MakeEngine();
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    ASSERT_EQ(engine->GetStartGameResult(), START_BadSave);
+
+    ASSERT_TRUE(profiles->CreateProfile("Other", true));
+    const vorn::aFileSystem::aPath second = engine->GetSaveFilePath();
+    ASSERT_NE(second.GetText(true), first.GetText(true));
+    WriteBytes(second, flipped);
+    EXPECT_FALSE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), false));
+    ASSERT_EQ(engine->GetStartGameResult(), START_BadSave);
+
+    // Back in the first profile, a new game straight away.
+    ASSERT_TRUE(profiles->SelectProfile("Tester", true));
+    ASSERT_TRUE(engine->PlayGame("test.list", QuestChapter::ClassTypeName(), true));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    EXPECT_EQ(FileBytes(vorn::aFileSystem::aPath(first.GetText(true) + L".bad")), flipped);
+}
+
+} // namespace qe::test
