@@ -411,6 +411,11 @@ uint32_t aImage::GetAvgCreationSpeed(const std::wstring& extension) const
 
 uint64_t aImage::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties*) const
 {
+    return PDecodedBytes(file);
+}
+
+uint64_t aImage::PDecodedBytes(const aFileSystem::aPath& file)
+{
     // A picture of a few kilobytes may decode to 64 MiB: its header says how much.
     return DecodedBytesByHeader(file, L"vorn::aImage::GetDecodedBytes().",
                                 [](const uint8_t* data, size_t size, uint64_t fileBytes) -> uint64_t
@@ -619,7 +624,7 @@ platform::gfx::ITexture* aImage::GetTexture() const
     return m_current->texture.get();
 }
 
-aImage* aImage::LoadImageByName(const aFileSystem::aPath& folder, const std::string& name)
+aFileSystem::aPath aImage::FindImageByName(const aFileSystem::aPath& folder, const std::string& name)
 {
     std::vector<std::wstring> files;
     aFileSystem::ListFiles(folder, files, kImageExtensions);
@@ -627,15 +632,28 @@ aImage* aImage::LoadImageByName(const aFileSystem::aPath& folder, const std::str
     for (const std::wstring& file : files)
     {
         const size_t dot = file.rfind(L'.');
-        if (!EqualNoCaseW(dot == std::wstring::npos ? file : file.substr(0, dot), wanted))
-            continue;
-        // The search ends at the first match, loaded or not.
-        aImage* const image = new aImage;
-        if (image->Load(aFileSystem::aPath(folder.Combine(file)), std::string(), nullptr, nullptr))
-            return image;
-        delete image;
-        return nullptr;
+        if (EqualNoCaseW(dot == std::wstring::npos ? file : file.substr(0, dot), wanted))
+            return aFileSystem::aPath(folder.Combine(file));
     }
+    return aFileSystem::aPath();
+}
+
+uint64_t aImage::DecodedBytesByName(const aFileSystem::aPath& folder, const std::string& name)
+{
+    const aFileSystem::aPath file = FindImageByName(folder, name);
+    return file.IsEmpty() ? 0 : PDecodedBytes(file);
+}
+
+aImage* aImage::LoadImageByName(const aFileSystem::aPath& folder, const std::string& name)
+{
+    // The search ends at the first match, loaded or not.
+    const aFileSystem::aPath file = FindImageByName(folder, name);
+    if (file.IsEmpty())
+        return nullptr;
+    aImage* const image = new aImage;
+    if (image->Load(file, std::string(), nullptr, nullptr))
+        return image;
+    delete image;
     return nullptr;
 }
 
