@@ -414,17 +414,21 @@ uint64_t aImage::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceP
     return PDecodedBytes(file);
 }
 
+namespace
+{
+
+uint64_t PStatedPixelBytes(const uint8_t* data, size_t size, uint64_t fileBytes)
+{
+    uint32_t width = 0, height = 0;
+    return StatedImageSize(data, size, width, height, fileBytes) ? uint64_t{width} * height * 4 : 0;
+}
+
+} // namespace
+
 uint64_t aImage::PDecodedBytes(const aFileSystem::aPath& file)
 {
     // A picture of a few kilobytes may decode to 64 MiB: its header says how much.
-    return DecodedBytesByHeader(file, L"vorn::aImage::GetDecodedBytes().",
-                                [](const uint8_t* data, size_t size, uint64_t fileBytes) -> uint64_t
-                                {
-                                    uint32_t width = 0, height = 0;
-                                    return StatedImageSize(data, size, width, height, fileBytes)
-                                               ? uint64_t{width} * height * 4
-                                               : 0;
-                                });
+    return DecodedBytesByHeader(file, L"vorn::aImage::GetDecodedBytes().", &PStatedPixelBytes);
 }
 
 bool aImage::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties* properties,
@@ -432,6 +436,9 @@ bool aImage::Load(const aFileSystem::aPath& file, const std::string&, const Reso
 {
     aFileSystem::aMemFile memFile;
     if (!memFile.Load(file))
+        return false;
+    if (PSized() && !PWithinSized(PStatedPixelBytes(static_cast<const uint8_t*>(memFile.GetData()), memFile.GetSize(), 0),
+                      file))
         return false;
     PDetach();
 
