@@ -95,6 +95,14 @@ void CDiaryPage::ShowContents()
         content->Show();
 }
 
+uint64_t CDiaryPage::GetShowDecodedBytes() const
+{
+    uint64_t bytes = 0;
+    for (const auto& content : m_contents)
+        bytes += content->GetShowDecodedBytes();
+    return bytes;
+}
+
 void CDiaryPage::HideContents()
 {
     for (const auto& content : m_contents)

@@ -36,6 +36,8 @@ public:
     // (x, y): the screen position of the page area.
     void Draw(int32_t x, int32_t y) const;
     void ShowContents();
+    // What ShowContents would decode now (see CPageContent::GetShowDecodedBytes).
+    uint64_t GetShowDecodedBytes() const;
     void HideContents();
     // Ticks the first unticked task line whose id is exactly name.
     bool MarkTask(const std::string& name);

@@ -7,6 +7,7 @@
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
+#include "engine/graphics/pictures/aImage.h"
 #include "engine/gui/Widget.h"
 #include "game/app/CDMHelper.h"
 #include "game/app/CGameChapter.h"
@@ -101,13 +102,26 @@ double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record)
         const std::string section = record.GetSectionName();
         const size_t colon = section.find(':');
         const std::string kind = vorn::ToLower(section.substr(0, colon));
-        images = images || kind == "image";
-        if (kind != "text" && kind != "task")
+        const bool image = kind == "image";
+        images = images || image;
+        if (kind != "text" && kind != "task" && !image)
             continue;
-        std::string textId;
+        const char* const key = image ? "Image" : "TextID";
+        std::string name;
         if (colon != std::string::npos && m_hasTemplates && m_templates.SetSection(section.substr(colon + 1)))
-            textId = m_templates.GetKeyDefault("TextID", textId);
-        textId = record.GetKeyDefault("TextID", textId);
+            name = m_templates.GetKeyDefault(key, name);
+        name = record.GetKeyDefault(key, name);
+        if (image)
+        {
+            // A picture the layouts do not size is measured by decoding it.
+            LayoutFile& layouts = LayoutFile::Shared();
+            if (layouts.IsEmpty() || !layouts.SetCurrentLayout(name))
+                seconds += static_cast<double>(vorn::aImage::DecodedBytesByName(
+                               aPath(folder.Combine(aPath(L"Images"))), name)) *
+                           qe::kScriptDecodedPictureSecondsPerByte;
+            continue;
+        }
+        const std::string& textId = name;
         const aPath text(folder.Combine(aPath(L"Text")).Combine(vorn::StringToWString(textId) + L".txt"));
         seconds += static_cast<double>(qe::LuaStatedBytes(text)) *
                    (qe::kScriptLoadSecondsPerByte + qe::kScriptParseSecondsPerByte);
@@ -226,6 +240,17 @@ void CJournal::Show()
         chapter->ReturnItemToRoom(true);
     PShowSpread(true);
     CDialogBase::Show();
+}
+
+double CJournal::GetShowSeconds() const
+{
+    uint64_t bytes = 0;
+    for (const int32_t index : {m_currentPage, m_currentPage + 1})
+    {
+        if (PValidPage(index))
+            bytes += m_pages[static_cast<size_t>(index)].GetShowDecodedBytes();
+    }
+    return static_cast<double>(bytes) * qe::kScriptDecodedPictureSecondsPerByte;
 }
 
 void CJournal::Close()

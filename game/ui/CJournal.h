@@ -54,6 +54,8 @@ public:
     void OnGameRestored() override;
     void GetMetaTable(lua_State* L) override;
     void Show() override;
+    // The current spread's pictures not loaded yet, decoded by Show.
+    double GetShowSeconds() const override;
     void Close() override;
     // Page turning only: no stored action and no dialog event.
     void SetUserAction(int32_t code) override;

@@ -44,6 +44,8 @@ public:
     // Loads (and releases) what drawing needs.
     virtual void Show() {}
     virtual void Hide() {}
+    // What Show would decode now, in bytes, so that a caller can pay first.
+    virtual uint64_t GetShowDecodedBytes() const { return 0; }
 
     // Cutting a long text in two.
     virtual bool CanSplit() const { return false; }

@@ -93,6 +93,11 @@ void CPageObjImage::Show()
         m_image.reset(vorn::aImage::LoadImageByName(m_folder, m_imageName));
 }
 
+uint64_t CPageObjImage::GetShowDecodedBytes() const
+{
+    return m_image != nullptr ? 0 : vorn::aImage::DecodedBytesByName(m_folder, m_imageName);
+}
+
 void CPageObjImage::Hide()
 {
     m_image.reset();

@@ -349,13 +349,33 @@ void LuaChargeTextCompare(lua_State* L, const double characters, const char* doi
     LuaChargeSeconds(L, characters * kTextCompareCharSeconds, doing, LuaWork::Engine);
 }
 
+namespace
+{
+
+// What the dialog's Show decodes (a journal's pictures) is paid for first.
+int LuaShow(CDialogBase& self, lua_State* L)
+{
+    LuaChargeDialogShow(L, self, "CDialog:Show");
+    self.Show();
+    return 0;
+}
+
+} // namespace
+
+void LuaChargeDialogShow(lua_State* L, const CDialogBase& dialog, const char* doing)
+{
+    const double seconds = dialog.GetShowSeconds();
+    if (seconds > 0.0)
+        LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
+}
+
 void CDialogBase::RegisterLuaClass(lua_State* L)
 {
     LuaObjectClass cls(L, "CDialog", LuaIndexStyle::Table);
     if (!cls.IsNew())
         return;
     cls.Method("GetName", &CDialogBase::GetName)
-        .Method("Show", &CDialogBase::Show)
+        .Method("Show", &LuaShow)
         .Method("Close", &CDialogBase::Close)
         .Method("IsShown", &CDialogBase::IsShown)
         .Method("IsModal", &CDialogBase::IsModal)

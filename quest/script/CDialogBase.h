@@ -80,6 +80,9 @@ public:
     virtual void Update(float dt) {}
     // Nothing when there is no window or it is shown already.
     virtual void Show();
+    // The processor seconds Show will spend on data past its window's own
+    // (pictures it decodes), charged before a script's call shows it.
+    virtual double GetShowSeconds() const { return 0.0; }
     // Nothing when there is no window or it is hidden already.
     virtual void Close();
     // Does not close the dialog.
@@ -148,6 +151,9 @@ void LuaChargeTextCharacters(lua_State* L, double characters, const char* doing)
 void LuaChargeTextLayout(lua_State* L, double characters, double summed, const char* doing);
 // Charges the frame, before the work, for comparing that many characters of a
 // text with the one shown.
+// What dialog's Show will spend on its data (GetShowSeconds), charged before
+// a script's call shows it.
+void LuaChargeDialogShow(lua_State* L, const CDialogBase& dialog, const char* doing);
 void LuaChargeTextCompare(lua_State* L, double characters, const char* doing);
 
 // The base part of every dialog's section: an unnamed child holding a version

@@ -469,13 +469,23 @@ void LuaLoadAndCreateDialogs(CDialogManager& self, const std::string& fileName, 
     self.LoadAndCreateDialogs(fileName);
 }
 
-// Its texts are charged before they are set; showing a dialog is the dialog's
-// own Show, as a script's CDialog:Show.
+// Showing a dialog is the dialog's own Show, charged as a script's CDialog:Show.
+CDialogBase* LuaShowDialog(CDialogManager& self, const std::string& name, lua_State* L)
+{
+    if (const CDialogBase* const dialog = self.GetDialog(name))
+        LuaChargeDialogShow(L, *dialog, "ui:ShowDialog");
+    return self.ShowDialog(name);
+}
+
+// Its texts are charged before they are set, then its Show as LuaShowDialog.
 CDialogBase* LuaShowDialogExt(CDialogManager& self, const std::string& name, const std::string& tag,
                               const std::string& captionId, const std::string& infoId, lua_State* L)
 {
-    if (self.GetDialog(name) != nullptr)
+    if (const CDialogBase* const dialog = self.GetDialog(name))
+    {
         LuaChargeDialogTexts(L, captionId, infoId, "ui:ShowDialogExt");
+        LuaChargeDialogShow(L, *dialog, "ui:ShowDialogExt");
+    }
     return self.ShowDialogExt(name, tag, captionId, infoId);
 }
 
@@ -489,7 +499,7 @@ void CDialogManager::RegisterLuaClass(lua_State* L)
     cls.Method("LoadAndCreateDialogs", &LuaLoadAndCreateDialogs)
         .Method("IsDialogExisting", &CDialogManager::IsDialogExisting)
         .Method("GetDialog", &CDialogManager::GetDialog)
-        .Method("ShowDialog", &CDialogManager::ShowDialog)
+        .Method("ShowDialog", &LuaShowDialog)
         .Method("ShowDialogExt", &LuaShowDialogExt)
         .Method("CloseDialog", &CDialogManager::CloseDialog)
         .Method("CloseAll", &CDialogManager::CloseAll)

@@ -85,24 +85,31 @@ void PSleep(uint32_t microseconds)
 // chapter's last hooks, the next begin with it.
 constexpr int kNextChapterFrames = 3;
 
+struct PChapterStartCharge
+{
+    vorn::aFileSystem::aPath folder;
+    const char* doing;
+};
+
 int PChargeChapterStartCall(lua_State* L)
 {
-    const auto* const folder = static_cast<const vorn::aFileSystem::aPath*>(lua_touserdata(L, 1));
-    LuaChargeChapterStart(L, *folder, "the next chapter's start");
+    const auto* const charge = static_cast<const PChapterStartCharge*>(lua_touserdata(L, 1));
+    LuaChargeChapterStart(L, charge->folder, charge->doing);
     return 0;
 }
 
-// The move to the next chapter runs from the engine's update, outside any
-// script's call: its start is charged to the frame as a script's call to it
-// would be, in a call of its own on a state of its own, so that a refusal
-// spends no hook's frame. False when the frame cannot pay for it.
-bool PPayChapterStart(const vorn::aFileSystem::aPath& folder)
+// The move to the next chapter and the debug keys' restart run from the
+// engine's update, outside any script's call: the start is charged to the
+// frame as a script's call to it would be, in a call of its own on a state of
+// its own, so that a refusal spends no hook's frame. False when the frame
+// cannot pay for it.
+bool PPayChapterStart(const vorn::aFileSystem::aPath& folder, const char* doing = "the next chapter's start")
 {
     lua_State* const L = LuaNewState();
     if (L == nullptr)
         return false;
-    vorn::aFileSystem::aPath charged(folder);
-    const bool paid = LuaRunProtected(L, &PChargeChapterStartCall, &charged, "the next chapter's start");
+    PChapterStartCharge charge{folder, doing};
+    const bool paid = LuaRunProtected(L, &PChargeChapterStartCall, &charge, doing);
     LuaCloseState(L);
     return paid;
 }
@@ -713,7 +720,13 @@ void CQuestEngine::PDebugPlayKeys()
         return;
     const bool ctrl = PKeyDown(*input, vorn::platform::Key::LeftControl);
     if (ctrl && PKeyPressed(*input, vorn::platform::Key::R))
-        RestartCurrentChapter();
+    {
+        if (!m_chapter || PPayChapterStart(PChapterFolder(m_chapter->GetName()), "the debug keys' restart"))
+            RestartCurrentChapter();
+        else
+            PLog("qe::CQuestEngine::PDebugPlayKeys",
+                 "the restart is refused: the frame cannot pay for the chapter's start");
+    }
     if (ctrl && PKeyPressed(*input, vorn::platform::Key::N))
     {
         m_dialogManager.CloseAll();

@@ -411,15 +411,24 @@ uint32_t aImage::GetAvgCreationSpeed(const std::wstring& extension) const
 
 uint64_t aImage::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties*) const
 {
+    return PDecodedBytes(file);
+}
+
+namespace
+{
+
+uint64_t PStatedPixelBytes(const uint8_t* data, size_t size, uint64_t fileBytes)
+{
+    uint32_t width = 0, height = 0;
+    return StatedImageSize(data, size, width, height, fileBytes) ? uint64_t{width} * height * 4 : 0;
+}
+
+} // namespace
+
+uint64_t aImage::PDecodedBytes(const aFileSystem::aPath& file)
+{
     // A picture of a few kilobytes may decode to 64 MiB: its header says how much.
-    return DecodedBytesByHeader(file, L"vorn::aImage::GetDecodedBytes().",
-                                [](const uint8_t* data, size_t size, uint64_t fileBytes) -> uint64_t
-                                {
-                                    uint32_t width = 0, height = 0;
-                                    return StatedImageSize(data, size, width, height, fileBytes)
-                                               ? uint64_t{width} * height * 4
-                                               : 0;
-                                });
+    return DecodedBytesByHeader(file, L"vorn::aImage::GetDecodedBytes().", &PStatedPixelBytes);
 }
 
 bool aImage::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties* properties,
@@ -427,6 +436,9 @@ bool aImage::Load(const aFileSystem::aPath& file, const std::string&, const Reso
 {
     aFileSystem::aMemFile memFile;
     if (!memFile.Load(file))
+        return false;
+    if (PSized() && !PWithinSized(PStatedPixelBytes(static_cast<const uint8_t*>(memFile.GetData()), memFile.GetSize(), 0),
+                      file))
         return false;
     PDetach();
 
@@ -619,7 +631,7 @@ platform::gfx::ITexture* aImage::GetTexture() const
     return m_current->texture.get();
 }
 
-aImage* aImage::LoadImageByName(const aFileSystem::aPath& folder, const std::string& name)
+aFileSystem::aPath aImage::FindImageByName(const aFileSystem::aPath& folder, const std::string& name)
 {
     std::vector<std::wstring> files;
     aFileSystem::ListFiles(folder, files, kImageExtensions);
@@ -627,15 +639,28 @@ aImage* aImage::LoadImageByName(const aFileSystem::aPath& folder, const std::str
     for (const std::wstring& file : files)
     {
         const size_t dot = file.rfind(L'.');
-        if (!EqualNoCaseW(dot == std::wstring::npos ? file : file.substr(0, dot), wanted))
-            continue;
-        // The search ends at the first match, loaded or not.
-        aImage* const image = new aImage;
-        if (image->Load(aFileSystem::aPath(folder.Combine(file)), std::string(), nullptr, nullptr))
-            return image;
-        delete image;
-        return nullptr;
+        if (EqualNoCaseW(dot == std::wstring::npos ? file : file.substr(0, dot), wanted))
+            return aFileSystem::aPath(folder.Combine(file));
     }
+    return aFileSystem::aPath();
+}
+
+uint64_t aImage::DecodedBytesByName(const aFileSystem::aPath& folder, const std::string& name)
+{
+    const aFileSystem::aPath file = FindImageByName(folder, name);
+    return file.IsEmpty() ? 0 : PDecodedBytes(file);
+}
+
+aImage* aImage::LoadImageByName(const aFileSystem::aPath& folder, const std::string& name)
+{
+    // The search ends at the first match, loaded or not.
+    const aFileSystem::aPath file = FindImageByName(folder, name);
+    if (file.IsEmpty())
+        return nullptr;
+    aImage* const image = new aImage;
+    if (image->Load(file, std::string(), nullptr, nullptr))
+        return image;
+    delete image;
     return nullptr;
 }
 

@@ -140,8 +140,14 @@ public:
     // Loads the first image of folder whose name without extension equals name
     // (ignoring case); null when none matches or the load fails.
     static aImage* LoadImageByName(const aFileSystem::aPath& folder, const std::string& name);
+    // The file LoadImageByName loads; empty for none.
+    static aFileSystem::aPath FindImageByName(const aFileSystem::aPath& folder, const std::string& name);
+    // What LoadImageByName would decode, as the file's header states it (0 for
+    // no file or no size), so that the decoding can be paid for first.
+    static uint64_t DecodedBytesByName(const aFileSystem::aPath& folder, const std::string& name);
 
 private:
+    static uint64_t PDecodedBytes(const aFileSystem::aPath& file);
     void PRelease();
     // Continues on a new record when the current one holds a main texture.
     void PDetach();

@@ -121,19 +121,24 @@ uint64_t aMask::GetHeldBytes() const
     return m_bits != nullptr ? m_bits->size() * sizeof(uint64_t) : 0;
 }
 
+namespace
+{
+
+// Only a 1-bit greyscale PNG is decoded as a mask.
+uint64_t PStatedBitBytes(const uint8_t* data, size_t size, uint64_t)
+{
+    PngHeader header;
+    if (!ReadPngHeader(data, size, header) || header.width > aMask::MAX_SIDE || header.height > aMask::MAX_SIDE ||
+        header.bitDepth != 1 || header.colourType != PNG_COLOR_TYPE_GRAY)
+        return 0;
+    return (uint64_t{header.width} + 7) / 8 * header.height;
+}
+
+} // namespace
+
 uint64_t aMask::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties*) const
 {
-    // Only a 1-bit greyscale PNG is decoded as a mask.
-    return DecodedBytesByHeader(file, L"vorn::aMask::GetDecodedBytes().",
-                                [](const uint8_t* data, size_t size, uint64_t) -> uint64_t
-                                {
-                                    PngHeader header;
-                                    if (!ReadPngHeader(data, size, header) || header.width > MAX_SIDE ||
-                                        header.height > MAX_SIDE || header.bitDepth != 1 ||
-                                        header.colourType != PNG_COLOR_TYPE_GRAY)
-                                        return 0;
-                                    return (uint64_t{header.width} + 7) / 8 * header.height;
-                                });
+    return DecodedBytesByHeader(file, L"vorn::aMask::GetDecodedBytes().", &PStatedBitBytes);
 }
 
 const wchar_t* aMask::GetExtensions() const
@@ -244,6 +249,8 @@ bool aMask::Load(const aFileSystem::aPath& file, const std::string&, const Resou
 {
     aFileSystem::aMemFile memory;
     if (!memory.Load(file))
+        return false;
+    if (PSized() && !PWithinSized(PStatedBitBytes(static_cast<const uint8_t*>(memory.GetData()), memory.GetSize(), 0), file))
         return false;
 
     m_width = 0;

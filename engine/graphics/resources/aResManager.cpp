@@ -269,12 +269,14 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
     }
     // Outside the lock, as GetQueuedDecodedBytes.
     std::unordered_set<const aResource*> refused;
+    std::unordered_map<const aResource*, uint64_t> sized;
     uint64_t total = 0;
     {
         const aFileSystem::aChapterFiles files;
         for (const auto& [resource, path] : queued)
         {
             const uint64_t decoded = resource->GetDecodedBytes(path, PGetResProperties(path));
+            sized[resource.get()] = decoded;
             if (decoded > most - std::min(total, most))
             {
                 refused.insert(resource.get());
@@ -293,6 +295,7 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
         m_decodingTotalUsed = total;
         m_decodingTotalDoing = doing;
     }
+    PNoteSized(sized);
     if (refused.empty())
         return 0;
     PTaskList dropped;
@@ -315,6 +318,19 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
     return dropped.size();
 }
 
+void aResManager::PNoteSized(const std::unordered_map<const aResource*, uint64_t>& sized)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    for (ResourceLoadTask& task : m_tasks)
+    {
+        if (task.taken)
+            continue;
+        const auto found = sized.find(task.resource.get());
+        if (found != sized.end())
+            task.sizedDecodedBytes = std::min(task.sizedDecodedBytes, found->second);
+    }
+}
+
 void aResManager::EndDecodingTotal()
 {
     const std::lock_guard<std::mutex> lock(m_mutex);
@@ -322,9 +338,11 @@ void aResManager::EndDecodingTotal()
     m_decodingTotalUsed = 0;
 }
 
-bool aResManager::PSizeAgainstDecodingTotal(const aResource& resource, const aPath& path, uint64_t& decoded)
+bool aResManager::PSizeAgainstDecodingTotal(const aResource& resource, const aPath& path, uint64_t& decoded,
+                                            bool& sized)
 {
     decoded = 0;
+    sized = false;
     uint64_t most = 0;
     uint64_t used = 0;
     std::wstring doing;
@@ -341,6 +359,7 @@ bool aResManager::PSizeAgainstDecodingTotal(const aResource& resource, const aPa
         const aFileSystem::aChapterFiles files;
         decoded = resource.GetDecodedBytes(path, PGetResProperties(path));
     }
+    sized = true;
     if (decoded <= most - std::min(used, most))
         return true;
     LogLineW(doing + L" " + path.GetText() + L" refused: its " + std::to_wstring(decoded) +
@@ -581,7 +600,8 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
         return false;
 
     uint64_t decoded = 0;
-    if (!PSizeAgainstDecodingTotal(*resource, fullPath, decoded))
+    bool sizedAtQueue = false;
+    if (!PSizeAgainstDecodingTotal(*resource, fullPath, decoded, sizedAtQueue))
         return false;
 
     const size_t foundDot = found.rfind(L'.');
@@ -600,6 +620,8 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     task.size = static_cast<float>(bytes) * (1.0f / 1024.0f);
     task.weight = task.size / static_cast<float>(speed);
     task.sequential = sequential;
+    if (sizedAtQueue)
+        task.sizedDecodedBytes = decoded;
     // The task's own record; its resource is charged when it is loaded.
     constexpr uint64_t kTaskBytes = 512;
     if (!task.charge.Grow(
@@ -763,10 +785,18 @@ uint64_t aResManager::GetQueuedDecodedBytes(const std::string& type)
                 queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
     }
     // Outside the lock: the properties are read under it, and a header read may be slow.
-    const aFileSystem::aChapterFiles files;
+    std::unordered_map<const aResource*, uint64_t> sized;
     uint64_t bytes = 0;
-    for (const auto& [resource, path] : queued)
-        bytes += resource->GetDecodedBytes(path, PGetResProperties(path));
+    {
+        const aFileSystem::aChapterFiles files;
+        for (const auto& [resource, path] : queued)
+        {
+            const uint64_t decoded = resource->GetDecodedBytes(path, PGetResProperties(path));
+            sized[resource.get()] = decoded;
+            bytes += decoded;
+        }
+    }
+    PNoteSized(sized);
     return bytes;
 }
 
@@ -787,15 +817,18 @@ double aResManager::GetQueuedDecodingPastReading(const std::string& type, const 
                 queued.push_back({task.resource, aPath(task.folder.Combine(task.file)),
                                   PReadAtLoad(task) ? static_cast<double>(task.size) * 1024.0 : 0.0});
     }
-    const aFileSystem::aChapterFiles files;
+    std::unordered_map<const aResource*, uint64_t> sized;
     double seconds = 0.0;
-    for (const PQueued& task : queued)
     {
-        const double decoding =
-            static_cast<double>(task.resource->GetDecodedBytes(task.path, PGetResProperties(task.path))) *
-            perDecodedByte;
-        seconds += std::max(0.0, decoding - task.readBytes * perReadByte);
+        const aFileSystem::aChapterFiles files;
+        for (const PQueued& task : queued)
+        {
+            const uint64_t decoded = task.resource->GetDecodedBytes(task.path, PGetResProperties(task.path));
+            sized[task.resource.get()] = decoded;
+            seconds += std::max(0.0, static_cast<double>(decoded) * perDecodedByte - task.readBytes * perReadByte);
+        }
     }
+    PNoteSized(sized);
     return seconds;
 }
 
@@ -1001,6 +1034,7 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
     {
         // Every resource is the game's data: what it names stays inside it.
         const aFileSystem::aChapterFiles files;
+        task->resource->SetSizedDecodedBytes(task->sizedDecodedBytes);
         loaded = task->resource->Load(fullPath, task->group, properties, task->context);
     }
     catch (const std::bad_alloc&)

@@ -69,6 +69,7 @@ struct ResourceLoadTask
     bool taken = false;                  // a loader holds it
     bool cancelled = false;              // its group went while a loader held it: the result is dropped
     aMemoryCharge charge;                // what the queued task takes, against the memory account
+    uint64_t sizedDecodedBytes = UINT64_MAX; // the least its decoding was sized at (see aResource)
 };
 
 // Where content enters the engine. Files are queued as typed tasks, loaded at
@@ -312,7 +313,8 @@ private:
     // The lock is held by the caller. The task leaves the queue's keys.
     void PForgetTaskKey(const ResourceLoadTask& task);
     // What the file decodes to, when a decoding total runs; false (logged) when it would pass it.
-    bool PSizeAgainstDecodingTotal(const aResource& resource, const aFileSystem::aPath& path, uint64_t& decoded);
+    bool PSizeAgainstDecodingTotal(const aResource& resource, const aFileSystem::aPath& path, uint64_t& decoded,
+                                   bool& sized);
 
     PGroupMap m_groups;
     aMemoryCharge m_groupsCharge; // what m_groups takes, under m_mutex
@@ -333,6 +335,8 @@ private:
     uint32_t m_processors = 0; // as counted when the load started
     PPropertiesCache m_properties;
     std::mutex m_mutex;
+    // Keeps what each queued resource's decoding was sized at, for its load.
+    void PNoteSized(const std::unordered_map<const aResource*, uint64_t>& sized);
     // The decoding total of RefuseQueuedDecodingPast while it runs, under m_mutex.
     bool m_decodingTotalOn = false;
     uint64_t m_decodingTotalMost = 0;

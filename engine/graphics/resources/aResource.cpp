@@ -33,4 +33,14 @@ uint64_t aResource::GetDecodedBytes(const aFileSystem::aPath&, const ResourcePro
     return 0;
 }
 
+bool aResource::PWithinSized(const uint64_t decoded, const aFileSystem::aPath& file) const
+{
+    if (decoded <= m_sizedDecodedBytes)
+        return true;
+    LogLineW(L"vorn::aResource::Load(). " + file.GetText(true) + L" refused: it states " + std::to_wstring(decoded) +
+             L" decoded bytes, past the " + std::to_wstring(m_sizedDecodedBytes) +
+             L" it was sized at before its load (written again since).");
+    return false;
+}
+
 } // namespace vorn

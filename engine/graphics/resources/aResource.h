@@ -80,6 +80,21 @@ public:
     // Whose bytes GetHeldBytes answers for when several objects share them (a
     // picture and its sprites): counted once a key. Null for bytes of its own.
     virtual const void* GetHeldBytesOwner() const { return nullptr; }
+
+    // The most the next Load may decode: what its file was sized at when a
+    // caller paid for the load first (no bound before that). A file written
+    // again since, whose bytes state more, is refused at its load.
+    void SetSizedDecodedBytes(uint64_t bytes) { m_sizedDecodedBytes = bytes; }
+
+protected:
+    // True once the next load is bounded by SetSizedDecodedBytes.
+    bool PSized() const { return m_sizedDecodedBytes != UINT64_MAX; }
+    // False, with a log line naming file, when decoded (what the bytes Load
+    // read state) passes what the file was sized at.
+    bool PWithinSized(uint64_t decoded, const aFileSystem::aPath& file) const;
+
+private:
+    uint64_t m_sizedDecodedBytes = UINT64_MAX;
 };
 
 } // namespace vorn

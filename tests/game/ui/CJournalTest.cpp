@@ -5,8 +5,11 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "game/ui/CPageContentTask.h"
+#include "game/ui/CPageObjImage.h"
+#include "game/ui/LayoutFile.h"
 #include "quest/script/CLuaScript.h"
 #include "quest/script/LuaBudget.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/game/ui/JournalFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ThreadTime.h"
@@ -465,4 +468,74 @@ TEST_F(JournalTest, AnAddIsChargedForItsRecordBeforeItIsRead)
     EXPECT_TRUE(qe::CallLuaFunction(L, "Add"));
     qe::LuaEndFrames();
     EXPECT_EQ(journal->GetPageCount(), 1);
+}
+
+// A page's picture is decoded inside a script's call when the call shows the
+// spread it is on, or measures it because no layout sizes it: a frame with
+// too little left is stopped before the pixels are decoded, and a whole frame
+// pays for them.
+TEST_F(JournalTest, APicturesPixelsArePaidForBeforeACallDecodesThem)
+{
+    LayoutFile::Shared().Clear();
+    Bind();
+    const std::vector<uint32_t> pixels(size_t{2048} * 2048, 0xFF336699u);
+    files.dir.Write("Chap/Journal/Images/big.png", vorn::test::MakePng(2048, 2048, pixels));
+    files.dir.Write("Chap/Journal/Images/huge.png", vorn::test::MakePng(2048, 2048, pixels));
+    files.dir.Write("Chap/Journal/Images/layout.list", "big {Size=2048 2048}\r\n");
+    Record("sized.ini", "[image]\nImage=big\n");
+    Record("measured.ini", "[image]\nImage=huge\n");
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, static_cast<qe::CDialogBase*>(journal));
+    lua_setglobal(L, "journal");
+    qe::test::ExpectLuaCase(L, "journal:Add('sized')", "");
+    ASSERT_EQ(journal->GetPageCount(), 1);
+    const auto* const picture = dynamic_cast<const CPageObjImage*>(journal->GetPage(0)->GetContents().at(0).get());
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->IsLoaded()) << "a picture the layout sizes is decoded only when shown";
+
+    // Far less than the 16 MiB of pixels cost to decode. Each call its own
+    // hook, so that no name is stopped in more than one frame.
+    const double little = 0.02;
+    const std::pair<const char*, const char*> calls[] = {
+        {"Show", "CDialog:Show"},
+        {"ShowByName", "ui:ShowDialog"},
+        {"Measure", "journal:Add"},
+    };
+    qe::LuaPushObject(L, ui.get());
+    lua_setglobal(L, "ui");
+    qe::test::ExpectLuaCase(L,
+                            "function Show() journal:Show() end "
+                            "function ShowByName() ui:ShowDialog('Journal') end "
+                            "function Measure() journal:Add('measured') end",
+                            "");
+    for (const auto& [hook, doing] : calls)
+    {
+        SCOPED_TRACE(hook);
+        log.Clear();
+        qe::LuaStartFrame(little);
+        EXPECT_FALSE(qe::CallLuaFunction(L, hook));
+        EXPECT_TRUE(qe::LuaStoppedByBudget(L));
+        qe::LuaEndFrames();
+        EXPECT_TRUE(log.Contains(doing));
+        EXPECT_FALSE(picture->IsLoaded());
+        EXPECT_FALSE(journal->IsShown());
+        EXPECT_EQ(journal->GetPageCount(), 1);
+    }
+
+    qe::test::ExpectLuaCase(L,
+                            "function MeasureAgain() journal:Add('measured') end "
+                            "function ShowAgain() journal:Show() end",
+                            "");
+    qe::LuaStartFrame();
+    EXPECT_TRUE(qe::CallLuaFunction(L, "MeasureAgain"));
+    qe::LuaEndFrames();
+    EXPECT_EQ(journal->GetPageCount(), 2) << "a whole frame pays for the measured picture";
+    qe::LuaStartFrame();
+    EXPECT_TRUE(qe::CallLuaFunction(L, "ShowAgain"));
+    qe::LuaEndFrames();
+    EXPECT_TRUE(journal->IsShown());
+    journal->Close();
+    LayoutFile::Shared().Clear();
 }

@@ -715,27 +715,43 @@ TEST_F(ScriptFileTest, AnHonestPictureIsChargedTheLargerOfItsReadingAndItsDecodi
 
 // What a load decodes is what its header was sized by: a file written again
 // between its sizing and its load (a data update while the game runs, over a
-// loading screen's frames) decodes no more than it was charged for.
-// Fails: a picture or mask sized from its header alone is read again at its load, unchecked against that size.
-TEST_F(ScriptFileTest, DISABLED_AFileWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChargedFor)
+// loading screen's frames) is refused at its load when it states more.
+TEST_F(ScriptFileTest, AFileWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChargedFor)
 {
-    Write("masks/m.mask", vorn::test::MakeBlankMaskPng(16, 16));
-    CLuaScript script;
-    script.Init();
-    EXPECT_EQ(Run(script, "return resm:AddMaskDirToTask('testdir:masks', 'g')"), "true");
+    struct Case
+    {
+        const char* file;
+        std::string small;
+        std::string large;
+        const std::string& type;
+        uint64_t sized;
+    };
+    const Case cases[] = {
+        {"m.mask", vorn::test::MakeBlankMaskPng(16, 16), vorn::test::MakeBlankMaskPng(4096, 4096),
+         vorn::aMask::ClassTypeName(), 2u * 16},
+        {"p.png", vorn::test::MakePng(16, 16, std::vector<uint32_t>(16 * 16, 0xFF102030u)),
+         vorn::test::MakePng(2048, 2048, std::vector<uint32_t>(size_t{2048} * 2048, 0xFF102030u)),
+         vorn::aImage::ClassTypeName(), 16u * 16 * 4},
+    };
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     ASSERT_NE(manager, nullptr);
-    const uint64_t sized = manager->GetQueuedDecodedBytes(vorn::aMask::ClassTypeName());
-    EXPECT_EQ(sized, 2u * 16);
-    Write("masks/m.mask", vorn::test::MakeBlankMaskPng(4096, 4096));
-    manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
-    const vorn::aMask* const mask = manager->GetMask("m", "g", false);
-    if (mask != nullptr)
+    for (const Case& c : cases)
     {
-        EXPECT_LE((uint64_t{mask->GetWidth()} + 7) / 8 * mask->GetHeight(), sized);
+        SCOPED_TRACE(c.file);
+        Write(std::string("again/") + c.file, c.small);
+        ASSERT_TRUE(manager->AddOneResourceToTask(vorn::test::TestFileSystem::Path(L"again"),
+                                                  vorn::StringToWString(c.file), c.type, "g", nullptr, nullptr,
+                                                  true, true));
+        EXPECT_EQ(manager->GetQueuedDecodedBytes(c.type), c.sized);
+        Write(std::string("again/") + c.file, c.large);
+        log.screen.clear();
+        manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        const std::string name = std::string(c.file).substr(0, 1);
+        EXPECT_EQ(manager->GetResource(name, "g", c.type, false), nullptr) << "decoded past its sizing";
+        EXPECT_TRUE(log.Has("written again since"));
+        manager->DeleteGroup("g");
+        vorn::aFileSystem::ForgetKeptFiles();
     }
-    manager->DeleteGroup("g");
-    vorn::aFileSystem::ForgetKeptFiles();
 }
 
 // The loading screen's total is learnt in the one frame that starts it, which

@@ -181,6 +181,8 @@ const std::map<std::string, std::string>& ProvenElsewhere()
         {"CVideoPlayer:PlayVideo", "VideoPlayerTest.AScriptsVideoIsChargedForItsSoundTrackBeforeItLoads"},
         {"CDialogManager:LoadAndCreateDialogs", "DialogTest.AFilesWindowsAndKeysAreChargedBeforeItIsRead"},
         {"CDialogManager:ShowDialogExt", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
+        {"CDialog:Show", "JournalTest.APicturesPixelsArePaidForBeforeACallDecodesThem"},
+        {"CDialogManager:ShowDialog", "JournalTest.APicturesPixelsArePaidForBeforeACallDecodesThem"},
         {"CPersSpeakTop:Add", "CPersSpeakTopTest.ALinesTextIsChargedBeforeItIsSet"},
         {"CDialog:SetCaption", "DialogTest.ADialogsTextsAreChargedBeforeTheyAreSet"},
         {"CItem:SetTextId", "CVizObjTextTest.AnItemsTextSetByAScriptIsChargedBeforeItIsLaidOut"},

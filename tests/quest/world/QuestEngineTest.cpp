@@ -1257,6 +1257,25 @@ TEST_F(QuestEngineTest, AChapterStartIsChargedBeforeItsScriptCompiles)
     }
 }
 
+// The debug keys' restart makes the chapter again from the engine's update,
+// outside any script's call: it pays for the start as a script's restart
+// does, and a frame that cannot pay keeps the chapter it had.
+TEST_F(QuestEngineTest, TheDebugKeysRestartIsChargedLikeAScriptsCall)
+{
+    Write("_Chapters/first/_chapter.lua", "x = 1\n");
+    ASSERT_TRUE(StartAndPlay());
+    DebugMode();
+    Step();
+    ASSERT_EQ(ChapterLua("kept = 'yes'"), "");
+    Write("_Chapters/first/_chapter.lua", EightMiBScript());
+    log.Clear();
+    LuaStartFrame(0.05);
+    Step({Key::LeftControl, Key::R});
+    LuaEndFrames();
+    EXPECT_EQ(ChapterLua("return kept"), "yes") << "the chapter was made again";
+    EXPECT_TRUE(log.Contains("the restart is refused"));
+}
+
 // The move to the list's next chapter runs from the engine's update, outside
 // any script's call, and pays for the next chapter's start as a script's call
 // to it does, before any of it is read. A start the frame has no room for
