@@ -57,16 +57,31 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     }
     if (event->type == SDL_KEYUP)
     {
-        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
-        input->m_composeKeys[key] = false;
+        input->m_composeKeys[input->PKeyOfScancode(event->key.keysym.scancode)] = false;
+    }
+    uint8_t key = 0;
+    if (event->type == SDL_KEYDOWN)
+    {
+        // A letter is the one on the key, as the layout labels it (Ctrl+A on an
+        // AZERTY keyboard is the key marked A); a key with no Latin letter keeps
+        // its place, as a US keyboard names it. The key is held under that name
+        // too: the state read by place would press the US letter of the place
+        // as well (the key marked Z on a German keyboard pressing Y's button).
+        const SDL_Keycode symbol = event->key.keysym.sym;
+        const int scancode = event->key.keysym.scancode;
+        key = symbol >= SDLK_a && symbol <= SDLK_z
+                  ? KeyCodeFromScancode(SDL_SCANCODE_A + int(symbol - SDLK_a))
+                  : KeyCodeFromScancode(scancode);
+        const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        if (scancode > 0 && size_t(scancode) < input->m_keyOfScancode.size())
+            input->m_keyOfScancode[size_t(scancode)] = key;
     }
     if (event->type == SDL_KEYDOWN && input->m_composing.load())
     {
         // Enter that picks the kanji, Backspace within the composition, the
         // arrows among the candidates: none is the box's or a button's, also
         // while it is still held once the composition ends.
-        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
         input->m_composeKeys[key] = key != 0;
         return 0;
@@ -75,13 +90,6 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     {
         // The state read at the frame's start misses a key that went down and up
         // since the last one: typed words are counted from these events.
-        // A letter is the one on the key, as the layout labels it (Ctrl+A on an
-        // AZERTY keyboard is the key marked A); a key with no Latin letter keeps
-        // its place, as a US keyboard names it.
-        const SDL_Keycode symbol = event->key.keysym.sym;
-        const uint8_t key = symbol >= SDLK_a && symbol <= SDLK_z
-                                ? KeyCodeFromScancode(SDL_SCANCODE_A + int(symbol - SDLK_a))
-                                : KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
         KeyboardState& typed = input->m_typedPending;
         if (key != 0 && typed.presses.size() < kMaxPendingPresses)
@@ -147,6 +155,13 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     return 0;
 }
 
+uint8_t SdlInputSystem::PKeyOfScancode(int scancode) const
+{
+    const bool seen =
+        scancode > 0 && size_t(scancode) < m_keyOfScancode.size() && m_keyOfScancode[size_t(scancode)] != 0;
+    return seen ? m_keyOfScancode[size_t(scancode)] : KeyCodeFromScancode(scancode);
+}
+
 SDL_Window* SdlInputSystem::PWindow() const
 {
     return static_cast<SDL_Window*>(WindowSystem().GetNativeHandle());
@@ -171,6 +186,7 @@ void SdlInputSystem::PWatchEvents()
     m_typedFrame = KeyboardState{};
     m_composing.store(false);
     m_composeKeys = {};
+    m_keyOfScancode = {};
     m_clicksPending = {};
     m_clicksFrame = {};
     m_pressAtPending = {};
@@ -248,7 +264,7 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
         {
             if (state[scancode] == 0)
                 continue;
-            const uint8_t key = KeyCodeFromScancode(scancode);
+            const uint8_t key = PKeyOfScancode(scancode);
             if (key != 0 && !m_composeKeys[key])
                 out.down[key] = true;
         }

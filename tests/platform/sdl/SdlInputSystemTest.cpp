@@ -448,6 +448,67 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
     test::ExpectInOffscreenChild("input ok", run);
 }
 
+// A key held past the frame's read is held as the letter on its label, as its
+// press was named: read by its place as well, the key marked A on a French
+// keyboard pressed Q too, and the key marked Z on a German one the button on Y.
+TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
+{
+    const auto run = []() -> std::string
+    {
+        OffscreenWindow window;
+        SdlInputSystem input;
+        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
+            return "no keyboard";
+        // A pushed event leaves SDL's key state as it was; a desktop's key sets it.
+        Uint8* const state = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+        struct Case
+        {
+            const char* layout;
+            SDL_Scancode scancode;
+            SDL_Keycode symbol;
+            uint8_t key;
+        };
+        const Case cases[] = {
+            {"US, A", SDL_SCANCODE_A, SDLK_a, Key::A},
+            {"French, A", SDL_SCANCODE_Q, SDLK_a, Key::A},
+            {"French, Q", SDL_SCANCODE_A, SDLK_q, Key::Q},
+            {"German, Z", SDL_SCANCODE_Y, SDLK_z, Key::Z},
+            {"Russian, \xd0\xa4", SDL_SCANCODE_A, SDL_Keycode(0x444), Key::A},
+            {"French, the digit row's first key", SDL_SCANCODE_1, SDLK_AMPERSAND, Key::Digit1},
+        };
+        for (const Case& c : cases)
+        {
+            PushKey(c.scancode, KMOD_NONE, false, c.symbol);
+            state[c.scancode] = 1;
+            std::vector<uint8_t> held;
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                input.BeginFrame();
+                KeyboardState read;
+                if (gfx::Failed(input.ReadKeyboard(read)))
+                    return std::string(c.layout) + ": not read";
+                held.clear();
+                for (size_t key = 0; key < read.down.size(); ++key)
+                    if (read.down[key])
+                        held.push_back(uint8_t(key));
+                if (held != std::vector<uint8_t>{c.key})
+                    return std::string(c.layout) + ": held as " + std::to_string(held.size()) + " keys, first " +
+                           (held.empty() ? std::string("none") : std::to_string(held[0]));
+            }
+            state[c.scancode] = 0;
+            SDL_Event up{};
+            up.type = SDL_KEYUP;
+            up.key.keysym.scancode = c.scancode;
+            up.key.keysym.sym = c.symbol;
+            SDL_PushEvent(&up);
+            input.BeginFrame();
+        }
+        input.Close(InputDevice::Keyboard);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
 // Wheel counts at the ends of the range, as a driver or a pushed event may
 // give them: each frame reads the way the wheel went, never the other way.
 TEST(SdlInputSystemTest, HugeWheelCountsKeepTheirWay)
