@@ -485,6 +485,7 @@ TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
             {"Russian, \xd0\xa4", SDL_SCANCODE_A, SDL_Keycode(0x444), Key::A},
             {"French, the digit row's first key", SDL_SCANCODE_1, SDLK_AMPERSAND, Key::Digit1},
             {"French, the comma where US has M", SDL_SCANCODE_M, SDLK_COMMA, Key::Comma},
+            {"a sign no US key types bare, where US has P", SDL_SCANCODE_P, SDLK_COLON, 0},
         };
         for (const Case& c : cases)
         {
@@ -501,7 +502,7 @@ TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
                 for (size_t key = 0; key < read.down.size(); ++key)
                     if (read.down[key])
                         held.push_back(uint8_t(key));
-                if (held != std::vector<uint8_t>{c.key})
+                if (held != (c.key == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>{c.key}))
                     return std::string(c.layout) + ": held as " + std::to_string(held.size()) + " keys, first " +
                            (held.empty() ? std::string("none") : std::to_string(held[0]));
             }
