@@ -20,6 +20,45 @@ constexpr size_t kMaxPendingPresses = 64;
 // Text kept between two frames, in bytes; a paste through an input method may
 // be long, a frame's worth of typing is not.
 constexpr size_t kMaxPendingText = 1024;
+// Marks a scancode seen going down; its press may have named no key.
+constexpr uint16_t kSeenScancode = 0x100;
+
+// The key a press is named as. A letter is the one on the key, as the layout
+// labels it (Ctrl+A on an AZERTY keyboard is the key marked A). A key in a
+// letter's place that carries a sign (the French comma where a US keyboard has
+// M, the Dvorak semicolon where it has Z) is the US key of that sign, or none
+// if no US key types it bare: read by its place it pressed a letter it does not
+// carry. Any other key keeps its place, as a US keyboard names it (Ctrl+C on a
+// Cyrillic layout).
+uint8_t PKeyOfPress(SDL_Keycode symbol, int scancode)
+{
+    if (symbol >= SDLK_a && symbol <= SDLK_z)
+        return KeyCodeFromScancode(SDL_SCANCODE_A + int(symbol - SDLK_a));
+    if (scancode < SDL_SCANCODE_A || scancode > SDL_SCANCODE_Z || symbol <= ' ' || symbol > '~')
+        return KeyCodeFromScancode(scancode);
+    struct SignKey
+    {
+        char sign;
+        SDL_Scancode scancode;
+    };
+    static constexpr SignKey kSignKeys[] = {
+        {'1', SDL_SCANCODE_1},           {'2', SDL_SCANCODE_2},
+        {'3', SDL_SCANCODE_3},           {'4', SDL_SCANCODE_4},
+        {'5', SDL_SCANCODE_5},           {'6', SDL_SCANCODE_6},
+        {'7', SDL_SCANCODE_7},           {'8', SDL_SCANCODE_8},
+        {'9', SDL_SCANCODE_9},           {'0', SDL_SCANCODE_0},
+        {'-', SDL_SCANCODE_MINUS},       {'=', SDL_SCANCODE_EQUALS},
+        {'[', SDL_SCANCODE_LEFTBRACKET}, {']', SDL_SCANCODE_RIGHTBRACKET},
+        {'\\', SDL_SCANCODE_BACKSLASH},  {';', SDL_SCANCODE_SEMICOLON},
+        {'\'', SDL_SCANCODE_APOSTROPHE}, {'`', SDL_SCANCODE_GRAVE},
+        {',', SDL_SCANCODE_COMMA},       {'.', SDL_SCANCODE_PERIOD},
+        {'/', SDL_SCANCODE_SLASH},
+    };
+    for (const SignKey& entry : kSignKeys)
+        if (symbol == SDL_Keycode(entry.sign))
+            return KeyCodeFromScancode(entry.scancode);
+    return 0;
+}
 } // namespace
 
 SdlInputSystem::~SdlInputSystem()
@@ -57,16 +96,26 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     }
     if (event->type == SDL_KEYUP)
     {
-        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
-        input->m_composeKeys[key] = false;
+        input->m_composeKeys[input->PKeyOfScancode(event->key.keysym.scancode)] = false;
+    }
+    uint8_t key = 0;
+    if (event->type == SDL_KEYDOWN)
+    {
+        // The key is held under the name its press got: the state read by
+        // place would press the US letter of the place as well (the key marked
+        // Z on a German keyboard pressing Y's button).
+        const int scancode = event->key.keysym.scancode;
+        key = PKeyOfPress(event->key.keysym.sym, scancode);
+        const std::lock_guard<std::mutex> lock(input->m_pressMutex);
+        if (scancode > 0 && size_t(scancode) < input->m_keyOfScancode.size())
+            input->m_keyOfScancode[size_t(scancode)] = uint16_t(kSeenScancode | key);
     }
     if (event->type == SDL_KEYDOWN && input->m_composing.load())
     {
         // Enter that picks the kanji, Backspace within the composition, the
         // arrows among the candidates: none is the box's or a button's, also
         // while it is still held once the composition ends.
-        const uint8_t key = KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
         input->m_composeKeys[key] = key != 0;
         return 0;
@@ -75,13 +124,6 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     {
         // The state read at the frame's start misses a key that went down and up
         // since the last one: typed words are counted from these events.
-        // A letter is the one on the key, as the layout labels it (Ctrl+A on an
-        // AZERTY keyboard is the key marked A); a key with no Latin letter keeps
-        // its place, as a US keyboard names it.
-        const SDL_Keycode symbol = event->key.keysym.sym;
-        const uint8_t key = symbol >= SDLK_a && symbol <= SDLK_z
-                                ? KeyCodeFromScancode(SDL_SCANCODE_A + int(symbol - SDLK_a))
-                                : KeyCodeFromScancode(event->key.keysym.scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
         KeyboardState& typed = input->m_typedPending;
         if (key != 0 && typed.presses.size() < kMaxPendingPresses)
@@ -147,6 +189,13 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     return 0;
 }
 
+uint8_t SdlInputSystem::PKeyOfScancode(int scancode) const
+{
+    const bool seen = scancode > 0 && size_t(scancode) < m_keyOfScancode.size() &&
+                      (m_keyOfScancode[size_t(scancode)] & kSeenScancode) != 0;
+    return seen ? uint8_t(m_keyOfScancode[size_t(scancode)]) : KeyCodeFromScancode(scancode);
+}
+
 SDL_Window* SdlInputSystem::PWindow() const
 {
     return static_cast<SDL_Window*>(WindowSystem().GetNativeHandle());
@@ -171,6 +220,7 @@ void SdlInputSystem::PWatchEvents()
     m_typedFrame = KeyboardState{};
     m_composing.store(false);
     m_composeKeys = {};
+    m_keyOfScancode = {};
     m_clicksPending = {};
     m_clicksFrame = {};
     m_pressAtPending = {};
@@ -248,7 +298,7 @@ gfx::Result SdlInputSystem::ReadKeyboard(KeyboardState& out)
         {
             if (state[scancode] == 0)
                 continue;
-            const uint8_t key = KeyCodeFromScancode(scancode);
+            const uint8_t key = PKeyOfScancode(scancode);
             if (key != 0 && !m_composeKeys[key])
                 out.down[key] = true;
         }

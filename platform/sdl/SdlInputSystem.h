@@ -66,6 +66,11 @@ private:
     // are still down (under the press lock): they read as up.
     std::atomic<bool> m_composing{false};
     std::array<bool, 256> m_composeKeys{};
+    // The key each scancode went down as, by the layout at its press, with the
+    // seen mark (under the press lock; 0 for one not seen): the state read names
+    // a held key so too.
+    std::array<uint16_t, 512> m_keyOfScancode{};
+    uint8_t PKeyOfScancode(int scancode) const;
 };
 
 } // namespace vorn::platform

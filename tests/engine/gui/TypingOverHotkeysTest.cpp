@@ -24,12 +24,13 @@ namespace Key = platform::Key;
 class TypingOverHotkeysTest : public test::TextEntryTest
 {
 protected:
-    // A box, a button on the letter y, one on Ctrl+Y, one on Escape and one on
-    // Backspace (a "Back" a maker may give it).
+    // A box that copies and pastes (as the name box), a button on the letter y,
+    // one on Ctrl+Y, one on Escape and one on Backspace (a "Back" a maker may
+    // give it).
     TypingOverHotkeysTest()
     {
         Load("widget Win\n{\n  AreaRect 0 0 400 300\n"
-             "  editbox Name\n  {\n    AreaRect 10 10 200 20\n    Font mono\n  }\n"
+             "  editbox Name\n  {\n    AreaRect 10 10 200 20\n    Font mono\n    AllowCopyPaste 1\n  }\n"
              "  widget Yes\n  {\n    AreaRect 10 50 50 20\n    Hotkey y\n  }\n"
              "  widget CtrlYes\n  {\n    AreaRect 70 50 50 20\n    Hotkey ctrl|y\n  }\n"
              "  widget Cancel\n  {\n    AreaRect 130 50 50 20\n    Hotkey esc\n  }\n"
@@ -103,6 +104,78 @@ TEST_F(TypingOverHotkeysTest, ALetterTypedIntoABoxClicksNoButton)
                 failures += std::string(c.what) + ": the box holds other text; ";
             if (Take() != c.clicks)
                 failures += std::string(c.what) + ": other clicks; ";
+        }
+        input.reset();
+        platform::SetInputSystem(&devices);
+        return failures;
+    });
+}
+
+// A key held across frames is the letter on its label alone: read by its place
+// as well, the key marked Z on a German keyboard pressed the button on Y, and
+// Ctrl with the key marked Q on a French one selected the whole box as Ctrl+A.
+TEST_F(TypingOverHotkeysTest, AHeldKeyPressesOnlyTheLetterOnItsLabel)
+{
+    test::ExpectInOffscreenChild("held", [&]() -> std::string {
+        platform::SdlWindowSystem windows;
+        platform::SetWindowSystem(&windows);
+        platform::WindowDesc desc;
+        desc.openGL = false;
+        if (!windows.CreateWindow(desc))
+            return "no window: " + windows.LastError();
+        windows.Show();
+        struct FocusedSdlInput : platform::SdlInputSystem
+        {
+            bool HasFocus() const override { return true; }
+        } keyboard;
+        input.reset();
+        platform::SetInputSystem(&keyboard);
+        input = std::make_unique<aInputServer>([] { return test::Placed(0, 0, 1024, 768); });
+        namespace Scancode = test::SdlScancode;
+        struct Case
+        {
+            const char* what;
+            bool focused;
+            int32_t scancode;
+            int32_t symbol;
+            uint16_t mod;
+            std::vector<std::string> clicks;
+            std::wstring selected;
+        };
+        const Case cases[] = {
+            {"German, the key marked Z", false, Scancode::Y, 'z', 0, {}, L""},
+            {"German, the key marked Y", false, Scancode::Z, 'y', 0, {"Yes.Click"}, L""},
+            {"French, Ctrl and the key marked Q", true, Scancode::A, 'q', test::kSdlLeftCtrl, {}, L""},
+            {"French, Ctrl and the key marked A", true, Scancode::Q, 'a', test::kSdlLeftCtrl, {}, L"name"},
+        };
+        std::string failures;
+        for (const Case& c : cases)
+        {
+            gui->SetFocus(c.focused ? box : nullptr);
+            box->SetText(L"name");
+            box->SetSelection(4, 4);
+            Step(At(0, 0));
+            Take();
+            const bool ctrl = c.mod != 0;
+            if (ctrl)
+            {
+                test::PushSdlKey(Scancode::LeftCtrl, true, c.mod);
+                test::HoldSdlKey(Scancode::LeftCtrl, true);
+            }
+            test::PushSdlKey(c.scancode, true, c.mod, c.symbol);
+            test::HoldSdlKey(c.scancode, true);
+            for (int frame = 0; frame < 3; ++frame)
+                Step(At(0, 0));
+            test::HoldSdlKey(c.scancode, false);
+            test::PushSdlKey(c.scancode, false, c.mod, c.symbol);
+            test::HoldSdlKey(Scancode::LeftCtrl, false);
+            if (ctrl)
+                test::PushSdlKey(Scancode::LeftCtrl, false);
+            Step(At(0, 0));
+            if (Take() != c.clicks)
+                failures += std::string(c.what) + ": other clicks; ";
+            if (box->GetSelectedText() != c.selected)
+                failures += std::string(c.what) + ": another selection; ";
         }
         input.reset();
         platform::SetInputSystem(&devices);

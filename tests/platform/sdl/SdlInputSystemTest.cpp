@@ -410,7 +410,9 @@ TEST(SdlInputSystemTest, AKeyAfterACompositionEndedWithoutWordIsTheGames)
 // A command's letter is the one on the key the player pressed: Ctrl+A on a
 // French keyboard is the key labelled A (where a US keyboard has Q), Ctrl+Z on
 // a German one the key labelled Z (the US Y). A layout with no Latin letter on
-// the key (Cyrillic) keeps the key's place, as the US layout names it.
+// the key (Cyrillic) keeps the key's place, as the US layout names it. A key
+// that has a letter's place but a sign on its label is that sign, never the
+// letter: the French comma is no Ctrl+M, the Dvorak semicolon no Ctrl+Z.
 TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
 {
     const auto run = []() -> std::string
@@ -432,15 +434,85 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
             {"French, Ctrl+Q", SDL_SCANCODE_A, SDLK_q, Key::Q},
             {"German, Ctrl+Z", SDL_SCANCODE_Y, SDLK_z, Key::Z},
             {"Russian, Ctrl+\xd0\xa4", SDL_SCANCODE_A, SDL_Keycode(0x444), Key::A},
+            {"French, Ctrl+, where US has M", SDL_SCANCODE_M, SDLK_COMMA, Key::Comma},
+            {"French, Ctrl+M where US has ;", SDL_SCANCODE_SEMICOLON, SDLK_m, Key::M},
+            {"Dvorak, Ctrl+' where US has Q", SDL_SCANCODE_Q, SDLK_QUOTE, Key::Apostrophe},
+            {"Dvorak, Ctrl+; where US has Z", SDL_SCANCODE_Z, SDLK_SEMICOLON, Key::Semicolon},
+            {"Dvorak, Ctrl+. where US has E", SDL_SCANCODE_E, SDLK_PERIOD, Key::Period},
+            {"a sign no US key types bare, where US has P", SDL_SCANCODE_P, SDLK_COLON, 0},
         };
         for (const Case& c : cases)
         {
             PushKey(c.scancode, KMOD_LCTRL, true, c.symbol);
             input.BeginFrame();
             KeyboardState typed;
-            if (gfx::Failed(input.ReadKeyboard(typed)) || typed.presses != std::vector<uint8_t>{c.key} ||
-                typed.ctrlPresses != std::vector<bool>{true})
+            const std::vector<uint8_t> presses = c.key == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>{c.key};
+            if (gfx::Failed(input.ReadKeyboard(typed)) || typed.presses != presses ||
+                typed.ctrlPresses != std::vector<bool>(presses.size(), true))
                 return std::string(c.layout) + ": read as another key";
+        }
+        input.Close(InputDevice::Keyboard);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
+// A key held past the frame's read is held as the letter on its label, as its
+// press was named: read by its place as well, the key marked A on a French
+// keyboard pressed Q too, and the key marked Z on a German one the button on Y.
+TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
+{
+    const auto run = []() -> std::string
+    {
+        OffscreenWindow window;
+        SdlInputSystem input;
+        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
+            return "no keyboard";
+        // A pushed event leaves SDL's key state as it was; a desktop's key sets it.
+        Uint8* const state = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+        struct Case
+        {
+            const char* layout;
+            SDL_Scancode scancode;
+            SDL_Keycode symbol;
+            uint8_t key;
+        };
+        const Case cases[] = {
+            {"US, A", SDL_SCANCODE_A, SDLK_a, Key::A},
+            {"French, A", SDL_SCANCODE_Q, SDLK_a, Key::A},
+            {"French, Q", SDL_SCANCODE_A, SDLK_q, Key::Q},
+            {"German, Z", SDL_SCANCODE_Y, SDLK_z, Key::Z},
+            {"Russian, \xd0\xa4", SDL_SCANCODE_A, SDL_Keycode(0x444), Key::A},
+            {"French, the digit row's first key", SDL_SCANCODE_1, SDLK_AMPERSAND, Key::Digit1},
+            {"French, the comma where US has M", SDL_SCANCODE_M, SDLK_COMMA, Key::Comma},
+            {"a sign no US key types bare, where US has P", SDL_SCANCODE_P, SDLK_COLON, 0},
+        };
+        for (const Case& c : cases)
+        {
+            PushKey(c.scancode, KMOD_NONE, false, c.symbol);
+            state[c.scancode] = 1;
+            std::vector<uint8_t> held;
+            for (int frame = 0; frame < 2; ++frame)
+            {
+                input.BeginFrame();
+                KeyboardState read;
+                if (gfx::Failed(input.ReadKeyboard(read)))
+                    return std::string(c.layout) + ": not read";
+                held.clear();
+                for (size_t key = 0; key < read.down.size(); ++key)
+                    if (read.down[key])
+                        held.push_back(uint8_t(key));
+                if (held != (c.key == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>{c.key}))
+                    return std::string(c.layout) + ": held as " + std::to_string(held.size()) + " keys, first " +
+                           (held.empty() ? std::string("none") : std::to_string(held[0]));
+            }
+            state[c.scancode] = 0;
+            SDL_Event up{};
+            up.type = SDL_KEYUP;
+            up.key.keysym.scancode = c.scancode;
+            up.key.keysym.sym = c.symbol;
+            SDL_PushEvent(&up);
+            input.BeginFrame();
         }
         input.Close(InputDevice::Keyboard);
         return "";
