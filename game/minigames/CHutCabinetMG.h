@@ -27,6 +27,8 @@ struct HutDataProblem
     std::string section;
     std::string key;
     std::string text;
+    // No drag can win the chest: it stays inactive, its skip ready.
+    bool unsolvable = false;
 };
 std::vector<HutDataProblem> HutCabinetDataProblems(const vorn::aFileSystem::aOptionsFile& roomIni);
 

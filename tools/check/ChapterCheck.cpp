@@ -1060,7 +1060,8 @@ private:
         if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != "HutCabinetMG")
             return;
         for (const HutDataProblem& problem : HutCabinetDataProblems(roomIni))
-            PAdd(where + "room.ini", keyLines.Find(problem.section, problem.key), problem.text);
+            PAdd(where + "room.ini", keyLines.Find(problem.section, problem.key),
+                 problem.text + (problem.unsolvable ? ": the puzzle stays inactive" : ""));
     }
 
     // The cabinet as it is played: its figures' items, its cells' size, and whether any run of

@@ -186,7 +186,7 @@ const BrokenChapter kBroken[] = {
     {"puzzle chest of five rows", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=HutCabinetMG\n[Puzzle]\nChestSize=3 5\nScrBlockSize=64 64\n",
      "_Locations/Village/Cellar/room.ini:4: the chest of 3 x 5 cells is smaller than 2 x 6: the puzzle is won when "
-     "columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it can never be solved"},
+     "columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it can never be solved: the puzzle stays inactive"},
     {"puzzle figures sharing a first letter", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=HutCabinetMG\n[ObjectsMap]\nID=Long, Short, Ladder\n",
      "_Locations/Village/Cellar/room.ini:4: figure \"Ladder\" begins with the letter of \"Long\": the map marks a "
