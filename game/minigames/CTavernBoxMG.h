@@ -109,6 +109,7 @@ protected:
     void PuzzleUpdate(float dt) override;
     void PuzzleFinish() override;
     void PuzzleSolve() override;
+    bool PuzzleSolvedAlready() const override { return m_solved; }
     bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
 
 private:

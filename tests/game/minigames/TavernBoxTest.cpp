@@ -369,6 +369,24 @@ TEST_F(TavernBoxTest, ASkipSolvesTheBoxAndRaisesTheEventOnce)
     }
 }
 
+// A box saved solved, read where an update of its data leaves it inactive: it stays solved,
+// offers no skip and raises no second win.
+TEST_F(TavernBoxTest, ABoxSavedSolvedStaysSolvedWhereItsDataNoLongerPlays)
+{
+    CTavernBoxMG& box = LoadBox();
+    box.Solve();
+    ASSERT_EQ(Wins(), "1");
+    const auto unit = Saved();
+    CTavernBoxMG& broken = LoadBox("[Main]\nSymbols=1, 2\n");
+    ASSERT_TRUE(broken.IsUnplayable());
+    Read(*unit);
+    EXPECT_TRUE(broken.IsSolved());
+    EXPECT_FALSE(broken.IsUnplayable());
+    const std::string before = Wins();
+    broken.Solve();
+    EXPECT_EQ(Wins(), before);
+}
+
 TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
 {
     struct Case
