@@ -86,7 +86,8 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
                                     " cells is smaller than " + std::to_string(kWinColumns) + " x " +
                                     std::to_string(kWinFirstRow + kWinRows) +
                                     ": the puzzle is won when columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it "
-                                    "can never be solved"});
+                                    "can never be solved",
+                                true});
     }
     if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
     {
@@ -509,8 +510,18 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
     m_dragSound = CLoopSound(GetSoundFx(), "drag", kDragHold);
     aOptionsFile ini(roomIni);
     for (const HutDataProblem& problem : HutCabinetDataProblems(ini))
-        vorn::LogLine(LogHead("Init") + vorn::QuoteString(RoomDataFile("room.ini")) + " [" + problem.section +
-                      "] " + problem.key + ": " + problem.text + ".");
+    {
+        const int line = ini.GetLine(problem.section, problem.key);
+        const std::string text = LogHead("Init") + vorn::QuoteString(RoomDataFile("room.ini")) +
+                                 (line > 0 ? " line " + std::to_string(line)
+                                           : " [" + problem.section + "] " + problem.key) +
+                                 ": " + problem.text;
+        // A chest that cannot be won is not played: its skip is the way on.
+        if (problem.unsolvable)
+            MakeInert(text + "! The puzzle stays inactive.");
+        else
+            vorn::LogLine(text + ".");
+    }
     if (!PReadPuzzle(ini) || !PReadRoute(ini))
         return;
     PReadPieces(ini);

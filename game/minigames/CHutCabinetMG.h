@@ -27,6 +27,8 @@ struct HutDataProblem
     std::string section;
     std::string key;
     std::string text;
+    // No drag can win the chest: it stays inactive, its skip ready.
+    bool unsolvable = false;
 };
 std::vector<HutDataProblem> HutCabinetDataProblems(const vorn::aFileSystem::aOptionsFile& roomIni);
 
@@ -175,6 +177,7 @@ protected:
     void PuzzleMouseUpdate(const vorn::Point& point) override;
     void PuzzleMouseRelease(const vorn::Point& point, int32_t button) override;
     void PuzzleSolve() override;
+    bool PuzzleSolvedAlready() const override { return m_solved; }
     void PuzzlePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
     bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
 

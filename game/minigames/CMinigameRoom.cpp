@@ -246,7 +246,7 @@ void CMinigameRoom::Solve()
     CGameRoom::Solve();
     if (!m_inert)
         PuzzleSolve();
-    else if (!m_skipped)
+    else if (!m_skipped && !PuzzleSolvedAlready())
     {
         m_skipped = true;
         RaiseSolved();

@@ -47,7 +47,7 @@ public:
 
     // Some item the puzzle needs is missing: the puzzle does nothing of its own.
     bool IsInert() const { return m_inert; }
-    bool IsUnplayable() const override { return m_inert && !m_skipped; }
+    bool IsUnplayable() const override { return m_inert && !m_skipped && !PuzzleSolvedAlready(); }
 
     // Calls the room script's global function name when it is a function (no
     // arguments, errors logged); a missing function is no error. True when it ran
@@ -97,6 +97,9 @@ protected:
     virtual void PuzzleMouseRelease(const vorn::Point& point, int32_t button);
     // After the script's "Solve".
     virtual void PuzzleSolve();
+    // The own fields say the puzzle was solved: a save written while its data still let it be
+    // played, read where that data now leaves it inert, offers no skip and raises no second win.
+    virtual bool PuzzleSolvedAlready() const { return false; }
     virtual void PuzzlePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button);
     // True adds "handled" to the base's answer.
     virtual bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button);

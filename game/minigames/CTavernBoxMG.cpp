@@ -82,6 +82,22 @@ void CTavernBoxMG::PuzzleInit(const aOptionsFile& roomIni)
     m_solved = false;
     m_active = false;
     m_sounds = GetSoundFx();
+    // Targets no turn can reach: the box is not played, and its skip is the way on.
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    for (const TavernDataProblem& problem : TavernSymbolsProblems(roomIni, &m_target))
+    {
+        int line = roomIni.GetLine("Main", problem.key);
+        // A key left out is told at its section's header.
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (line == 0 && !problem.key.empty() && vorn::EqualNoCase("Main", section.GetName()))
+                line = section.GetLine();
+        const std::string text = LogHead("Init") + file + (line > 0 ? " line " + std::to_string(line) : std::string()) +
+                                 ": " + problem.text;
+        if (problem.unsolvable)
+            MakeInert(text + "! The puzzle stays inactive.");
+        else
+            vorn::LogLine(text + "!");
+    }
     qe::CLogicItem* const sym1 = FindItem("SYM1");
     qe::CLogicItem* const back = FindItem("REEL_BACK");
     qe::CLogicItem* const light = FindItem("REEL_LIGHT");
@@ -112,6 +128,56 @@ void CTavernBoxMG::PuzzleInit(const aOptionsFile& roomIni)
         for (int32_t k = 0; k < kSymbols; ++k)
             roll.symbols[size_t(k)].item->SetVisible(k == roll.index);
     }
+}
+
+std::vector<TavernDataProblem> TavernSymbolsProblems(const aOptionsFile& roomIni, std::vector<int32_t>* const targets)
+{
+    std::vector<TavernDataProblem> problems;
+    aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Main"))
+    {
+        problems.push_back({"", "no section [Main]: no reel has a target, so the box never opens", true});
+        return problems;
+    }
+    if (!ini.HasKey("Symbols"))
+    {
+        problems.push_back({"Symbols", "no \"Symbols\" in [Main]: no reel has a target, so the box never opens", true});
+        return problems;
+    }
+    std::vector<std::string> symbols;
+    vorn::SplitString(ini.GetKey("Symbols"), symbols, ", ");
+    size_t reels = 0;
+    for (const std::string& symbol : symbols)
+    {
+        if (reels == size_t(CTavernBoxMG::kReels))
+            break;
+        ++reels;
+        // The digits after a sign, held at a bound far past the symbols rather than wrapped.
+        size_t at = symbol[0] == '+' || symbol[0] == '-' ? 1 : 0;
+        const bool negative = symbol[0] == '-';
+        const size_t digits = at;
+        int64_t value = 0;
+        for (; at < symbol.size() && symbol[at] >= '0' && symbol[at] <= '9'; ++at)
+            value = std::min<int64_t>(value * 10 + (symbol[at] - '0'), INT32_MAX);
+        value = negative ? -value : value;
+        const int32_t target = int32_t(value) - 1;
+        if (targets != nullptr)
+            targets->push_back(target);
+        const std::string entry = "\"Symbols\" entry " + symbol + " of reel " + std::to_string(reels);
+        if (target < 0 || target >= CTavernBoxMG::kSymbols)
+            problems.push_back({"Symbols", entry + " is not one of 1..5: that reel never matches, so the box never opens", true});
+        else if (at == digits || at != symbol.size())
+            problems.push_back({"Symbols", entry + " is no whole number: write digits alone (read as " +
+                                               std::to_string(value) + ")"});
+    }
+    if (reels < size_t(CTavernBoxMG::kReels))
+        problems.push_back({"Symbols", "\"Symbols\" names " + std::to_string(reels) +
+                                           " of 5 reels: a reel without one never matches, so the box never opens",
+                            true});
+    else if (symbols.size() > reels)
+        problems.push_back({"Symbols", "\"Symbols\" names " + std::to_string(symbols.size()) +
+                                           " targets for the 5 reels: those past the fifth are left out"});
+    return problems;
 }
 
 namespace
@@ -145,11 +211,9 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
     if (fallback != kDefaultSpeed && !(ini.SetSection("Main") && ini.HasKey("Speed")))
         vorn::LogLine(LogHead("Init") + "no \"Speed\" in [Main]: 50 is too slow for a window " +
                       std::to_string(m_windowHeight) + " pixels high (a turn would take more than a minute)" + used);
+    // A box without the section is told with the targets, when the box is laid out.
     if (!ini.SetSection("Main"))
-    {
-        vorn::LogLine(LogHead("Init") + "no section \"Main\": no reel has a target, the box never opens!");
         return;
-    }
     // A speed that is no positive number would never end a turn, a tiny one not in the player's patience.
     const float speed = ini.GetFloat("Speed", fallback);
     const double slowest = SlowestSpeed(double(m_windowHeight));
@@ -170,23 +234,6 @@ void CTavernBoxMG::PReadMain(aOptionsFile& ini)
     else
         vorn::LogLine(LogHead("Init") + "\"Space\" " + ini.GetKey("Space") + TavernKeyAt(ini, "Space") +
                       " is no number, 208 is used!");
-    std::vector<std::string> symbols;
-    if (ini.HasKey("Symbols"))
-        vorn::SplitString(ini.GetKey("Symbols"), symbols, ", ");
-    for (const std::string& symbol : symbols)
-    {
-        if (m_target.size() == size_t(kReels))
-            break;
-        m_target.push_back(
-            int32_t(std::clamp<int64_t>(int64_t(vorn::StrToInt(symbol)) - 1, INT32_MIN, INT32_MAX)));
-        if (m_target.back() < 0 || m_target.back() >= kSymbols)
-            vorn::LogLine(LogHead("Init") + "\"Symbols\" entry " + symbol + " of reel " +
-                          std::to_string(m_target.size()) + TavernKeyAt(ini, "Symbols") +
-                          " is not one of 1..5: that reel never matches!");
-    }
-    if (m_target.size() < size_t(kReels))
-        vorn::LogLine(LogHead("Init") + "\"Symbols\" names " + std::to_string(m_target.size()) +
-                      " of 5 reels: a reel without one never matches!");
 }
 
 void CTavernBoxMG::PListen(qe::CLogicItem* const item)

@@ -18,6 +18,21 @@ namespace qe
 class CRoomSoundFx;
 }
 
+// What in a box's "room.ini" the box cannot play as it reads it: the key of
+// [Main] where it lies ("" for the section itself) and what it does. The box
+// logs each when it opens; the chapter checker names each before play.
+struct TavernDataProblem
+{
+    std::string key;
+    std::string text;
+    // No turn of the reels can open the box: it stays inactive, its skip ready.
+    bool unsolvable = false;
+};
+// The reels' targets as the box reads "Symbols" (counted from 0; one the box
+// cannot show is kept as read, out of 0..4) go to `targets` when given.
+std::vector<TavernDataProblem> TavernSymbolsProblems(const vorn::aFileSystem::aOptionsFile& roomIni,
+                                                     std::vector<int32_t>* targets = nullptr);
+
 // The tavern's combination box ("TavernBoxMG"): five reels side by side, each
 // showing one of five symbols in a window. A reel's button turns it on by one
 // symbol, the old one scrolling up out of the window while the next comes in
@@ -94,6 +109,7 @@ protected:
     void PuzzleUpdate(float dt) override;
     void PuzzleFinish() override;
     void PuzzleSolve() override;
+    bool PuzzleSolvedAlready() const override { return m_solved; }
     bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
 
 private:

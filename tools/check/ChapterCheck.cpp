@@ -1040,34 +1040,17 @@ private:
     void PCheckTavernBoxValues(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
     {
         aOptionsFile ini(roomIni);
-        if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), "TavernBoxMG") ||
-            !ini.SetSection("Main"))
+        if (!ini.SetSection("Room") || !EqualNoCase(ini.GetKeyDefault("Class", ""), "TavernBoxMG"))
             return;
         const std::string file = where + "room.ini";
         // A speed that is no positive number is named with the speed used, which the window sets.
-        if (ini.HasKey("Space") && !std::isfinite(ini.GetFloat("Space", 0.0f)))
+        if (ini.SetSection("Main") && ini.HasKey("Space") && !std::isfinite(ini.GetFloat("Space", 0.0f)))
             PAdd(file, keyLines.Find("Main", "Space"),
                  "\"Space\" " + ini.GetKeyDefault("Space", "") + " is no number: the puzzle uses 208");
-        // Without the key (misspelt: a finding of its own) there is nothing to judge.
-        if (!ini.HasKey("Symbols"))
-            return;
-        std::vector<std::string> symbols;
-        SplitString(ini.GetKeyDefault("Symbols", ""), symbols, ", ");
-        const int line = keyLines.Find("Main", "Symbols");
-        size_t reels = 0;
-        for (const std::string& symbol : symbols)
-        {
-            if (reels == 5)
-                break;
-            ++reels;
-            const int64_t value = int64_t(StrToInt(symbol));
-            if (value < 1 || value > 5)
-                PAdd(file, line, "\"Symbols\" entry " + symbol + " of reel " + std::to_string(reels) +
-                                     " is not one of 1..5: that reel never matches");
-        }
-        if (reels < 5)
-            PAdd(file, line, "\"Symbols\" names " + std::to_string(reels) +
-                                 " of 5 reels: a reel without one never matches");
+        // The box's own reading: a target no turn reaches leaves it inactive in play.
+        for (const TavernDataProblem& problem : TavernSymbolsProblems(roomIni))
+            PAdd(file, problem.key.empty() ? 0 : keyLines.Find("Main", problem.key),
+                 problem.text + (problem.unsolvable ? ": the puzzle stays inactive" : ""));
     }
 
     // A chest the cabinet cannot play, judged by the cabinet's own reading.
@@ -1077,7 +1060,8 @@ private:
         if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != "HutCabinetMG")
             return;
         for (const HutDataProblem& problem : HutCabinetDataProblems(roomIni))
-            PAdd(where + "room.ini", keyLines.Find(problem.section, problem.key), problem.text);
+            PAdd(where + "room.ini", keyLines.Find(problem.section, problem.key),
+                 problem.text + (problem.unsolvable ? ": the puzzle stays inactive" : ""));
     }
 
     // The cabinet as it is played: its figures' items, its cells' size, and whether any run of

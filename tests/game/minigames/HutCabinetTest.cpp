@@ -663,11 +663,15 @@ TEST_F(HutCabinetTest, ALongDiagonalStepDoesNotJumpPastClosedCells)
     //   A + +
     //   + # #
     //   + # +     the corner (2, 2) is reachable from nowhere
+    //   + + #
+    //   B + +     B keeps the chest from being won while A is dragged
+    //   + + +
     Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
-                         "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n");
-    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 3\n"
-                                 "[MapRoute]\n0=+++\n1=+##\n2=+#+\n"
-                                 "[ObjectsMap]\nID=A\n0=A..\n1=...\n2=...\n");
+                         "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n"
+                         "[FIGURE_B]\nClass=rectangle\nPosition=100 356\nSize=64 64\n");
+    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n"
+                                 "[MapRoute]\n0=+++\n1=+##\n2=+#+\n3=++#\n4=+++\n5=+++\n"
+                                 "[ObjectsMap]\nID=A, B\n0=A..\n1=...\n2=...\n3=...\n4=B..\n5=...\n");
     ASSERT_FALSE(hut.IsInert());
     for (const Point& step : {Point(128, 128), Point(140, 130), Point(128, 190)})
     {
@@ -880,31 +884,40 @@ TEST_F(HutCabinetTest, ManyFiguresKeepTheSearchSmall)
     EXPECT_EQ(pieces.GetResult().states, result.states);
 }
 
-// Data the cabinet cannot play is named with its room and file when it opens,
-// and the puzzle still opens: a chest without rows 4-6 plays but is never won,
-// a figure whose letter an earlier one took lies at the corner.
+// Data the cabinet cannot play is named with its room, file and line when it opens. A chest
+// without rows 4-6 can never be won: it is not played, and its skip is the way on. A figure
+// whose letter an earlier one took lies at the corner; the chest still plays.
 TEST_F(HutCabinetTest, DataThePuzzleCannotPlayIsNamedWithItsRoomAndFile)
 {
     Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
                          "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n"
                          "[FIGURE_Ab]\nClass=rectangle\nPosition=100 100\nSize=64 64\n");
-    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 5\n"
-                                 "[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n"
-                                 "[ObjectsMap]\nID=A, Ab\n0=A..\n1=...\n2=...\n3=...\n4=...\n");
-    ASSERT_FALSE(hut.IsInert());
     const std::string head = "HutCabinetMG::Init(). Room \"Hall\", \"gamedata:_Locations/Village/Hall/room.ini\" ";
-    EXPECT_TRUE(Logged(head + "[Puzzle] ChestSize: the chest of 3 x 5 cells is smaller than 2 x 6"));
-    EXPECT_TRUE(Logged(head + "[ObjectsMap] ID: figure \"Ab\" begins with the letter of \"A\""));
-    // Dropped anywhere, a figure reads no cell past the chest and wins nothing.
-    for (const Point& to : {Point(110, 110), Point(238, 366)})
-    {
-        Press({110, 110});
-        MoveTo(to);
-        Release(to);
-    }
-    EXPECT_FALSE(Logged("Error read map"));
-    EXPECT_FALSE(hut.IsSolved());
-    EXPECT_EQ(Wins(), "0");
+    CHutCabinetMG& small = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 5\n"
+                                   "[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n"
+                                   "[ObjectsMap]\nID=A, Ab\n0=A..\n1=...\n2=...\n3=...\n4=...\n");
+    EXPECT_TRUE(small.IsInert());
+    EXPECT_TRUE(small.IsUnplayable());
+    EXPECT_TRUE(Logged(head + "line 7: the chest of 3 x 5 cells is smaller than 2 x 6"));
+    EXPECT_TRUE(Logged("so it can never be solved! The puzzle stays inactive."));
+    EXPECT_TRUE(Logged(head + "line 15: figure \"Ab\" begins with the letter of \"A\""));
+    // A drag moves nothing; the skip pays off once.
+    const vorn::aVector2 at = Item("FIGURE_A")->GetPosition();
+    Press({110, 110});
+    MoveTo({238, 366});
+    Release({238, 366});
+    EXPECT_EQ(Item("FIGURE_A")->GetPosition(), at);
+    small.Solve();
+    small.Solve();
+    EXPECT_EQ(Wins(), "1");
+
+    log.Clear();
+    CHutCabinetMG& hut = LoadHut("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n"
+                                 "[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n5=+++\n"
+                                 "[ObjectsMap]\nID=A, Ab\n0=..A\n1=...\n2=...\n3=...\n4=...\n5=...\n");
+    EXPECT_FALSE(hut.IsInert());
+    EXPECT_FALSE(Logged("smaller than"));
+    EXPECT_TRUE(Logged(head + "line 16: figure \"Ab\" begins with the letter of \"A\""));
 }
 
 #if defined(__has_feature)

@@ -287,8 +287,6 @@ TEST_F(TavernBoxTest, TheBoxOpensWhenATurnEndsWithEveryTarget)
     oneTurn[2] = (start[2] + 1) % 5;
     std::vector<int32_t> twoTurns = start;
     twoTurns[2] = (start[2] + 2) % 5;
-    std::vector<int32_t> fourShort(start.begin(), start.begin() + 4);
-    fourShort[2] = oneTurn[2];
     const Case cases[] = {
         {"a start that matches opens only after the next turn ends: five turns of one reel",
          "[Main]\nSymbols=" + SymbolsKey(start) + "\n", 5, false, true},
@@ -298,9 +296,6 @@ TEST_F(TavernBoxTest, TheBoxOpensWhenATurnEndsWithEveryTarget)
         {"leaving mid-turn completes it and may solve", "[Main]\nSymbols=" + SymbolsKey(oneTurn) + "\n", 1,
          true, true},
         {"one turn short", "[Main]\nSymbols=" + SymbolsKey(twoTurns) + "\n", 1, false, false},
-        {"four targets: the fifth reel never matches", "[Main]\nSymbols=" + SymbolsKey(fourShort) + "\n", 1,
-         false, false},
-        {"no section Main: no reel matches", "", 1, false, false},
     };
     for (const Case& c : cases)
     {
@@ -335,7 +330,6 @@ TEST_F(TavernBoxTest, TheBoxOpensWhenATurnEndsWithEveryTarget)
             EXPECT_FALSE(box.IsSpinning());
         }
     }
-    EXPECT_TRUE(Logged("TavernBoxMG::Init(). Room \"Hall\", no section \"Main\": no reel has a target"));
 }
 
 TEST_F(TavernBoxTest, ASkipSolvesTheBoxAndRaisesTheEventOnce)
@@ -375,6 +369,24 @@ TEST_F(TavernBoxTest, ASkipSolvesTheBoxAndRaisesTheEventOnce)
     }
 }
 
+// A box saved solved, read where an update of its data leaves it inactive: it stays solved,
+// offers no skip and raises no second win.
+TEST_F(TavernBoxTest, ABoxSavedSolvedStaysSolvedWhereItsDataNoLongerPlays)
+{
+    CTavernBoxMG& box = LoadBox();
+    box.Solve();
+    ASSERT_EQ(Wins(), "1");
+    const auto unit = Saved();
+    CTavernBoxMG& broken = LoadBox("[Main]\nSymbols=1, 2\n");
+    ASSERT_TRUE(broken.IsUnplayable());
+    Read(*unit);
+    EXPECT_TRUE(broken.IsSolved());
+    EXPECT_FALSE(broken.IsUnplayable());
+    const std::string before = Wins();
+    broken.Solve();
+    EXPECT_EQ(Wins(), before);
+}
+
 TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
 {
     struct Case
@@ -382,58 +394,67 @@ TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
         std::string main;
         std::vector<int32_t> target;
         float speed;
-        // The log line: what, and where in the room's "room.ini".
+        // The log line: what, and where in the room's "room.ini" (the room's four lines come first).
         std::string line;
+        // Targets no turn reaches: the box takes no turn, and its skip is the way on.
+        bool inert;
     };
+    const std::string never = ", so the box never opens! The puzzle stays inactive.";
     const Case cases[] = {
-        {"[Main]\nSymbols=1, 2\n",
-         {0, 1},
-         50,
-         "\"Symbols\" names 2 of 5 reels: a reel without one never matches!"},
-        {"[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5, 1, 2\n",
-         {0, 1, 2, 3, 4},
-         50,
-         "\"Speed\" 0 at line 5 is no positive number, 50 is used!"},
-        {"[Main]\nSpeed=nan\nSpace=inf\nSymbols=5,4,3,2,x\n",
-         {4, 3, 2, 1, -1},
-         50,
-         "\"Space\" inf at line 6 is no number, 208 is used!"},
+        {"[Main]\nSymbols=1, 2\n", {0, 1}, 50,
+         "room.ini\" line 5: \"Symbols\" names 2 of 5 reels: a reel without one never matches" + never, true},
+        {"[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5, 1, 2\n", {0, 1, 2, 3, 4}, 50,
+         "\"Speed\" 0 at line 5 is no positive number, 50 is used!", false},
+        {"[Main]\nSpeed=0\nSymbols=1, 2, 3, 4, 5, 1, 2\n", {0, 1, 2, 3, 4}, 50,
+         "room.ini\" line 6: \"Symbols\" names 7 targets for the 5 reels: those past the fifth are left out!", false},
+        {"[Main]\nSpeed=nan\nSpace=inf\nSymbols=5,4,3,2,x\n", {4, 3, 2, 1, -1}, 50,
+         "\"Space\" inf at line 6 is no number, 208 is used!", true},
         // A turn scrolls the 60-pixel window: within a minute at 1 a second.
-        {"[Main]\nSpeed=1e-30\nSymbols=1, 2, 3, 4, 5\n",
-         {0, 1, 2, 3, 4},
-         50,
-         "\"Speed\" 1e-30 at line 5 is too slow: a turn would take more than a minute (at least 1.00), 50 is used!"},
-        {"[Main]\nSpeed=1\nSymbols=1, 2\n", {0, 1}, 1, "\"Symbols\" names 2 of 5 reels"},
-        {"[Main]\nSpeed=-5\nSymbols=1, 2, 3, 4, 5\n",
-         {0, 1, 2, 3, 4},
-         50,
-         "\"Speed\" -5 at line 5 is no positive number"},
-        {"[Main]\nSpeed=nan\nSymbols=5,4,3,2,x\n",
-         {4, 3, 2, 1, -1},
-         50,
-         "\"Symbols\" entry x of reel 5 at line 6 is not one of 1..5: that reel never matches!"},
-        {"[Main]\nSymbols=1, 6, 3, 4, 5\n",
-         {0, 5, 2, 3, 4},
-         50,
-         "\"Symbols\" entry 6 of reel 2 at line 5 is not one of 1..5: that reel never matches!"},
-        {"[Main]\nSymbols=0, 2, 3, 4, 5\n",
-         {-1, 1, 2, 3, 4},
-         50,
-         "\"Symbols\" entry 0 of reel 1 at line 5 is not one of 1..5: that reel never matches!"},
+        {"[Main]\nSpeed=1e-30\nSymbols=1, 2, 3, 4, 5\n", {0, 1, 2, 3, 4}, 50,
+         "\"Speed\" 1e-30 at line 5 is too slow: a turn would take more than a minute (at least 1.00), 50 is used!",
+         false},
+        {"[Main]\nSpeed=1\nSymbols=1, 2\n", {0, 1}, 1, "\"Symbols\" names 2 of 5 reels", true},
+        {"[Main]\nSpeed=-5\nSymbols=1, 2, 3, 4, 5\n", {0, 1, 2, 3, 4}, 50,
+         "\"Speed\" -5 at line 5 is no positive number", false},
+        {"[Main]\nSpeed=nan\nSymbols=5,4,3,2,x\n", {4, 3, 2, 1, -1}, 50,
+         "room.ini\" line 6: \"Symbols\" entry x of reel 5 is not one of 1..5: that reel never matches" + never, true},
+        {"[Main]\nSymbols=1, 6, 3, 4, 5\n", {0, 5, 2, 3, 4}, 50,
+         "room.ini\" line 5: \"Symbols\" entry 6 of reel 2 is not one of 1..5: that reel never matches" + never, true},
+        {"[Main]\nSymbols=0, 2, 3, 4, 5\n", {-1, 1, 2, 3, 4}, 50,
+         "room.ini\" line 5: \"Symbols\" entry 0 of reel 1 is not one of 1..5: that reel never matches" + never, true},
+        // Read digit by digit, a number past 32 bits once wrapped round to a symbol.
+        {"[Main]\nSymbols=1, 2, 3, 4, 4294967297\n", {0, 1, 2, 3, INT32_MAX - 1}, 50,
+         "room.ini\" line 5: \"Symbols\" entry 4294967297 of reel 5 is not one of 1..5" , true},
+        {"[Main]\nSymbols=2.5, 2, 3, 4, 5x\n", {1, 1, 2, 3, 4}, 50,
+         "room.ini\" line 5: \"Symbols\" entry 2.5 of reel 1 is no whole number: write digits alone (read as 2)!", false},
+        {"[Main]\nSymbols=2.5, 2, 3, 4, 5x\n", {1, 1, 2, 3, 4}, 50,
+         "room.ini\" line 5: \"Symbols\" entry 5x of reel 5 is no whole number: write digits alone (read as 5)!", false},
+        {"[Main]\nSpeed=60\n", {}, 60,
+         "room.ini\" line 4: no \"Symbols\" in [Main]: no reel has a target" + never, true},
+        {"", {}, 50, "room.ini\": no section [Main]: no reel has a target" + never, true},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.main);
         log.Clear();
         CTavernBoxMG& box = LoadBox(c.main);
-        EXPECT_FALSE(box.IsInert());
+        EXPECT_EQ(box.IsInert(), c.inert);
+        EXPECT_EQ(box.IsUnplayable(), c.inert);
         EXPECT_EQ(box.GetTarget(), c.target);
         EXPECT_EQ(box.GetSpeed(), c.speed);
         EXPECT_EQ(box.GetSpace(), 104.0f);
         std::wstring logged;
         for (const std::wstring& line : log.Lines())
             logged += line + L"\n";
-        EXPECT_TRUE(Logged(std::string("TavernBoxMG::Init(). Room \"Hall\", ") + c.line)) << vorn::WStringToString(logged);
+        EXPECT_TRUE(Logged("TavernBoxMG::Init(). Room \"Hall\", ")) << vorn::WStringToString(logged);
+        EXPECT_TRUE(Logged(c.line)) << vorn::WStringToString(logged);
+        // An inert box turns no reel; its skip pays off once, as a solve would.
+        Lua("room:Start()");
+        EXPECT_FALSE(ClickButton(2));
+        EXPECT_EQ(box.IsSpinning(), !c.inert);
+        box.Solve();
+        box.Solve();
+        EXPECT_EQ(Wins(), "1");
     }
 
     // A window so tall that the default 50 turns too slowly: the slowest speed in time is used.

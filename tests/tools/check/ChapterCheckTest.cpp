@@ -173,7 +173,7 @@ const BrokenChapter kBroken[] = {
      "(is \"GameRoom\" meant?)"},
     // Written beside a line "button" in the list.
     {"puzzle item spelt in small letters", "_Locations/Village/Cellar/room.ini",
-     "[Room]\nClass=TavernBoxMG\n",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=2, 4, 1, 5, 3\n",
      "_Locations/Village/Cellar/layouts.list:6: \"button\" is spelt unlike the item \"BUTTON\" the TavernBoxMG puzzle "
      "looks up, letter for letter: the game finds no line that makes it, and the puzzle stays inactive"},
     // The cabinet looks up "FIGURE_" and the id as spelt: "FIGURE_Long" is right, "figure_Short" is not.
@@ -186,7 +186,7 @@ const BrokenChapter kBroken[] = {
     {"puzzle chest of five rows", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=HutCabinetMG\n[Puzzle]\nChestSize=3 5\nScrBlockSize=64 64\n",
      "_Locations/Village/Cellar/room.ini:4: the chest of 3 x 5 cells is smaller than 2 x 6: the puzzle is won when "
-     "columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it can never be solved"},
+     "columns 0-1 of rows 3-5 (counted from 0, as [MapRoute] counts them) are clear, so it can never be solved: the puzzle stays inactive"},
     {"puzzle figures sharing a first letter", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=HutCabinetMG\n[ObjectsMap]\nID=Long, Short, Ladder\n",
      "_Locations/Village/Cellar/room.ini:4: figure \"Ladder\" begins with the letter of \"Long\": the map marks a "
@@ -363,8 +363,28 @@ const BrokenChapter kBroken[] = {
      "_Locations/Village/Cellar/room.ini:6: \"Symbols\" entry 99 of reel 5 is not one of 1..5"},
     {"reels fewer than five", "_Locations/Village/Cellar/room.ini",
      "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=2, 4\n",
-     "_Locations/Village/Cellar/room.ini:4: \"Symbols\" names 2 of 5 reels"},
-    {"tavern box without its goal text", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBoxMG\n",
+     "_Locations/Village/Cellar/room.ini:4: \"Symbols\" names 2 of 5 reels: a reel without one never matches, so "
+     "the box never opens: the puzzle stays inactive"},
+    // A box no turn can open stays inactive in play: each is named as the box reads it.
+    {"reels without targets", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBoxMG\n[Main]\nSpeed=200\n",
+     "_Locations/Village/Cellar/room.ini:3: no \"Symbols\" in [Main]: no reel has a target, so the box never opens: "
+     "the puzzle stays inactive"},
+    {"reels without their section", "_Locations/Village/Cellar/room.ini", "[Room]\nClass=TavernBoxMG\nRoomSize=1024 768\n",
+     "_Locations/Village/Cellar/room.ini: no section [Main]: no reel has a target, so the box never opens: the puzzle "
+     "stays inactive"},
+    {"reel symbol past 32 bits", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=2, 4, 1, 5, 4294967297\n",
+     "_Locations/Village/Cellar/room.ini:4: \"Symbols\" entry 4294967297 of reel 5 is not one of 1..5"},
+    {"reel symbol no whole number", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=2.5, 4, 1, 5, 3\n",
+     "_Locations/Village/Cellar/room.ini:4: \"Symbols\" entry 2.5 of reel 1 is no whole number: write digits alone "
+     "(read as 2)"},
+    {"reel symbols more than the reels", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=2, 4, 1, 5, 3, 1\n",
+     "_Locations/Village/Cellar/room.ini:4: \"Symbols\" names 6 targets for the 5 reels: those past the fifth are "
+     "left out"},
+    {"tavern box without its goal text", "_Locations/Village/Cellar/room.ini",
+     "[Room]\nClass=TavernBoxMG\n[Main]\nSymbols=2, 4, 1, 5, 3\n",
      "_Locations/Village/Cellar/Locale/room.strings: no \"MG_Description\" for the TavernBoxMG room"},
     {"repeated key", "_Chapters/Main/Hints/Items.ini", "[skull]\nLocation=Cellar\n\nlocation=Hall\n",
      "_Chapters/Main/Hints/Items.ini:4: key \"location\" of section [skull] repeats the one of line 2: its value "
@@ -628,12 +648,18 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                        ? broken.finding
                                        : "_Chapters/Main/Cellar.lua:2: the task list asks for 4 hidden objects";
         EXPECT_NE(listed.find(wanted), std::string::npos) << listed;
-        // A row whose mistake stands in a repeated section is also told of the repetition.
+        // A row whose mistake stands in a repeated section is also told of the repetition; a box whose
+        // targets' key is misspelt, that it has no targets.
         const bool repeats = std::string(broken.what).find("in a repeated") != std::string::npos;
-        EXPECT_EQ(findings.size(), repeats ? 2u : 1u) << listed;
+        const bool untargeted = std::string(broken.what) == "misspelt reel key";
+        EXPECT_EQ(findings.size(), repeats || untargeted ? 2u : 1u) << listed;
         if (repeats)
         {
             EXPECT_NE(listed.find("repeats the one of line"), std::string::npos) << listed;
+        }
+        if (untargeted)
+        {
+            EXPECT_NE(listed.find("room.ini:3: no \"Symbols\" in [Main]"), std::string::npos) << listed;
         }
     }
 }
