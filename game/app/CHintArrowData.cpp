@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "game/app/HintHeld.h"
 #include "game/app/HintRoomList.h"
 
 #include <algorithm>
@@ -44,8 +45,12 @@ ArrowData ParseEntry(const std::string& port, const std::string& value, std::vec
 } // namespace
 
 CHintArrowData::CHintArrowData(const CHintArrowData& other)
-    : m_file(other.m_file), m_rooms(other.m_rooms), m_index(other.m_index)
 {
+    if (!m_charge.Grow(other.m_charge.GetBytes(), L"", L"a copy of the hint arrows", L"CHintArrowData::CHintArrowData()."))
+        return;
+    m_file = other.m_file;
+    m_rooms = other.m_rooms;
+    m_index = other.m_index;
     m_places.reserve(other.m_places.size());
     for (const Place& place : other.m_places)
         m_places.push_back(Place{&*m_rooms.find(place.room->first), place.position});
@@ -60,6 +65,7 @@ CHintArrowData& CHintArrowData::operator=(const CHintArrowData& other)
         m_rooms.swap(copy.m_rooms);
         m_places.swap(copy.m_places);
         std::swap(m_index, copy.m_index);
+        std::swap(m_charge, copy.m_charge);
     }
     return *this;
 }
@@ -77,6 +83,14 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     size_t keys = 0;
     for (const aOptionsFile::Section& section : ini.GetSections())
         keys += section.GetKeys().size();
+    const wchar_t* const caller = L"CHintSystem::LoadArrowData().";
+    // Each key's place and index entry at full size at once.
+    uint64_t held = keys * (sizeof(Place) + 16);
+    if (!HintHeld::Cover(m_charge, held, m_file, caller))
+    {
+        Clear();
+        return false;
+    }
     m_places.reserve(keys);
     m_index.Reserve(keys);
     std::vector<std::string> tokens;
@@ -88,7 +102,10 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             vorn::LogLine("CHintSystem::LoadArrowData(). Room not find: " + room);
             continue;
         }
-        RoomMap::value_type& entries = *m_rooms.try_emplace(room).first;
+        const auto added = m_rooms.try_emplace(room);
+        RoomMap::value_type& entries = *added.first;
+        if (added.second)
+            held += HintHeld::kNodeBytes + sizeof(RoomMap::value_type) + HintHeld::Of(room);
         for (const aOptionsFile::Key& key : section.GetKeys())
         {
             const uint32_t place = static_cast<uint32_t>(m_places.size());
@@ -99,9 +116,17 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
                               key.name);
                 continue;
             }
+            // The value is split into tokens before the entry is kept.
+            if (!HintHeld::Cover(m_charge, held + HintHeld::ListBytes(key.value.size()), m_file, caller))
+            {
+                Clear();
+                return false;
+            }
+            const uint64_t room = HintHeld::Room(entries.second);
             m_places.push_back(Place{&entries, static_cast<uint32_t>(entries.second.size())});
             entries.second.push_back(ParseEntry(key.name, key.value, tokens));
             entries.second.back().line = key.line;
+            held += HintHeld::Room(entries.second) - room + HintHeld::Of(key.name) - sizeof(std::string);
         }
     }
     return true;
@@ -121,10 +146,11 @@ bool CHintArrowData::PIs(const uint32_t place, const std::string& room, const st
 
 void CHintArrowData::Clear()
 {
+    m_charge.Clear();
     m_file.clear();
     m_rooms.clear();
-    m_places.clear();
-    m_index.Clear();
+    HintHeld::Free(m_places);
+    m_index = vorn::SeededIndex();
 }
 
 const ArrowData* CHintArrowData::Find(const std::string& room, const std::string& port) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/SeededIndex.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/ArrowData.h"
 
@@ -19,13 +20,15 @@ public:
     using RoomMap = std::map<std::string, EntryList>;
 
     CHintArrowData() = default;
-    // Copies find their entries in their own rooms.
+    // Copies find their entries in their own rooms; a copy is charged as much
+    // again first, and one the account cannot hold is empty.
     CHintArrowData(const CHintArrowData& other);
     CHintArrowData& operator=(const CHintArrowData& other);
 
     // Replaces the data with that of "Arrows.ini" in the hints folder. Rooms
     // must be listed exactly; a rejected room or a repeated port is logged and
-    // skipped. False only when the file cannot be read.
+    // skipped. False, and no entries, when the file cannot be read or its
+    // entries pass the memory account (logged, naming the file).
     bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms);
     void Clear();
 
@@ -49,4 +52,6 @@ private:
     bool PIs(uint32_t place, const std::string& room, const std::string& port) const;
     std::vector<Place> m_places;
     vorn::SeededIndex m_index;
+    // What all of it holds, against the memory account.
+    vorn::aMemoryCharge m_charge;
 };

@@ -5,6 +5,7 @@
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/CHintMap.h"
+#include "game/app/HintHeld.h"
 #include "game/app/HintRoomList.h"
 #include "game/app/IniLines.h"
 #include "quest/world/CRoomResourcesMap.h"
@@ -31,12 +32,18 @@ const std::vector<std::string>& ReadList(const std::string& value, std::vector<s
     return tokens;
 }
 
-void AppendUpper(const std::string& value, std::vector<std::string>& tokens, std::vector<std::string>& out)
+// Answers what the added tokens keep on the heap.
+uint64_t AppendUpper(const std::string& value, std::vector<std::string>& tokens, std::vector<std::string>& out)
 {
     ReadList(value, tokens);
     out.reserve(out.size() + tokens.size());
+    uint64_t heap = 0;
     for (const std::string& token : tokens)
+    {
         out.push_back(vorn::ToUpper(token));
+        heap += HintHeld::Of(out.back()) - sizeof(std::string);
+    }
+    return heap;
 }
 
 } // namespace
@@ -53,6 +60,15 @@ struct CHintItems::Reading
     // only long lists have one.
     std::map<const HintItem*, std::set<const HintItem*>> known;
     std::vector<std::string> tokens;
+    // What the records hold so far, and the file they are read from.
+    uint64_t held = 0;
+    std::string file;
+
+    // Charges what a list of that many bytes may make before it is split.
+    bool CoverList(vorn::aMemoryCharge& charge, size_t bytes) const
+    {
+        return HintHeld::Cover(charge, held + HintHeld::ListBytes(bytes), file, L"CHintItems::Load().");
+    }
 
     HintItem* Find(const std::string& name) const
     {
@@ -62,8 +78,12 @@ struct CHintItems::Reading
     }
 };
 
-CHintItems::CHintItems(const CHintItems& other) : m_items(other.m_items)
+CHintItems::CHintItems(const CHintItems& other)
 {
+    // A copy holds as much again: charged first, else it starts empty.
+    if (!m_charge.Grow(other.m_charge.GetBytes(), L"", L"a copy of the hint records", L"CHintItems::CHintItems()."))
+        return;
+    m_items = other.m_items;
     // The copied depends still point into the other map.
     for (auto& entry : m_items)
         for (HintItem*& depend : entry.second.depends)
@@ -76,6 +96,7 @@ CHintItems& CHintItems::operator=(const CHintItems& other)
     {
         CHintItems copy(other);
         m_items.swap(copy.m_items);
+        std::swap(m_charge, copy.m_charge);
     }
     return *this;
 }
@@ -93,6 +114,7 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
     // repeated section reads into the first one's record.
     const aOptionsFile::SectionList& sections = ini.GetSections();
     Reading reading;
+    reading.file = ini.GetFileName();
     reading.records.reserve(sections.size());
     reading.index.Reserve(sections.size());
     // A file of repeated sections would log a line for each: the first few say enough.
@@ -106,6 +128,12 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
             reading.index.Insert(section.GetName(), static_cast<uint32_t>(reading.records.size()),
                                  [&reading](const uint32_t at) -> const std::string& { return reading.records[at]->name; });
             reading.records.push_back(&added.first->second);
+            reading.held += HintHeld::kNodeBytes + sizeof(ItemMap::value_type) + 2 * HintHeld::Of(section.GetName());
+            if (!HintHeld::Cover(m_charge, reading.held, reading.file, L"CHintItems::Load()."))
+            {
+                Clear();
+                return false;
+            }
         }
         else if (repeats++ < aOptionsFile::kMaxRepeatLines)
             vorn::LogLine("CHintItems::Load(). Item dublicate : " + section.GetName());
@@ -129,15 +157,35 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
         const aOptionsFile::Key* const location = section.Find("Location");
         const int line = location != nullptr ? location->line : section.GetLine();
         const auto where = [&ini, line] { return IniAt(ini, line); };
-        PReadSection(section, item, rooms, where, map, namedWithoutMap, reading);
+        if (!PReadSection(section, item, rooms, where, map, namedWithoutMap, reading))
+        {
+            Clear();
+            return false;
+        }
     }
+    // What was charged for lists before they were split, and not kept, goes back.
+    m_charge.TrimTo(reading.held, uint64_t{1} << 20);
     return true;
 }
 
-void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms,
+bool CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& item, const HintRoomList& rooms,
                               const std::function<std::string()>& where, const CHintMap* map,
                               std::set<std::string>* namedWithoutMap, Reading& reading)
 {
+    const auto heldNow = [&item] {
+        return HintHeld::Room(item.locations) + HintHeld::Room(item.highlightLayers) +
+               HintHeld::Room(item.closeIfUse) + HintHeld::Room(item.depends) + HintHeld::Of(item.layer) +
+               HintHeld::Of(item.cstore);
+    };
+    const uint64_t before = heldNow();
+    uint64_t strings = 0;
+    uint64_t lists = 0;
+    for (const char* name : {"Location", "HighlightLayer", "CloseIfUse", "Depends"})
+        if (const aOptionsFile::Key* const key = section.Find(name))
+            lists += key->value.size();
+    // Every list of the section charged before any is split.
+    if (!reading.CoverList(m_charge, lists))
+        return false;
     const aOptionsFile::Key* const location = section.Find("Location");
     if (location == nullptr)
         vorn::LogLine("Cannot find key \"Location\" in section [" + section.GetName() + "] !");
@@ -158,6 +206,7 @@ void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
             if (namedWithoutMap != nullptr)
                 namedWithoutMap->insert(room);
         }
+        strings += HintHeld::Of(room) - sizeof(std::string);
         item.locations.push_back(room);
     }
     const aOptionsFile::Key* const closeByClick = section.Find("CloseByClick");
@@ -167,9 +216,9 @@ void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
     if (const aOptionsFile::Key* const layer = section.Find("Layer"))
         item.layer = vorn::ToUpper(layer->value);
     if (const aOptionsFile::Key* const highlight = section.Find("HighlightLayer"))
-        AppendUpper(highlight->value, reading.tokens, item.highlightLayers);
+        strings += AppendUpper(highlight->value, reading.tokens, item.highlightLayers);
     if (const aOptionsFile::Key* const closeIfUse = section.Find("CloseIfUse"))
-        AppendUpper(closeIfUse->value, reading.tokens, item.closeIfUse);
+        strings += AppendUpper(closeIfUse->value, reading.tokens, item.closeIfUse);
     if (const aOptionsFile::Key* const depends = section.Find("Depends"))
     {
         // A repeated section adds to the depends of the first one.
@@ -198,6 +247,10 @@ void CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
                 item.depends.push_back(depend);
         }
     }
+    // A repeated section's CStore may leave a shorter text than the first's.
+    const uint64_t now = heldNow();
+    reading.held += (now > before ? now - before : 0) + strings;
+    return HintHeld::Cover(m_charge, reading.held, reading.file, L"CHintItems::Load().");
 }
 
 HintItem* CHintItems::GetLogicItem(const std::string& name)

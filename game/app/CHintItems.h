@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/HintItem.h"
@@ -25,13 +26,18 @@ public:
     CHintItems& operator=(const CHintItems& other);
 
     // Replaces the records with those of "Items.ini" in the hints folder; a
-    // section may depend on one further down. False only when the file cannot
-    // be read. With a map, a target's room that has no section there (no hint
+    // section may depend on one further down. False, and no records, when the
+    // file cannot be read or its records pass the memory account (logged, naming
+    // the file). With a map, a target's room that has no section there (no hint
     // can lead to it) is logged with the line of its "Location"; each room so
     // named goes into namedWithoutMap.
     bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms, const CHintMap* map = nullptr,
               std::set<std::string>* namedWithoutMap = nullptr);
-    void Clear() { m_items.clear(); }
+    void Clear()
+    {
+        m_items.clear();
+        m_charge.Clear();
+    }
 
     // The record of that exact name; null and a log line when none.
     HintItem* GetLogicItem(const std::string& name);
@@ -47,9 +53,13 @@ public:
 private:
     struct Reading;
     // where: "file:line" of the section's "Location" key, for its log lines.
-    void PReadSection(const vorn::aFileSystem::aOptionsFile::Section& section, HintItem& item,
+    // False when the account cannot hold what the section adds (the caller clears).
+    bool PReadSection(const vorn::aFileSystem::aOptionsFile::Section& section, HintItem& item,
                       const HintRoomList& rooms, const std::function<std::string()>& where, const CHintMap* map,
                       std::set<std::string>* namedWithoutMap, Reading& reading);
 
     ItemMap m_items;
+    // What the records hold, against the memory account; GetOrAdd's records
+    // (read back from a save, each named by the file) are left out.
+    vorn::aMemoryCharge m_charge;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
+#include "game/app/HintHeld.h"
 #include "game/app/HintRoomList.h"
 #include "game/app/IniLines.h"
 
@@ -14,6 +15,27 @@ namespace
 const std::string kPortSeparators = ", ";
 } // namespace
 
+CHintMap::CHintMap(const CHintMap& other)
+{
+    *this = other;
+}
+
+CHintMap& CHintMap::operator=(const CHintMap& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    if (!m_charge.Grow(other.m_charge.GetBytes(), L"", L"a copy of the hint map", L"CHintMap::CHintMap()."))
+        return *this;
+    m_locations = other.m_locations;
+    m_nodeIndex = other.m_nodeIndex;
+    m_nodeNames = other.m_nodeNames;
+    m_firstLink = other.m_firstLink;
+    m_links = other.m_links;
+    m_weights = other.m_weights;
+    return *this;
+}
+
 bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 {
     Clear();
@@ -21,6 +43,15 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     const aPath file(hintsFolder.Combine(L"Map.ini"));
     if (!ini.Load(file))
         return false;
+    const std::string& name = ini.GetFileName();
+    const wchar_t* const caller = L"CHintMap::Load().";
+    // The locations, their names and index entries at full size at once.
+    uint64_t held = ini.GetSections().size() * (sizeof(Location) + sizeof(std::string) + 16);
+    if (!HintHeld::Cover(m_charge, held, name, caller))
+    {
+        Clear();
+        return false;
+    }
 
     // One location a section at most: no growth while reading.
     m_locations.reserve(ini.GetSections().size());
@@ -41,6 +72,7 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
         }
         // A reference into the vector stays valid: nothing is added below.
         Location& location = PFindOrAdd(room);
+        held += 2 * (HintHeld::Of(room) - sizeof(std::string));
         for (const aOptionsFile::Key& key : section.GetKeys())
         {
             if (key.name == "Type")
@@ -59,21 +91,40 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
                               IniAt(ini, key.line) + ": no such room in the chapter's \"_rooms.list\")");
                 continue;
             }
+            // A neighbour's node, its name and its place in the graph, and the
+            // list split and copied, charged before they are made.
+            const uint64_t node = HintHeld::kNodeBytes + sizeof(Location::PortMap::value_type) +
+                                  HintHeld::Of(neighbour) + 3 * sizeof(uint32_t) + 16;
+            if (!HintHeld::Cover(m_charge, held + node + HintHeld::ListBytes(key.value.size()), name, caller))
+            {
+                Clear();
+                return false;
+            }
             ports.clear();
             vorn::SplitString(key.value, ports, kPortSeparators);
             Location::PortList& list = location.ports[neighbour];
+            const uint64_t room = HintHeld::Room(list);
             list.insert(list.end(), ports.begin(), ports.end());
+            held += node + HintHeld::Room(list) - room;
+            for (const std::string& port : ports)
+                held += HintHeld::Of(port) - sizeof(std::string);
         }
     }
     PBuildGraph();
+    // What was charged for lists before they were split, and not kept, goes back.
+    m_charge.TrimTo(held, uint64_t{1} << 20);
     return true;
 }
 
 void CHintMap::Clear()
 {
-    m_locations.clear();
-    m_nodeNames.clear();
-    m_nodeIndex.Clear();
+    m_charge.Clear();
+    HintHeld::Free(m_locations);
+    HintHeld::Free(m_nodeNames);
+    m_nodeIndex = vorn::SeededIndex();
+    HintHeld::Free(m_firstLink);
+    HintHeld::Free(m_links);
+    HintHeld::Free(m_weights);
     PBuildGraph();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/SeededIndex.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/Location.h"
 
@@ -18,9 +19,15 @@ public:
     using LocationList = std::vector<Location>;
     using Path = std::vector<std::string>;
 
+    CHintMap() = default;
+    // A copy is charged as much again first; one the account cannot hold is empty.
+    CHintMap(const CHintMap& other);
+    CHintMap& operator=(const CHintMap& other);
+
     // Replaces the locations with those of "Map.ini" in the hints folder.
     // Rooms and neighbours must pass the room list's check; rejected names are
-    // logged and skipped. False only when the file cannot be read.
+    // logged and skipped. False, and no locations, when the file cannot be read
+    // or what it makes passes the memory account (logged, naming the file).
     bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms);
     void Clear();
 
@@ -90,4 +97,6 @@ private:
     std::vector<uint32_t> m_firstLink;
     std::vector<uint32_t> m_links;
     std::vector<int32_t> m_weights;
+    // What all of it holds, against the memory account.
+    vorn::aMemoryCharge m_charge;
 };

@@ -169,7 +169,15 @@ void CHintSystem::Load(const aPath& chapterFolder)
     // The hint files are the chapter's data: what they lead to stays inside it.
     const vorn::aFileSystem::aChapterFiles chapterFiles;
     m_logged.clear();
-    m_rooms.Load(chapterFolder);
+    // A room list that is there and could not be held (past the memory account,
+    // logged) leaves no hints: without it every target would lead nowhere.
+    if (!m_rooms.Load(chapterFolder) && vorn::aFileSystem::FileExists(chapterFolder.Combine(L"_rooms.list")))
+    {
+        m_map.Clear();
+        m_items.Clear();
+        m_arrowData.Clear();
+        return;
+    }
     const aPath hints(chapterFolder.Combine(L"Hints"));
     std::string folder = vorn::WStringToString(chapterFolder.GetText(true));
     std::replace(folder.begin(), folder.end(), '\\', '/');

@@ -3,6 +3,7 @@
 #include "engine/core/SeededHash.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/AnsiFile.h"
+#include "game/app/HintHeld.h"
 
 using vorn::aFileSystem::aPath;
 
@@ -12,16 +13,48 @@ bool HintRoomList::Load(const aPath& chapterFolder)
     vorn::aFileSystem::AnsiFile file;
     if (!file.Load(aPath(chapterFolder.Combine(L"_rooms.list")), true))
         return false;
+    const std::wstring name = file.GetPath().GetText(true);
+    uint64_t held = 0;
     for (const std::string& line : file.GetLines())
         if (!line.empty() && line[0] != ';')
+        {
+            // The name twice, its node in the set, and the two tables at their
+            // largest (half full, and their copy while they grow).
+            held += HintHeld::kNodeBytes + 2 * HintHeld::Of(line) + 4 * 2 * (sizeof(uint32_t) + sizeof(uint64_t));
+            if (!HintHeld::Cover(m_charge, held, name, L"HintRoomList::Load()."))
+            {
+                Clear();
+                return false;
+            }
             Add(line);
+        }
     return true;
+}
+
+HintRoomList::HintRoomList(const HintRoomList& other)
+{
+    *this = other;
+}
+
+HintRoomList& HintRoomList::operator=(const HintRoomList& other)
+{
+    if (this == &other)
+        return *this;
+    Clear();
+    if (!m_charge.Grow(other.m_charge.GetBytes(), L"", L"a copy of the hint room list", L"HintRoomList::HintRoomList()."))
+        return *this;
+    m_rooms = other.m_rooms;
+    m_names = other.m_names;
+    m_exact = other.m_exact;
+    m_folded = other.m_folded;
+    return *this;
 }
 
 void HintRoomList::Clear()
 {
+    m_charge.Clear();
     m_rooms.clear();
-    m_names.clear();
+    HintHeld::Free(m_names);
     m_exact = Table();
     m_folded = Table();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 
 #include <cstdint>
@@ -15,9 +16,15 @@ class HintRoomList
 public:
     using RoomSet = std::set<std::string>;
 
+    HintRoomList() = default;
+    // A copy is charged as much again first; one the account cannot hold is empty.
+    HintRoomList(const HintRoomList& other);
+    HintRoomList& operator=(const HintRoomList& other);
+
     // Empties the list, then adds every line of "_rooms.list" in the chapter
     // folder that is not empty and does not begin with ';'. False when the file
-    // cannot be read; the list then stays empty.
+    // cannot be read or its names pass the memory account (logged, naming the
+    // file); the list then stays empty.
     bool Load(const vorn::aFileSystem::aPath& chapterFolder);
     void Clear();
     void Add(const std::string& room);
@@ -57,4 +64,6 @@ private:
     Table m_exact;
     // One entry a name in lower case: the smallest listed spelling that folds to it.
     Table m_folded;
+    // What the names, the set and the tables hold, against the memory account.
+    vorn::aMemoryCharge m_charge;
 };

@@ -1,6 +1,7 @@
 #include "game/app/CHintSystem.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -9,9 +10,13 @@
 #include "quest/script/CLuaScript.h"
 #include "tests/game/app/HintFilesFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
+#include "tests/support/HeapBytes.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -359,5 +364,88 @@ TEST_F(CHintSystemTest, AChapterWithoutHintsSaysSoOnceAndAMissingFileIsNamed)
         {
             EXPECT_NE(log.Lines().front().find(c.named), std::wstring::npos);
         }
+    }
+}
+
+// The hint files are read into records many times their own size (a list of
+// one-letter names is a string object a letter). What the records hold is
+// charged to the memory account as they are read; a file whose records the
+// account cannot hold leaves the hints empty, named in the log, and holds
+// nothing once refused.
+TEST_F(CHintSystemTest, WhatTheHintFilesRecordsHoldIsInTheAccount)
+{
+    const auto list = [](const char* name, size_t count) {
+        std::string text = "[Hall]\nType=loc\n" + std::string(name) + "=";
+        for (size_t i = 0; i < count; ++i)
+            text += i == 0 ? "a" : ",a";
+        return text + "\n";
+    };
+    const auto numbered = [](const char* line, size_t count) {
+        std::string text;
+        char buffer[64];
+        for (size_t i = 0; i < count; ++i)
+        {
+            std::snprintf(buffer, sizeof buffer, line, i);
+            text += buffer;
+        }
+        return text;
+    };
+    struct Row
+    {
+        const char* what;
+        const char* file; // under Hints, or the room list
+        std::string text;
+        // An arrow holds less than the reader's own document of its line, so
+        // the document is what a lower total refuses.
+        bool recordsOutgrowTheFile = true;
+    };
+    const Row rows[] = {
+        {"many records", "Items.ini", numbered("[i%zu]\nLocation=Hall\n", 30000)},
+        {"a long list of a record", "Items.ini", list("HighlightLayer", 400000).replace(0, 16, "[key]\nLocation=Hall\n")},
+        {"a long list of ports", "Map.ini", list("Cellar", 400000)},
+        {"many arrows", "Arrows.ini", "[Hall]\n" + numbered("p%zu=1\n", 60000), false},
+        {"many rooms", "_rooms.list", "Hall\nCellar\n" + numbered("r%zu\n", 60000)},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const bool roomList = std::string(row.file) == "_rooms.list";
+        WriteRoomList(roomList ? row.text : "Hall\nCellar\n");
+        // Only the row's file: a room without a map would be a log line a room.
+        std::filesystem::remove_all(files.dir / "Hints");
+        WriteHint(roomList ? "Items.ini" : row.file, roomList ? "[key]\nLocation=Hall\n" : row.text);
+
+        uint64_t charged = 0;
+        uint64_t peak = 0;
+        {
+            vorn::test::MemoryTotal roomy(uint64_t{1} << 30);
+            CHintSystem loaded;
+            const uint64_t heap = vorn::test::HeapBytes();
+            const uint64_t used = vorn::aMemoryAccount::GetUsed();
+            loaded.Load(Chapter());
+            const uint64_t held = vorn::test::HeapBytes() - heap;
+            charged = vorn::aMemoryAccount::GetUsed() - used;
+            EXPECT_GT(held, uint64_t{1} << 20);
+            EXPECT_GE(charged, held / 2) << held << " bytes held";
+            EXPECT_LE(charged, held * 3) << held << " bytes held";
+            peak = roomy.PeakGrowth();
+        }
+
+        // Room for the file as it is read, not for all its records.
+        log.Clear();
+        vorn::test::MemoryTotal total(peak - charged / 2);
+        CHintSystem refused;
+        const uint64_t heap = vorn::test::HeapBytes();
+        refused.Load(Chapter());
+        EXPECT_LT(vorn::test::HeapBytes() - std::min(heap, vorn::test::HeapBytes()), uint64_t{256} << 10);
+        EXPECT_TRUE(refused.GetHintItems().GetItems().empty());
+        EXPECT_TRUE(refused.GetArrowData().GetRooms().empty());
+        EXPECT_EQ(refused.GetHintMap().FindLocation("Hall"), nullptr);
+        bool named = false;
+        for (const std::wstring& line : log.Lines())
+            named = named || (line.find(vorn::StringToWString(row.file)) != std::wstring::npos &&
+                              (!row.recordsOutgrowTheFile || line.find(L"the hint records of") != std::wstring::npos) &&
+                              line.find(L"refused") != std::wstring::npos);
+        EXPECT_TRUE(named);
     }
 }
