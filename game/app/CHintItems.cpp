@@ -3,6 +3,7 @@
 #include "engine/core/ILog.h"
 #include "engine/core/SeededIndex.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/CHintMap.h"
 #include "game/app/HintRoomList.h"
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 using vorn::aFileSystem::aOptionsFile;
@@ -62,8 +64,12 @@ struct CHintItems::Reading
     }
 };
 
-CHintItems::CHintItems(const CHintItems& other) : m_items(other.m_items)
+CHintItems::CHintItems(const CHintItems& other) : m_charge(other.m_charge)
 {
+    // A copy the memory account refused is empty.
+    if (m_charge.Refused())
+        return;
+    m_items = other.m_items;
     // The copied depends still point into the other map.
     for (auto& entry : m_items)
         for (HintItem*& depend : entry.second.depends)
@@ -75,6 +81,7 @@ CHintItems& CHintItems::operator=(const CHintItems& other)
     if (this != &other)
     {
         CHintItems copy(other);
+        std::swap(m_charge, copy.m_charge);
         m_items.swap(copy.m_items);
     }
     return *this;
@@ -86,7 +93,7 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
     Clear();
     aOptionsFile ini;
     const aPath file(hintsFolder.Combine(L"Items.ini"));
-    if (!ini.Load(file))
+    if (!ini.Load(file) || !m_charge.HoldAsRead(ini, vorn::aFileSystem::GetRealName(file), L"CHintItems::Load().", true))
         return false;
 
     // All records first, so that a section may depend on a later one. A
