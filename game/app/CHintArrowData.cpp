@@ -2,7 +2,6 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/HintRoomList.h"
 
@@ -44,14 +43,9 @@ ArrowData ParseEntry(const std::string& port, const std::string& value, std::vec
 
 } // namespace
 
-CHintArrowData::CHintArrowData(const CHintArrowData& other) : m_charge(other.m_charge)
+CHintArrowData::CHintArrowData(const CHintArrowData& other)
+    : m_file(other.m_file), m_rooms(other.m_rooms), m_index(other.m_index)
 {
-    // A copy the memory account refused is empty.
-    if (m_charge.Refused())
-        return;
-    m_file = other.m_file;
-    m_rooms = other.m_rooms;
-    m_index = other.m_index;
     m_places.reserve(other.m_places.size());
     for (const Place& place : other.m_places)
         m_places.push_back(Place{&*m_rooms.find(place.room->first), place.position});
@@ -62,7 +56,6 @@ CHintArrowData& CHintArrowData::operator=(const CHintArrowData& other)
     if (this != &other)
     {
         CHintArrowData copy(other);
-        std::swap(m_charge, copy.m_charge);
         m_file.swap(copy.m_file);
         m_rooms.swap(copy.m_rooms);
         m_places.swap(copy.m_places);
@@ -76,8 +69,7 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
     Clear();
     aOptionsFile ini;
     const aPath file(hintsFolder.Combine(L"Arrows.ini"));
-    if (!ini.Load(file) ||
-        !m_charge.HoldAsRead(ini, vorn::aFileSystem::GetRealName(file), L"CHintSystem::LoadArrowData().", false))
+    if (!ini.Load(file))
         return false;
     // The reader keeps each key's line: the file is not read a second time.
     m_file = ini.GetFileName();
@@ -129,7 +121,6 @@ bool CHintArrowData::PIs(const uint32_t place, const std::string& room, const st
 
 void CHintArrowData::Clear()
 {
-    m_charge.Clear();
     m_file.clear();
     m_rooms.clear();
     m_places.clear();

@@ -3,7 +3,6 @@
 #include "engine/core/SeededIndex.h"
 #include "engine/core/fs/aPath.h"
 #include "game/app/ArrowData.h"
-#include "game/app/HintFileCharge.h"
 
 #include <map>
 #include <string>
@@ -37,7 +36,6 @@ public:
     const std::string& GetFile() const { return m_file; }
 
 private:
-    HintFileCharge m_charge;
     std::string m_file;
     RoomMap m_rooms;
     // Each entry's room and position in that room's entries; the index finds

@@ -3,7 +3,6 @@
 #include "engine/core/ILog.h"
 #include "engine/core/SeededIndex.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/CHintMap.h"
 #include "game/app/HintRoomList.h"
@@ -14,7 +13,6 @@
 #include <functional>
 #include <map>
 #include <set>
-#include <utility>
 #include <vector>
 
 using vorn::aFileSystem::aOptionsFile;
@@ -64,12 +62,8 @@ struct CHintItems::Reading
     }
 };
 
-CHintItems::CHintItems(const CHintItems& other) : m_charge(other.m_charge)
+CHintItems::CHintItems(const CHintItems& other) : m_items(other.m_items)
 {
-    // A copy the memory account refused is empty.
-    if (m_charge.Refused())
-        return;
-    m_items = other.m_items;
     // The copied depends still point into the other map.
     for (auto& entry : m_items)
         for (HintItem*& depend : entry.second.depends)
@@ -81,7 +75,6 @@ CHintItems& CHintItems::operator=(const CHintItems& other)
     if (this != &other)
     {
         CHintItems copy(other);
-        std::swap(m_charge, copy.m_charge);
         m_items.swap(copy.m_items);
     }
     return *this;
@@ -93,7 +86,7 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
     Clear();
     aOptionsFile ini;
     const aPath file(hintsFolder.Combine(L"Items.ini"));
-    if (!ini.Load(file) || !m_charge.HoldAsRead(ini, vorn::aFileSystem::GetRealName(file), L"CHintItems::Load().", true))
+    if (!ini.Load(file))
         return false;
 
     // All records first, so that a section may depend on a later one. A

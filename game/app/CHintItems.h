@@ -2,7 +2,6 @@
 
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/fs/aPath.h"
-#include "game/app/HintFileCharge.h"
 #include "game/app/HintItem.h"
 
 #include <functional>
@@ -32,11 +31,7 @@ public:
     // named goes into namedWithoutMap.
     bool Load(const vorn::aFileSystem::aPath& hintsFolder, const HintRoomList& rooms, const CHintMap* map = nullptr,
               std::set<std::string>* namedWithoutMap = nullptr);
-    void Clear()
-    {
-        m_charge.Clear();
-        m_items.clear();
-    }
+    void Clear() { m_items.clear(); }
 
     // The record of that exact name; null and a log line when none.
     HintItem* GetLogicItem(const std::string& name);
@@ -56,6 +51,5 @@ private:
                       const HintRoomList& rooms, const std::function<std::string()>& where, const CHintMap* map,
                       std::set<std::string>* namedWithoutMap, Reading& reading);
 
-    HintFileCharge m_charge;
     ItemMap m_items;
 };

@@ -2,12 +2,9 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "game/app/HintRoomList.h"
 #include "game/app/IniLines.h"
-
-#include <utility>
 
 using vorn::aFileSystem::aOptionsFile;
 using vorn::aFileSystem::aPath;
@@ -17,43 +14,12 @@ namespace
 const std::string kPortSeparators = ", ";
 } // namespace
 
-CHintMap::CHintMap(const CHintMap& other) : m_charge(other.m_charge)
-{
-    if (m_charge.Refused())
-    {
-        PBuildGraph();
-        return;
-    }
-    m_locations = other.m_locations;
-    m_nodeIndex = other.m_nodeIndex;
-    m_nodeNames = other.m_nodeNames;
-    m_firstLink = other.m_firstLink;
-    m_links = other.m_links;
-    m_weights = other.m_weights;
-}
-
-CHintMap& CHintMap::operator=(const CHintMap& other)
-{
-    if (this != &other)
-    {
-        CHintMap copy(other);
-        std::swap(m_charge, copy.m_charge);
-        m_locations.swap(copy.m_locations);
-        std::swap(m_nodeIndex, copy.m_nodeIndex);
-        m_nodeNames.swap(copy.m_nodeNames);
-        m_firstLink.swap(copy.m_firstLink);
-        m_links.swap(copy.m_links);
-        m_weights.swap(copy.m_weights);
-    }
-    return *this;
-}
-
 bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 {
     Clear();
     aOptionsFile ini;
     const aPath file(hintsFolder.Combine(L"Map.ini"));
-    if (!ini.Load(file) || !m_charge.HoldAsRead(ini, vorn::aFileSystem::GetRealName(file), L"CHintMap::Load().", true))
+    if (!ini.Load(file))
         return false;
 
     // One location a section at most: no growth while reading.
@@ -105,7 +71,6 @@ bool CHintMap::Load(const aPath& hintsFolder, const HintRoomList& rooms)
 
 void CHintMap::Clear()
 {
-    m_charge.Clear();
     m_locations.clear();
     m_nodeNames.clear();
     m_nodeIndex.Clear();

@@ -2,7 +2,6 @@
 
 #include "engine/core/SeededIndex.h"
 #include "engine/core/fs/aPath.h"
-#include "game/app/HintFileCharge.h"
 #include "game/app/Location.h"
 
 #include <cstdint>
@@ -18,11 +17,6 @@ class CHintMap
 public:
     using LocationList = std::vector<Location>;
     using Path = std::vector<std::string>;
-
-    CHintMap() = default;
-    // A copy the memory account refused is empty.
-    CHintMap(const CHintMap& other);
-    CHintMap& operator=(const CHintMap& other);
 
     // Replaces the locations with those of "Map.ini" in the hints folder.
     // Rooms and neighbours must pass the room list's check; rejected names are
@@ -85,7 +79,6 @@ private:
                  std::vector<uint32_t>& order) const;
     Path PPathTo(const std::vector<uint32_t>& from, uint32_t target) const;
 
-    HintFileCharge m_charge;
     LocationList m_locations;
     // The graph as numbers: rooms 0 .. size - 1 are the locations in list
     // order, then come the neighbours that have no section. Room r's

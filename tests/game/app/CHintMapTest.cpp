@@ -5,7 +5,6 @@
 #include "game/app/CHintItems.h"
 #include "tests/game/app/HintFilesFixture.h"
 #include "tests/support/HeapBytes.h"
-#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
@@ -261,18 +260,4 @@ TEST_F(HintFilesMemoryTest, WhatTheFilesLeaveIsHeldInTheAccount)
         EXPECT_GT(held, 1 << 20);
         EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
     }
-    // Room for the document as read, not for the records beside it: refused
-    // before any is made, the file named, as data past the total always is.
-    const std::string text = rows[0].text();
-    arrows.Clear();
-    const vorn::test::MemoryTotal total((text.size() + (kEntries + 1) * 192) * 3 / 2);
-    WriteHint("Arrows.ini", text);
-    const uint64_t heap = vorn::test::HeapBytes();
-    EXPECT_FALSE(arrows.Load(Hints(), rooms));
-    EXPECT_LT(vorn::test::HeapBytes(), heap + (1 << 20));
-    EXPECT_EQ(arrows.GetRooms().size(), 0u);
-    bool told = false;
-    for (const std::wstring& line : log.Lines())
-        told = told || (line.find(L"Arrows.ini") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
-    EXPECT_TRUE(told);
 }
