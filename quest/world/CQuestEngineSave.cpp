@@ -3,7 +3,6 @@
 
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
-#include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
 #include "engine/core/serialize/SerializeValues.h"
@@ -80,30 +79,6 @@ void PSerializeUnnamed(aSerializeUnit& unit, const std::function<void(aSerialize
     child->SerializeBytes(&version, 1);
     serialize(*child);
     child->Finish();
-}
-
-// "<profile>_<list>.save", as long as the disk takes it written beside
-// (".tmp~") and kept aside (".1000.bad") within a file name's 255 bytes. A
-// longer one (a long profile name, a long story list) would leave the player
-// no save at all: it is cut at a letter and told apart from others cut alike
-// by a hash of the whole. Names that fit keep the form earlier saves have.
-std::wstring PSaveFileName(const std::wstring& profile, const std::wstring& list)
-{
-    constexpr size_t kNameBytes = 255;
-    constexpr size_t kWrittenBeside = sizeof(".tmp~") - 1;
-    constexpr size_t kKeptAside = sizeof(".1000.bad") - 1;
-    const std::string ending = ".save";
-    const std::string stem = vorn::Utf16ToUtf8(profile + L"_" + list);
-    if (stem.size() + ending.size() + kWrittenBeside <= kNameBytes)
-        return profile + L"_" + list + L".save";
-    uint32_t hash = 2166136261u;
-    for (const char byte : stem)
-        hash = (hash ^ static_cast<uint8_t>(byte)) * 16777619u;
-    const std::string mark = "~" + vorn::FormatString("%08x", hash);
-    size_t keep = kNameBytes - kKeptAside - ending.size() - mark.size();
-    while (keep > 0 && (static_cast<uint8_t>(stem[keep]) & 0xC0) == 0x80)
-        --keep;
-    return vorn::Utf8ToUtf16(stem.substr(0, keep) + mark + ending);
 }
 
 } // namespace
@@ -321,8 +296,8 @@ vorn::aFileSystem::aPath CQuestEngine::GetSaveFilePath() const
     const vorn::aFileSystem::aPath folder = profile.GetProfilePath();
     if (folder.IsEmpty())
         return folder;
-    return vorn::aFileSystem::aPath(
-        folder.Combine(PSaveFileName(PlayerNameToPath(profile.GetName()), m_chapterListName)));
+    return vorn::aFileSystem::aPath(folder.Combine(vorn::FormatStringW(
+        L"%ls_%ls.save", PlayerNameToPath(profile.GetName()).c_str(), m_chapterListName.c_str())));
 }
 
 std::unique_ptr<CQuestEngine::PLoadBackup> CQuestEngine::PTakeBackup()

@@ -192,11 +192,11 @@ TEST_F(SavedGameEdgeTest, TheQuickSaveAndTheProfileSaveAreTwoFiles)
 // from ever saving. Two long lists alike up to their ends stay two saves.
 TEST_F(SavedGameEdgeTest, EveryProfileNameSavesWithEveryListName)
 {
-    const std::string longest(240, 'n'); // the longest name a new profile may take
-    std::string wide;                    // four bytes a letter, 240 in all
+    const std::string longest(240, 'n');         // the longest name a new profile may take
+    std::string wide; // four bytes a letter, 240 in all
     for (int i = 0; i < 60; ++i)
         wide += "\xF0\x9F\x8C\xB2";
-    const std::string longList(245, 'L'); // "<list>.list" is 250 bytes on disk
+    const std::string longList(245, 'L');        // "<list>.list" is 250 bytes on disk
     const struct
     {
         std::string profile;
