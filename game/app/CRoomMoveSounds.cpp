@@ -56,6 +56,10 @@ void CRoomMoveSounds::Init(const aPath& chapterFolder)
     BuildTable(rooms, table, soundFiles);
 }
 
+// What a move keeps beside its names' and its sound name's texts: its entry in
+// the room's map and, for a room's first move, the room's own entry.
+constexpr uint64_t kMoveBytes = 128;
+
 void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
                                  const vorn::aFileSystem::aOptionsFile& table,
                                  const std::vector<std::wstring>& soundFiles)
@@ -64,6 +68,9 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
     const auto at = [&table](const int line)
     { return table.GetFileName().empty() ? std::string() : " (" + IniAt(table, line) + ")"; };
     m_transitions.clear();
+    m_charge.Clear();
+    uint64_t kept = 0;
+    bool refused = false;
     // Names exactly as the lines stand: nothing is trimmed or skipped but empty lines.
     std::set<std::string> rooms;
     for (const std::string& line : roomLines)
@@ -76,6 +83,8 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
     std::string firstForeign;
     for (const auto& section : table.GetSections())
     {
+        if (refused)
+            break;
         const std::string& soundName = section.GetName();
         const std::wstring wideName = vorn::StringToWString(soundName);
         const auto file =
@@ -110,6 +119,16 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
                               at(key.line));
                 continue;
             }
+            // A move's entries and the sound's name, held before they are made; past
+            // the account's total the rest of the table is left out, the file named.
+            const uint64_t bytes = kMoveBytes + key.name.size() + key.value.size() + file->size() * sizeof(wchar_t);
+            if (!m_charge.Cover(kept + bytes, vorn::StringToWString(table.GetFileName()), L"the room moves' sounds",
+                                L"CRoomMoveSounds::Init -"))
+            {
+                refused = true;
+                break;
+            }
+            kept += bytes;
             if (!m_transitions[key.name].emplace(key.value, *file).second)
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room exists int section %s!",
                                                  key.value.c_str(), soundName.c_str()) +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/fs/aPath.h"
 
 #include <map>
@@ -55,6 +56,8 @@ public:
 
 private:
     TransitionMap m_transitions;
+    // The table's moves, kept for the chapter's life, held in the memory account.
+    vorn::aMemoryCharge m_charge;
     vorn::aFileSystem::aPath m_soundFolder;
     std::vector<std::unique_ptr<vorn::aSound>> m_sounds;
 };

@@ -1,6 +1,7 @@
 #include "game/ui/CGameSettings.h"
 
 #include "engine/core/ILog.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "quest/script/CProfileManager.h"
 
@@ -40,7 +41,10 @@ void PRead(const aOptionsFile& ini, const char* key, vorn::aVector2& field)
 void CGameSettings::Load(const vorn::aFileSystem::aPath& path)
 {
     aOptionsFile ini;
-    if (!ini.Load(path))
+    m_charge.Clear();
+    // Refused, the file leaves every default, as one that cannot be read.
+    if (!ini.Load(path) || !m_charge.Grow(ini.GetChargedBytes(), vorn::aFileSystem::GetRealName(path),
+                                          L"the game's settings", L"CGameSettings::Load -"))
     {
         vorn::LogLine("CGameSettings::Load - Error.");
         return;

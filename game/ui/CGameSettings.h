@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/TextUtils.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/aVector2.h"
 #include "engine/core/fs/aPath.h"
@@ -113,6 +114,11 @@ public:
     float ShowMessageTime = 0.0f;
 
 private:
+    // What the maps above keep, for as long as the game runs: as much as the
+    // file held as read (its bytes and 192 bytes a section or key, more than
+    // an entry of a map), in the memory account.
+    vorn::aMemoryCharge m_charge;
+
     void PReadTaskPanel(vorn::aFileSystem::aOptionsFile& ini);
     void PReadGameModes(vorn::aFileSystem::aOptionsFile& ini);
     void PReadPsys(vorn::aFileSystem::aOptionsFile& ini);

@@ -1,8 +1,11 @@
 #include "game/app/CRoomMoveSounds.h"
 
+#include "engine/core/aMemoryAccount.h"
 #include "tests/engine/media/sound/SoundFixture.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/TempDir.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -138,6 +141,31 @@ TEST_F(CRoomMoveSoundsTest, MissingFilesLeaveNoMoves)
     std::filesystem::remove(files.dir.Path() / "sounds/Transitions/transitions.ini");
     Init();
     EXPECT_TRUE(sounds.GetTransitions().empty());
+}
+
+// What the table keeps once read, a move and its sound's name for each line, is
+// kept for as long as the chapter plays: it is held in the game's one memory
+// account, as what the file's reader held while it read is.
+TEST_F(CRoomMoveSoundsTest, WhatTheTableKeepsIsHeldInTheAccount)
+{
+    std::string rooms;
+    std::string table = "[Steps]\n";
+    for (int i = 0; i < 500; ++i)
+    {
+        rooms += "Room_" + std::to_string(i) + "\n";
+        for (int j = 0; j < 200; ++j)
+            table += "Room_" + std::to_string(i) + "=Room_" + std::to_string(j) + "\n";
+    }
+    WriteText("data/demo/_rooms.list", rooms);
+    WriteText("sounds/Transitions/transitions.ini", table);
+    const uint64_t heap = vorn::test::HeapBytes();
+    const uint64_t account = vorn::aMemoryAccount::GetUsed();
+    Init();
+    ASSERT_EQ(sounds.GetTransitions().size(), 500u);
+    const int64_t held = static_cast<int64_t>(vorn::test::HeapBytes()) - static_cast<int64_t>(heap);
+    const int64_t charged = static_cast<int64_t>(vorn::aMemoryAccount::GetUsed()) - static_cast<int64_t>(account);
+    EXPECT_GT(held, 1 << 20);
+    EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
 }
 
 // A chapter's folder may hold links: one that leads out of the game's data is

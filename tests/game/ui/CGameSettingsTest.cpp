@@ -1,13 +1,16 @@
 #include "game/ui/CGameSettings.h"
 
+#include "engine/core/aMemoryAccount.h"
 #include "quest/script/CProfileManager.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/support/ClassesUpToGame.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -182,6 +185,28 @@ TEST_F(CGameSettingsTest, ParticleSystemsComeFromPsysSections)
     EXPECT_EQ(settings->Psys.at("Glow").Resource, "");
     EXPECT_EQ(settings->Psys.at("Glow").Position, "1 2");
     EXPECT_TRUE(log.Contains("Cannot find key \"Resource\" in section [Psys_Glow] !"));
+}
+
+// The speakers' colours and the particle systems are kept for as long as the
+// game runs: held in the game's one memory account, as what the file's reader
+// held while it read is.
+TEST_F(CGameSettingsTest, WhatTheSettingsKeepIsHeldInTheAccount)
+{
+    std::string text = "[Dialog_PersSpeak_ColorsMap]\n";
+    for (int i = 0; i < 100000; ++i)
+        text += "Speaker_" + std::to_string(i) + "=FF00FF\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "[Psys_" + std::to_string(i) + "]\nResource=sparks_of_the_title\nPosition=10,20\n";
+    files.dir.Write("game_settings.ini", text);
+    CGameSettings settings;
+    const uint64_t heap = vorn::test::HeapBytes();
+    const uint64_t account = vorn::aMemoryAccount::GetUsed();
+    settings.Load(vorn::test::TestFileSystem::Path(L"game_settings.ini"));
+    ASSERT_EQ(settings.SpeakerColorsMap.size(), 100000u);
+    const int64_t held = static_cast<int64_t>(vorn::test::HeapBytes()) - static_cast<int64_t>(heap);
+    const int64_t charged = static_cast<int64_t>(vorn::aMemoryAccount::GetUsed()) - static_cast<int64_t>(account);
+    EXPECT_GT(held, 1 << 20);
+    EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
 }
 
 TEST_F(CGameSettingsTest, TheCurrentGameModeFollowsTheProfile)

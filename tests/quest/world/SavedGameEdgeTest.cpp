@@ -2,6 +2,7 @@
 // take: what the file holds, what loading it gives, and that the player's
 // previous save survives.
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/Utf.h"
 #include "engine/core/serialize/aSerializeFile.h"
 #include "platform/input/KeyCodes.h"
 #include "tests/quest/world/SavedGameFixture.h"
@@ -183,6 +184,61 @@ TEST_F(SavedGameEdgeTest, TheQuickSaveAndTheProfileSaveAreTwoFiles)
     ASSERT_TRUE(engine->SaveGameToProfile());
     EXPECT_TRUE(std::filesystem::exists(RealPath(profileSave)));
     EXPECT_FALSE(std::filesystem::exists(quick));
+}
+
+// Every name a profile may take, with every story list a chapter may name,
+// gives a save the disk takes and a later start finds again: the file's name
+// is the profile's and the list's, and no name of either may keep the player
+// from ever saving. Two long lists alike up to their ends stay two saves.
+TEST_F(SavedGameEdgeTest, EveryProfileNameSavesWithEveryListName)
+{
+    const std::string longest(240, 'n');         // the longest name a new profile may take
+    std::string wide; // four bytes a letter, 240 in all
+    for (int i = 0; i < 60; ++i)
+        wide += "\xF0\x9F\x8C\xB2";
+    const std::string longList(245, 'L');        // "<list>.list" is 250 bytes on disk
+    const struct
+    {
+        std::string profile;
+        std::string list;
+    } rows[] = {
+        {"Tester", "test"},
+        {longest, "main"},
+        {longest, "story"},
+        {wide, "chapters"},
+        {"Tester", longList},
+        {longest, longList},
+        {"Tester", longList.substr(0, 244) + "M"},
+    };
+    std::vector<std::filesystem::path> saves;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(std::to_string(row.profile.size()) + " bytes of name, list of " + std::to_string(row.list.size()));
+        Write("_Chapters/" + row.list + ".list", "first\r\n\r\nsecond\r\n");
+        ASSERT_TRUE(profiles->ProfileExists(row.profile) || profiles->CreateProfile(row.profile, false));
+        ASSERT_TRUE(profiles->SelectProfile(row.profile, false));
+        MakeEngine();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(engine->PlayGame(row.list + ".list", QuestChapter::ClassTypeName(), true));
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        EXPECT_EQ(ChapterLua("score = " + std::to_string(saves.size() + 100)), "");
+        EXPECT_TRUE(engine->SaveGameToProfile()) << vorn::WStringToString(engine->GetLastSaveError());
+        // Its bytes as on disk, whatever the test's locale makes of wide text.
+        const std::filesystem::path save(
+            vorn::Utf16ToUtf8(vorn::aFileSystem::GetRealName(engine->GetSaveFilePath())));
+        std::error_code unreadable;
+        EXPECT_TRUE(std::filesystem::exists(save, unreadable)) << save << " " << unreadable.message();
+        EXPECT_EQ(std::count(saves.begin(), saves.end(), save), 0) << save;
+        saves.push_back(save);
+
+        MakeEngine();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(engine->PlayGame(row.list + ".list", QuestChapter::ClassTypeName(), false));
+        StepUntil([this] { return engine->GetTopState() != QES_RestoringRooms; });
+        EXPECT_EQ(engine->GetStartGameResult(), START_RoomsRestoring);
+        ASSERT_TRUE(engine->GetCurrentChapter() != nullptr);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), std::to_string(saves.size() + 99));
+    }
 }
 
 // A game saved before any profile was chosen (a fast start) makes the default
