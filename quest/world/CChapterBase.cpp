@@ -349,7 +349,7 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     // A room this chapter no longer lists, or whose folder went (a data update
     // since the save), cannot be stood in. A close-up it took away is closed
     // over the room under it, and the rest of the save stays; a room with
-    // nothing listed under it refuses the save.
+    // nothing listed under it, or the room at the bottom, refuses the save.
     if (reading)
     {
         // The current room was read first, the rooms under it after.
@@ -359,6 +359,8 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         names.push_back(goneNames.front());
         std::vector<RoomPtr> listed;
         std::string gone;
+        // The room at the bottom is the one every close-up closes back to.
+        bool baseGone = false;
         for (size_t i = 0; i < standing.size(); ++i)
         {
             const RoomPtr& room = standing[i];
@@ -367,13 +369,14 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             {
                 if (gone.empty())
                     gone = name;
+                baseGone = baseGone || i == 0;
                 continue;
             }
             listed.push_back(room);
         }
         if (!gone.empty())
         {
-            if (listed.empty() || !listed.back())
+            if (baseGone || listed.empty() || !listed.back())
                 throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(gone));
             PLog("qe::CChapterBase::Serialize", "the saved room " + vorn::QuoteString(gone) +
                                                     " is no longer in the chapter: the game goes on in " +

@@ -437,7 +437,7 @@ bool CQuestEngine::PlayGame(const std::string& chapterList, const std::string& c
         return loading;
     }
     // The new game's first save would replace a save that could not be read.
-    if (!savePath.IsEmpty() && savePath.GetText(true) == m_unreadableSave)
+    if (!savePath.IsEmpty() && m_unreadableSaves.count(savePath.GetText(true)) != 0)
         PKeepAsideUnreadableSave(savePath);
 
     m_chapterIndex = 0;

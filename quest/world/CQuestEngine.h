@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -326,9 +327,10 @@ private:
     // Held while a load's rooms are restored: that restore fails, if it does,
     // frames after the load returned.
     std::unique_ptr<PLoadBackup> m_pendingBackup;
-    // The file being restored, and the profile save that last failed to restore ("" for none).
+    // The file being restored, and the profile saves that failed to restore
+    // (one a profile: another profile's refusal does not free the first).
     std::wstring m_loadingSave;
-    std::wstring m_unreadableSave;
+    std::set<std::wstring> m_unreadableSaves;
     std::wstring m_lastSaveError;
     SaveFailure m_lastSaveFailure = SaveFailure::None;
     bool m_saving = false;

@@ -140,7 +140,7 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
 
     // A save that could not be restored is kept aside before anything replaces
     // it; while it cannot be, nothing is written over it.
-    if (!m_unreadableSave.empty() && path.GetText(true) == m_unreadableSave && !PKeepAsideUnreadableSave(path))
+    if (m_unreadableSaves.count(path.GetText(true)) != 0 && !PKeepAsideUnreadableSave(path))
     {
         m_lastSaveError = L"the unreadable save " + vorn::aFileSystem::GetRealName(path) +
                           L" cannot be kept aside, so it is not written over";
@@ -353,7 +353,7 @@ void CQuestEngine::PNoteUnreadableSave(const vorn::aFileSystem::aPath& path)
 {
     const vorn::aFileSystem::aPath profileSave = GetSaveFilePath();
     if (!profileSave.IsEmpty() && profileSave.GetText(true) == path.GetText(true))
-        m_unreadableSave = path.GetText(true);
+        m_unreadableSaves.insert(path.GetText(true));
 }
 
 bool CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path)
@@ -361,14 +361,14 @@ bool CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path
     const vorn::aFileSystem::aEngineFiles engineFiles;
     if (!vorn::aFileSystem::FileExists(path))
     {
-        m_unreadableSave.clear();
+        m_unreadableSaves.erase(path.GetText(true));
         return true;
     }
     // Each unreadable save under its own name: a second one never replaces the first.
     vorn::aFileSystem::aPath kept;
     if (vorn::aFileSystem::KeepAside(path, kept))
     {
-        m_unreadableSave.clear();
+        m_unreadableSaves.erase(path.GetText(true));
         vorn::LogLineW(L"qe::CQuestEngine::SaveGame(). The unreadable save is kept as " +
                        vorn::aFileSystem::GetRealName(kept));
         return true;
@@ -475,8 +475,7 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
         // The whole file is read before the game counts as restored. The save
         // was made where no chapter played: the saved one starts afresh.
         m_saveArchive.Close();
-        if (m_unreadableSave == m_loadingSave)
-            m_unreadableSave.clear();
+        m_unreadableSaves.erase(m_loadingSave);
         PushState(QES_Playing);
         SetStartGameResult(START_GameRestored);
         CallIntoChapter(
@@ -570,8 +569,7 @@ void CQuestEngine::RestoreUpdate(const float dt)
         }
         return;
     }
-    if (m_unreadableSave == m_loadingSave)
-        m_unreadableSave.clear();
+    m_unreadableSaves.erase(m_loadingSave);
     m_pendingBackup.reset();
     m_states.back() = QES_Playing;
     PResumeSfx(false);

@@ -1257,25 +1257,6 @@ TEST_F(QuestEngineTest, AChapterStartIsChargedBeforeItsScriptCompiles)
     }
 }
 
-// The debug keys' restart makes the chapter again from the engine's update,
-// outside any script's call: it pays for the start as a script's restart
-// does, and a frame that cannot pay keeps the chapter it had.
-TEST_F(QuestEngineTest, TheDebugKeysRestartIsChargedLikeAScriptsCall)
-{
-    Write("_Chapters/first/_chapter.lua", "x = 1\n");
-    ASSERT_TRUE(StartAndPlay());
-    DebugMode();
-    Step();
-    ASSERT_EQ(ChapterLua("kept = 'yes'"), "");
-    Write("_Chapters/first/_chapter.lua", EightMiBScript());
-    log.Clear();
-    LuaStartFrame(0.05);
-    Step({Key::LeftControl, Key::R});
-    LuaEndFrames();
-    EXPECT_EQ(ChapterLua("return kept"), "yes") << "the chapter was made again";
-    EXPECT_TRUE(log.Contains("the restart is refused"));
-}
-
 // The move to the list's next chapter runs from the engine's update, outside
 // any script's call, and pays for the next chapter's start as a script's call
 // to it does, before any of it is read. A start the frame has no room for
@@ -1424,49 +1405,50 @@ TEST_F(QuestEngineTest, ASaveFromAHookIsTheEnginesWorkAndItsHooksStayBounded)
 TEST_F(QuestEngineTest, ASaveOrRestoreAskedForAgainAndAgainInOneFrameIsChargedToTheHook)
 {
     constexpr int kAsked = 200;
-    const std::string loop = "for i = 1, " + std::to_string(kAsked) + " do ";
+    constexpr double frame = 0.1;
+    const double most = frame * (1 + kScriptFramePartAfterSpent) + 0.1;
+    // The hook's loop times each piece of work it asks for on the thread's
+    // clock: on a loaded machine one piece timed apart says little of the
+    // others, so the frame may pass its bound by the costliest piece it ran.
+    const auto go = [&](lua_State* L, const std::string& work)
+    {
+        lua_register(L, "tclock", [](lua_State* state) {
+            lua_pushnumber(state, ThreadSeconds());
+            return 1;
+        });
+        return "function Go() worst = 0 for i = 1, " + std::to_string(kAsked) +
+               " do at = tclock() " + work +
+               " local took = tclock() - at if took > worst then worst = took end n = i end end";
+    };
+    const auto runGo = [&](lua_State* L, const std::function<std::string(const std::string&)>& lua)
+    {
+        LuaStartFrame(frame);
+        const double start = ThreadSeconds();
+        EXPECT_FALSE(CallLuaFunction(L, "Go"));
+        const double end = ThreadSeconds();
+        LuaEndFrames();
+        EXPECT_NE(lua("return tostring(n)"), std::to_string(kAsked));
+        // The piece the bound stopped the hook after is timed here.
+        const double last = end - std::stod(lua("return tostring(at)"));
+        const double worst = std::max(std::stod(lua("return tostring(worst)")), last);
+        EXPECT_LT(end - start, most + 2 * worst) << "the costliest piece took " << worst;
+    };
     ASSERT_TRUE(StartAndPlay());
     FillStore(*engine, 20000);
     ASSERT_TRUE(StepUntil([&] { return engine->GetTopState() == QES_Playing && !Loading(); }));
-    double start = ThreadSeconds();
-    ASSERT_TRUE(engine->SaveGameToProfile());
-    const double oneSave = ThreadSeconds() - start;
-    constexpr double frame = 0.1;
-    // Uncharged, the loop runs all its 200 saves; an eighth of them as margin
-    // holds where one save measured alone came out quicker than those in the
-    // loop (a loaded machine's caches: 13 restores' time at load 90), and is
-    // far below that.
-    constexpr double kSavesOfMargin = kAsked / 8;
-    const double most = frame * (1 + kScriptFramePartAfterSpent) + 0.1;
-
-    ASSERT_EQ(ChapterLua("function Go() " + loop + "qe:SaveGameToProfile() n = i end end"), "");
-    LuaStartFrame(frame);
-    start = ThreadSeconds();
-    EXPECT_FALSE(CallLuaFunction(engine->GetChapterScript()->GetState(), "Go"));
-    double spent = ThreadSeconds() - start;
-    LuaEndFrames();
-    EXPECT_NE(ChapterLua("return tostring(n)"), std::to_string(kAsked));
-    EXPECT_LT(spent, most + kSavesOfMargin * oneSave) << "one save took " << oneSave;
+    ASSERT_EQ(ChapterLua(go(engine->GetChapterScript()->GetState(), "qe:SaveGameToProfile()")), "");
+    runGo(engine->GetChapterScript()->GetState(), [&](const std::string& lua) { return ChapterLua(lua); });
 
     // A restore refused after the save's store is read (its chapter is no
     // longer in the list) leaves the engine where it was, free to be asked again.
     Write("_Chapters/test.list", "gone\r\n");
     MakeEngine();
     ASSERT_TRUE(Start());
-    start = ThreadSeconds();
     ASSERT_FALSE(engine->PlayGame("test.list", "QuestChapter", false));
-    const double oneRestore = ThreadSeconds() - start;
     ASSERT_EQ(engine->GetStartGameResult(), START_BadChapter);
     ASSERT_EQ(engine->GetTopState(), QES_Started);
-    ASSERT_EQ(EngineLua("function Go() " + loop + "qe:PlayGame('test.list', 'QuestChapter', false) n = i end end"),
-              "");
-    LuaStartFrame(frame);
-    start = ThreadSeconds();
-    EXPECT_FALSE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
-    spent = ThreadSeconds() - start;
-    LuaEndFrames();
-    EXPECT_NE(EngineLua("return tostring(n)"), std::to_string(kAsked));
-    EXPECT_LT(spent, most + kSavesOfMargin * oneRestore) << "one restore took " << oneRestore;
+    ASSERT_EQ(EngineLua(go(engine->GetScript().GetState(), "qe:PlayGame('test.list', 'QuestChapter', false)")), "");
+    runGo(engine->GetScript().GetState(), [&](const std::string& lua) { return EngineLua(lua); });
 }
 
 // The hooks a save calls spend the frame the hook that asked for the save

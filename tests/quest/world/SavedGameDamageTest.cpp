@@ -610,3 +610,54 @@ TEST_F(SavedGameDamageTest, EachProfilesRefusedSaveIsKeptAsideBeforeItsNewGame)
 }
 
 } // namespace qe::test
+
+namespace qe::test
+{
+
+// Proves a save made in the frame a chapter completed keeps only the next
+// chapter's line number: after an update takes a chapter off before it, the
+// game is told finished (and a new game replaces the file). Needs the next
+// chapter's name in the save.
+TEST_F(SavedGameDamageTest, DISABLED_ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTheListChanged)
+{
+    Write("_Chapters/test.list", "first\r\nsecond\r\n");
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), "");
+    ASSERT_TRUE(engine->SaveGameToProfile());
+
+    Write("_Chapters/test.list", "second\r\n");
+    EXPECT_EQ(RestoreInNewEngine(), START_GameRestored);
+    ASSERT_NE(engine->GetCurrentChapter(), nullptr);
+    EXPECT_EQ(Chapter().GetName(), "second");
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// The room under an open close-up taken away by an update: the close-up alone
+// would be stood in as a room, with nothing to close back to. Refused, as a
+// save whose own room went is.
+TEST_F(SavedGameDamageTest, ASaveWhoseRoomUnderTheCloseUpWasUpdatedAwayIsIncompatible)
+{
+    MakeEngine();
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_TRUE(ChapterCall("JumpCloseup('Drawer')"));
+    ASSERT_TRUE(Chapter().IsInCloseup());
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    const std::vector<uint8_t> good = FileBytes(engine->GetSaveFilePath());
+
+    WriteChapterFile("_rooms.list", "Cellar\r\nDrawer\r\n");
+    const int32_t result = RestoreInNewEngine();
+    WriteChapterFile("_rooms.list", "Hall\r\nCellar\r\nDrawer\r\n");
+    EXPECT_EQ(result, START_IncompatibleSave);
+    if (engine->GetCurrentChapter() != nullptr && Chapter().GetCurrentRoom() != nullptr)
+        ADD_FAILURE() << "standing in " << Chapter().GetCurrentRoom()->GetName()
+                      << (Chapter().IsInCloseup() ? " as a close-up" : " as a room");
+    EXPECT_EQ(FileBytes(engine->GetSaveFilePath()), good);
+}
+
+} // namespace qe::test
