@@ -60,9 +60,6 @@ namespace
 // thread's processor time: the rest waits for the next frames.
 constexpr double kStoreCatchUpSecondsPerFrame = 0.1;
 constexpr uint32_t kStoreCatchUpClockStep = 16;
-// A step of keys that took longer than this (costly handlers) is followed by a
-// reading at every key: else the frame ran past its share by a whole step of them.
-constexpr double kStoreCatchUpSlowStepSeconds = 0.001;
 // Keys looked at for each key told, while those waiting are gathered.
 constexpr size_t kStoreCatchUpGatherSteps = 512;
 
@@ -1272,26 +1269,23 @@ void CChapterBase::PCatchUpStore(const RoomPtr& room)
 bool CChapterBase::PGoOnCatchingUp(CRoomBase& room, const double until)
 {
     const std::string name = room.GetName();
-    // The clock costs a system call: read it now and then, the first time after
-    // one key so that slow keys are seen at once.
-    uint32_t step = kStoreCatchUpClockStep;
-    uint32_t sinceRead = step - 2;
-    double lastRead = PThreadSeconds();
+    // Gathering reads the clock now and then: it costs a system call, more than
+    // a step. Each key is read for before it is told: its handler may cost
+    // anything, and cheap keys say nothing of the next (a step of sixteen
+    // unread let a frame run past its share by fifteen costly keys).
+    uint32_t gathered = 0;
     for (;;)
     {
-        if (++sinceRead >= step)
-        {
-            sinceRead = 0;
-            const double now = PThreadSeconds();
-            if (now >= until)
-                return false;
-            if (now - lastRead > kStoreCatchUpSlowStepSeconds)
-                step = 1;
-            lastRead = now;
-        }
         // Gathering the keys that wait is shared out as telling them is.
         if (!m_storeLog.GatherCatchUp(name, kStoreCatchUpGatherSteps))
+        {
+            if (++gathered % kStoreCatchUpClockStep == 0 && PThreadSeconds() >= until)
+                return false;
             continue;
+        }
+        // Before the key is taken: one taken is no longer waiting.
+        if (PThreadSeconds() >= until)
+            return false;
         const std::string* const next = m_storeLog.NextCatchUpKey(name);
         if (next == nullptr)
         {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,6 +50,16 @@ public:
     }
     void OnChapterStoreEvent(const std::string& key, const vorn::aVariant& value) override
     {
+        if (StoreStarts().size() < StoreStarts().capacity())
+        {
+            const double start = ThreadNow();
+            StoreStarts().push_back(start);
+            // A costly handler, in the thread's own time.
+            if (!CostlyFrom().empty() && key >= CostlyFrom())
+                while (ThreadNow() < start + 0.01)
+                {
+                }
+        }
         if (TraceStore())
             Trace().push_back(GetName() + ".store " + key + "=" + value.ToString());
         CRoomBase::OnChapterStoreEvent(key, value);
@@ -69,6 +80,25 @@ public:
     {
         static bool on = true;
         return on;
+    }
+    // The thread's processor time as each store change was told, while room
+    // is reserved for them.
+    static std::vector<double>& StoreStarts()
+    {
+        static std::vector<double> starts;
+        return starts;
+    }
+    // While StoreStarts has room: keys from this one on cost 10 ms each.
+    static std::string& CostlyFrom()
+    {
+        static std::string from;
+        return from;
+    }
+    static double ThreadNow()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
     }
 };
 

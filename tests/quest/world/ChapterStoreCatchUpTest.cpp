@@ -168,6 +168,53 @@ TEST_F(ChapterStoreCatchUpTest, ACostlyCatchUpIsSpreadOverFrames)
     EXPECT_EQ(Heard(TakeTrace(), "Hall"), Lines{});
 }
 
+// No key is told once a frame's share of the catch-up is spent: counted by the
+// thread's own time, so the machine's load plays no part. Each costly key is a
+// tenth of the share; cheap keys before them let the clock be read seldom.
+TEST_F(ChapterStoreCatchUpTest, NoKeyIsToldAfterTheFramesShareIsSpent)
+{
+    constexpr size_t kKeys = 100;
+    struct Case
+    {
+        const char* what;
+        const char* costlyFrom;
+    } const cases[] = {
+        {"every key costly", "k00000"},
+        {"cheap keys, then costly ones", "k00050"},
+    };
+    std::vector<double>& starts = PickRoom::StoreStarts();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        PickRoom::CostlyFrom() = c.costlyFrom;
+        Start();
+        SetKeys(int(kKeys));
+        starts.clear();
+        starts.reserve(kKeys);
+        ASSERT_TRUE(picks->JumpRoom("Hall"));
+        std::vector<int> late;
+        for (int frame = 0; frame < 20000 && starts.size() < kKeys; ++frame)
+        {
+            const size_t first = starts.size();
+            picks->Update(0.001f);
+            // The share began before the frame's first key was told; a little
+            // more for the path from the clock's reading to the key.
+            int past = 0;
+            for (size_t i = first + 1; i < starts.size(); ++i)
+                past += starts[i] > starts[first] + 0.1 + 0.002 ? 1 : 0;
+            if (past > 0)
+                late.push_back(past);
+            if (picks->GetTopState() == CChapterBase::CS_LoadingRooms)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(starts.size(), kKeys);
+        EXPECT_EQ(late, std::vector<int>{}) << "keys told past the share, in the frames that had any";
+        TakeTrace();
+    }
+    starts = std::vector<double>();
+    PickRoom::CostlyFrom().clear();
+}
+
 // A room's catch-up cut short, by a close-up over it or by leaving it, goes on
 // where it stood: in the end the room heard every key once.
 TEST_F(ChapterStoreCatchUpTest, ACatchUpCutShortGoesOnWhereItStood)
