@@ -100,6 +100,8 @@ public:
     // "" when the key is missing or was not read from a file. For log lines that
     // name a value the game cannot use.
     const std::string& GetFileName() const { return m_file; }
+    // What the document holds against the memory account as read.
+    uint64_t GetChargedBytes() const { return m_charge.GetBytes(); }
     std::string Where(const std::string& key) const;
     // The line of that key of that section; 0 when there is none or it was not read from a file.
     int GetLine(const std::string& section, const std::string& key) const;
