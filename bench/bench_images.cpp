@@ -9,6 +9,13 @@
 // is charged before it starts, against the baseline BM_WriteDecodedBytes
 // (writing those bytes once, the least any decoder does), and reports the
 // charge over the measured cost ("charged_over_real", at least 1 wanted).
+//
+// A journal page's picture is sized from its header before a script's call
+// shows it: BM_PagePictureSizing (the header read, by name in the folder)
+// against the baseline BM_PagePictureShow (the load by name it pays for), as
+// "over_show". A queued load checks the bytes it read against what they were
+// sized at: BM_SizedLoad (the check on) against BM_UnsizedLoad (off), the
+// baseline, as "over_unsized".
 #include "bench/BenchTiming.h"
 #include "engine/core/fs/aFSCore.h"
 #include "engine/core/fs/WholeFileCap.h"
@@ -326,6 +333,111 @@ void BM_DecodedBytes(benchmark::State& state)
         state.counters["over_baseline"] = perByte / g_writeSecondsPerByte;
 }
 
+// ---- The charges' own costs
+
+// Argument: 0 the room PNG, 1 the room JPEG, 2 the blank 4096 x 4096 PNG, each
+// the one picture of its name in a folder of 64 files.
+const char* const kPageNames[] = {"page_png", "page_jpg", "page_blank"};
+const wchar_t* const kPageSources[] = {L"room.png", L"room.jpg", L"blank.png"};
+const wchar_t* const kPageFiles[] = {L"page_png.png", L"page_jpg.jpg", L"page_blank.png"};
+double g_showSeconds[3] = {0.0, 0.0, 0.0};
+
+const aPath& PageFolder()
+{
+    static const aPath folder = []
+    {
+        Fixture& fixture = GetFixture();
+        aPath pages(fixture.folder.Combine(L"pages"));
+        if (!aFileSystem::CreateFolder(pages))
+            std::abort();
+        for (int i = 0; i < 3; ++i)
+        {
+            const std::vector<uint8_t> bytes = ReadFile(kPageSources[i]);
+            if (!aFileSystem::SaveFile(aPath(pages.Combine(kPageFiles[i])), bytes.data(), uint32_t(bytes.size())))
+                std::abort();
+        }
+        for (int i = 0; i < 61; ++i)
+            if (!aFileSystem::SaveFile(aPath(pages.Combine(L"other" + std::to_wstring(i) + L".png")), "x", 1))
+                std::abort();
+        return pages;
+    }();
+    return folder;
+}
+
+void BM_PagePictureShow(benchmark::State& state)
+{
+    const aPath& folder = PageFolder();
+    const char* const name = kPageNames[state.range(0)];
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        std::unique_ptr<aImage> image;
+        seconds += bench::ProcessorTimeIteration(state, [&] { image.reset(aImage::LoadImageByName(folder, name)); });
+        if (image == nullptr)
+        {
+            state.SkipWithError("picture not loaded");
+            return;
+        }
+    }
+    g_showSeconds[state.range(0)] = seconds / double(state.iterations());
+}
+
+void BM_PagePictureSizing(benchmark::State& state)
+{
+    const aPath& folder = PageFolder();
+    const char* const name = kPageNames[state.range(0)];
+    double seconds = 0.0;
+    uint64_t decoded = 0;
+    for (auto _ : state)
+        seconds += bench::ProcessorTimeIteration(state, [&] { decoded = aImage::DecodedBytesByName(folder, name); });
+    if (decoded == 0)
+        state.SkipWithError("no size");
+    const double each = seconds / double(state.iterations());
+    state.counters["us"] = each * 1e6;
+    if (g_showSeconds[state.range(0)] > 0.0)
+        state.counters["over_show"] = each / g_showSeconds[state.range(0)];
+}
+
+double g_unsizedSeconds[4] = {0.0, 0.0, 0.0, 0.0};
+
+// Argument as above; 3: the blank PNG as a mask.
+double TimeDirectLoad(benchmark::State& state, const bool sized)
+{
+    const aPath& folder = PageFolder();
+    const int which = int(state.range(0));
+    const bool mask = which == 3;
+    const aPath path(mask ? GetFixture().folder.Combine(L"blank.mask") : folder.Combine(kPageFiles[which]));
+    double seconds = 0.0;
+    for (auto _ : state)
+    {
+        std::unique_ptr<aResource> resource(mask ? static_cast<aResource*>(new aMask) : new aImage);
+        if (sized)
+            resource->SetSizedDecodedBytes(resource->GetDecodedBytes(path, nullptr));
+        bool ok = false;
+        seconds += bench::ProcessorTimeIteration(
+            state, [&] { ok = resource->Load(path, std::string(), nullptr, nullptr); });
+        if (!ok)
+        {
+            state.SkipWithError("load failed");
+            return 0.0;
+        }
+    }
+    return seconds / double(state.iterations());
+}
+
+void BM_UnsizedLoad(benchmark::State& state)
+{
+    g_unsizedSeconds[state.range(0)] = TimeDirectLoad(state, false);
+}
+
+void BM_SizedLoad(benchmark::State& state)
+{
+    const double each = TimeDirectLoad(state, true);
+    const double baseline = g_unsizedSeconds[state.range(0)];
+    if (baseline > 0.0)
+        state.counters["over_unsized"] = each / baseline;
+}
+
 } // namespace
 
 BENCHMARK(BM_WriteDecodedBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
@@ -341,3 +453,7 @@ BENCHMARK(BM_ImageThroughManager)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+BENCHMARK(BM_PagePictureShow)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_PagePictureSizing)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_UnsizedLoad)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_SizedLoad)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);

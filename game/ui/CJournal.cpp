@@ -22,6 +22,7 @@
 #include "quest/world/CQuestEngine.h"
 
 #include <algorithm>
+#include <map>
 
 using vorn::aFileSystem::aPath;
 using vorn::aSerialize::aSerializeUnit;
@@ -64,7 +65,7 @@ void LuaJournalAdd(CJournal& self, const std::string& recordName, lua_State* L)
                                   "journal:Add");
             vorn::aFileSystem::aOptionsFile& record = records[recordName];
             if (record.Load(path))
-                qe::LuaChargeSeconds(L, self.GetLayoutSeconds(record), "journal:Add", qe::LuaWork::Engine);
+                qe::LuaChargeSeconds(L, self.GetLayoutSeconds(record, L), "journal:Add", qe::LuaWork::Engine);
             else
                 records.erase(recordName);
         }
@@ -90,12 +91,26 @@ aPath CJournal::GetRecordPath(const std::string& recordName) const
     return aPath(PJournalFolder().Combine(vorn::StringToWString(recordName) + L".ini"));
 }
 
-double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record)
+double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record, lua_State* L)
 {
     const vorn::aFileSystem::aChapterFiles chapterFiles;
     const aPath folder = PJournalFolder();
+    const aPath imageFolder(folder.Combine(aPath(L"Images")));
     double seconds = 0.0;
     bool images = false;
+    // Each picture no layout sizes is measured here and loaded again by its
+    // page's making: each search walks the folder, each measure and load reads
+    // the file. Both grow with the record, so each is paid for before it is
+    // done, with what the page's making will cost on top; a name measured once
+    // is not read again.
+    double entrySeconds = -1.0;
+    struct PMeasured
+    {
+        aPath file;
+        double reading = 0.0;
+        uint64_t decoded = 0;
+    };
+    std::map<std::string, PMeasured> measured;
     for (record.FirstSection(); !record.IsSectionEnd(); record.NextSection())
     {
         seconds += kContentSeconds;
@@ -113,12 +128,31 @@ double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record)
         name = record.GetKeyDefault(key, name);
         if (image)
         {
-            // A picture the layouts do not size is measured by decoding it.
             LayoutFile& layouts = LayoutFile::Shared();
-            if (layouts.IsEmpty() || !layouts.SetCurrentLayout(name))
-                seconds += static_cast<double>(vorn::aImage::DecodedBytesByName(
-                               aPath(folder.Combine(aPath(L"Images"))), name)) *
-                           qe::kScriptDecodedPictureSecondsPerByte;
+            if (!layouts.IsEmpty() && layouts.SetCurrentLayout(name))
+                continue;
+            if (entrySeconds < 0.0)
+                entrySeconds = static_cast<double>(vorn::aFileSystem::CountEntries(
+                                   imageFolder, qe::kScriptMostListedEntries)) *
+                               qe::kScriptListedEntrySeconds;
+            auto found = measured.find(name);
+            if (found == measured.end())
+            {
+                // This measure's own search, then its read.
+                qe::LuaChargeSeconds(L, seconds + entrySeconds, "journal:Add", qe::LuaWork::Engine);
+                PMeasured picture;
+                picture.file = vorn::aImage::FindImageByName(imageFolder, name);
+                uint32_t fileBytes = 0;
+                if (!picture.file.IsEmpty() && vorn::aFileSystem::GetFileSizeByPath(picture.file, fileBytes))
+                    picture.reading = static_cast<double>(fileBytes) * qe::kScriptLoadSecondsPerByte;
+                qe::LuaChargeSeconds(L, seconds + picture.reading, "journal:Add", qe::LuaWork::Engine);
+                if (!picture.file.IsEmpty())
+                    picture.decoded = vorn::aImage::DecodedBytesOf(picture.file);
+                found = measured.emplace(name, picture).first;
+            }
+            // The page's own search, read and decoding of it.
+            seconds += entrySeconds + found->second.reading +
+                       static_cast<double>(found->second.decoded) * qe::kScriptDecodedPictureSecondsPerByte;
             continue;
         }
         const std::string& textId = name;
@@ -128,8 +162,7 @@ double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record)
     }
     // The pictures' list is read by the first page that shows one.
     if (images && LayoutFile::Shared().IsEmpty() && !LayoutFile::Shared().IsRefused())
-        seconds += static_cast<double>(qe::LuaStatedBytes(
-                       aPath(folder.Combine(aPath(L"Images")).Combine(aPath(L"layout.list"))))) *
+        seconds += static_cast<double>(qe::LuaStatedBytes(aPath(imageFolder.Combine(aPath(L"layout.list"))))) *
                    (qe::kScriptLoadSecondsPerByte + qe::kScriptParseSecondsPerByte);
     return seconds;
 }

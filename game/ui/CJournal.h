@@ -75,8 +75,9 @@ public:
         PAddPage(recordName, false, &records);
     }
     // The processor seconds laying out a page of record costs: each content
-    // made, and the files they read laid out.
-    double GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record);
+    // made, and the files they read laid out. The pictures it measures to
+    // learn it are charged to L as each is measured.
+    double GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record, lua_State* L);
     // No page may be added (kMostPages, kMostEntries).
     bool IsFull() const { return m_adds >= kMostPages || m_history.size() >= kMostEntries; }
     void CompleteTask(const std::string& taskName);

@@ -435,7 +435,7 @@ bool aImage::Load(const aFileSystem::aPath& file, const std::string&, const Reso
                   void*)
 {
     aFileSystem::aMemFile memFile;
-    if (!memFile.Load(file))
+    if (!memFile.Load(file) || !PWithinSizedFile(memFile.GetSize(), file))
         return false;
     if (PSized() && !PWithinSized(PStatedPixelBytes(static_cast<const uint8_t*>(memFile.GetData()), memFile.GetSize(), 0),
                       file))

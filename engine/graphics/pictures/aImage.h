@@ -145,6 +145,8 @@ public:
     // What LoadImageByName would decode, as the file's header states it (0 for
     // no file or no size), so that the decoding can be paid for first.
     static uint64_t DecodedBytesByName(const aFileSystem::aPath& folder, const std::string& name);
+    // The same for a file found already.
+    static uint64_t DecodedBytesOf(const aFileSystem::aPath& file) { return PDecodedBytes(file); }
 
 private:
     static uint64_t PDecodedBytes(const aFileSystem::aPath& file);

@@ -248,7 +248,7 @@ bool aMask::SetBounds(const BitSet& bits, const uint32_t width, const uint32_t h
 bool aMask::Load(const aFileSystem::aPath& file, const std::string&, const ResourceProperties*, void*)
 {
     aFileSystem::aMemFile memory;
-    if (!memory.Load(file))
+    if (!memory.Load(file) || !PWithinSizedFile(memory.GetSize(), file))
         return false;
     if (PSized() && !PWithinSized(PStatedBitBytes(static_cast<const uint8_t*>(memory.GetData()), memory.GetSize(), 0), file))
         return false;

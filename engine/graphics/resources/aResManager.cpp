@@ -618,6 +618,7 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     task.context = context;
     task.resource = std::move(resource);
     task.size = static_cast<float>(bytes) * (1.0f / 1024.0f);
+    task.fileBytes = bytes;
     task.weight = task.size / static_cast<float>(speed);
     task.sequential = sequential;
     if (sizedAtQueue)
@@ -1035,6 +1036,7 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
         // Every resource is the game's data: what it names stays inside it.
         const aFileSystem::aChapterFiles files;
         task->resource->SetSizedDecodedBytes(task->sizedDecodedBytes);
+        task->resource->SetSizedFileBytes(task->fileBytes);
         loaded = task->resource->Load(fullPath, task->group, properties, task->context);
     }
     catch (const std::bad_alloc&)

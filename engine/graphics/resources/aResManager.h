@@ -70,6 +70,7 @@ struct ResourceLoadTask
     bool cancelled = false;              // its group went while a loader held it: the result is dropped
     aMemoryCharge charge;                // what the queued task takes, against the memory account
     uint64_t sizedDecodedBytes = UINT64_MAX; // the least its decoding was sized at (see aResource)
+    uint64_t fileBytes = UINT64_MAX;         // the file's bytes when queued, its reading charged by
 };
 
 // Where content enters the engine. Files are queued as typed tasks, loaded at

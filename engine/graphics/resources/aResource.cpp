@@ -43,4 +43,14 @@ bool aResource::PWithinSized(const uint64_t decoded, const aFileSystem::aPath& f
     return false;
 }
 
+bool aResource::PWithinSizedFile(const uint64_t bytes, const aFileSystem::aPath& file) const
+{
+    if (bytes <= m_sizedFileBytes)
+        return true;
+    LogLineW(L"vorn::aResource::Load(). " + file.GetText(true) + L" refused: it holds " + std::to_wstring(bytes) +
+             L" bytes, past the " + std::to_wstring(m_sizedFileBytes) +
+             L" it held when it was queued (written again since).");
+    return false;
+}
+
 } // namespace vorn

@@ -85,6 +85,9 @@ public:
     // caller paid for the load first (no bound before that). A file written
     // again since, whose bytes state more, is refused at its load.
     void SetSizedDecodedBytes(uint64_t bytes) { m_sizedDecodedBytes = bytes; }
+    // The most the next Load may read: the file's bytes when it was queued,
+    // which its reading was charged by (no bound before that).
+    void SetSizedFileBytes(uint64_t bytes) { m_sizedFileBytes = bytes; }
 
 protected:
     // True once the next load is bounded by SetSizedDecodedBytes.
@@ -92,9 +95,13 @@ protected:
     // False, with a log line naming file, when decoded (what the bytes Load
     // read state) passes what the file was sized at.
     bool PWithinSized(uint64_t decoded, const aFileSystem::aPath& file) const;
+    // False, with a log line naming file, when the bytes Load read pass what
+    // the file held when it was queued.
+    bool PWithinSizedFile(uint64_t bytes, const aFileSystem::aPath& file) const;
 
 private:
     uint64_t m_sizedDecodedBytes = UINT64_MAX;
+    uint64_t m_sizedFileBytes = UINT64_MAX;
 };
 
 } // namespace vorn

@@ -539,3 +539,76 @@ TEST_F(JournalTest, APicturesPixelsArePaidForBeforeACallDecodesThem)
     journal->Close();
     LayoutFile::Shared().Clear();
 }
+
+// An add walks its record's pictures to learn what their decoding costs: many
+// sections naming pictures no layout sizes (a file that is no picture, read
+// whole to look for its header; a name no file has, in a crowded folder) make
+// that walk and the page's own loads grow with the record, and the frame must
+// stop the call within its bound and its eighth, whatever it finished.
+TEST_F(JournalTest, AnAddOfManyUnsizedPicturesEndsWithinTheFramesBound)
+{
+    LayoutFile::Shared().Clear();
+    Bind();
+    files.dir.Write("Chap/Journal/Images/junk.png", std::string(size_t{4} << 20, 'j'));
+    for (int i = 0; i < 2000; ++i)
+        files.dir.Write("Chap/Journal/Images/f" + std::to_string(i) + ".png", "x");
+    const std::pair<const char*, const char*> cases[] = {{"junk", "junk"}, {"none", "absent"}};
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, static_cast<qe::CDialogBase*>(journal));
+    lua_setglobal(L, "journal");
+    for (const auto& [record, picture] : cases)
+    {
+        SCOPED_TRACE(record);
+        std::string text;
+        for (int i = 0; i < 6000; ++i)
+            text += "[image:" + std::to_string(i) + "]\nImage=" + picture + "\n";
+        Record(std::string(record) + ".ini", text);
+        qe::test::ExpectLuaCase(L, std::string("function Add() journal:Add('") + record + "') end", "");
+        qe::LuaStartFrame();
+        const double start = ThreadSeconds();
+        qe::CallLuaFunction(L, "Add");
+        const double spent = ThreadSeconds() - start;
+        qe::LuaEndFrames();
+        EXPECT_LE(spent, qe::kScriptSecondsPerFrame * (1 + qe::kScriptFramePartAfterSpent));
+    }
+    journal->Clear();
+    LayoutFile::Shared().Clear();
+}
+
+// A show sizes each picture of the spread it opens at before it pays for them,
+// and loads each by a search of the folder: a page of thousands of pictures
+// the layouts size (cheap to add) in a crowded folder makes both grow with the
+// page, and the frame must stop the call within its bound and its eighth.
+// Fails: each picture of the spread is searched for and its header read before the show's charge, and searched for again by its load, none of it charged (11 s in a 2 s frame).
+TEST_F(JournalTest, DISABLED_AShowOfAPageOfManyPicturesEndsWithinTheFramesBound)
+{
+    LayoutFile::Shared().Clear();
+    Bind();
+    files.dir.Write("Chap/Journal/Images/tiny.png", vorn::test::MakePng(1, 1, {0xFF000000u}));
+    files.dir.Write("Chap/Journal/Images/layout.list", "tiny {Size=1 1}\r\n");
+    for (int i = 0; i < 2000; ++i)
+        files.dir.Write("Chap/Journal/Images/f" + std::to_string(i) + ".png", "x");
+    std::string text;
+    for (int i = 0; i < 6000; ++i)
+        text += "[image:" + std::to_string(i) + "]\nImage=tiny\n";
+    Record("many.ini", text);
+    journal->Add("many");
+    ASSERT_EQ(journal->GetPageCount(), 1);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::LuaPushObject(L, static_cast<qe::CDialogBase*>(journal));
+    lua_setglobal(L, "journal");
+    qe::test::ExpectLuaCase(L, "function Show() journal:Show() end", "");
+    qe::LuaStartFrame();
+    const double start = ThreadSeconds();
+    qe::CallLuaFunction(L, "Show");
+    const double spent = ThreadSeconds() - start;
+    qe::LuaEndFrames();
+    EXPECT_LE(spent, qe::kScriptSecondsPerFrame * (1 + qe::kScriptFramePartAfterSpent));
+    journal->Close();
+    journal->Clear();
+    LayoutFile::Shared().Clear();
+}

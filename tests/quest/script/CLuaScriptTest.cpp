@@ -7,6 +7,7 @@
 #include "engine/graphics/pictures/aMask.h"
 #include "engine/graphics/resources/aResManager.h"
 #include "engine/media/sound/MusicPlayer.h"
+#include "engine/media/sound/aSound.h"
 #include "quest/script/LuaBudget.h"
 #include "quest/script/LuaEngineWork.h"
 #include "quest/script/LuaScriptLog.h"
@@ -749,6 +750,64 @@ TEST_F(ScriptFileTest, AFileWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChar
         const std::string name = std::string(c.file).substr(0, 1);
         EXPECT_EQ(manager->GetResource(name, "g", c.type, false), nullptr) << "decoded past its sizing";
         EXPECT_TRUE(log.Has("written again since"));
+        manager->DeleteGroup("g");
+        vorn::aFileSystem::ForgetKeptFiles();
+    }
+}
+
+// A queued load is charged for the file's bytes as they were at its queueing:
+// a file written again with the same sides and many more bytes (after its
+// pictures' end) reads past what was charged, and is refused at its load.
+TEST_F(ScriptFileTest, AFileWrittenLongerAfterItsSizingReadsNoMoreThanItWasChargedFor)
+{
+    const std::string small = vorn::test::MakePng(16, 16, std::vector<uint32_t>(16 * 16, 0xFF102030u));
+    const std::string longer = small + std::string(size_t{8} << 20, '\0');
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    Write("longer/p.png", small);
+    ASSERT_TRUE(manager->AddOneResourceToTask(vorn::test::TestFileSystem::Path(L"longer"), L"p.png",
+                                              vorn::aImage::ClassTypeName(), "g", nullptr, nullptr, true, true));
+    EXPECT_EQ(manager->GetQueuedBytes(), small.size());
+    EXPECT_EQ(manager->GetQueuedDecodedBytes(vorn::aImage::ClassTypeName()), 16u * 16 * 4);
+    Write("longer/p.png", longer);
+    log.screen.clear();
+    manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+    EXPECT_EQ(manager->GetResource("p", "g", vorn::aImage::ClassTypeName(), false), nullptr) << "read past its sizing";
+    EXPECT_TRUE(log.Has("written again since"));
+    manager->DeleteGroup("g");
+    vorn::aFileSystem::ForgetKeptFiles();
+}
+
+// A sound decoded whole is sized as a picture is: rewritten between its sizing
+// and its load (longer, or in another format), it decodes no more than it was
+// sized at, whole; played as it is read instead, or refused.
+// Fails: a sound's load never compares what it decodes whole with what it was sized at.
+TEST_F(ScriptFileTest, DISABLED_ASoundWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChargedFor)
+{
+    const std::vector<uint8_t> small = vorn::test::MakeSineWav(8000, 1, 1000);
+    const std::vector<uint8_t> longer = vorn::test::MakeSineWav(8000, 1, 1u << 19);
+    const std::vector<uint8_t> vorbis = vorn::test::MakeVorbis(48000, 2, 1u << 19);
+    const std::pair<const char*, const std::vector<uint8_t>*> cases[] = {{"longer", &longer}, {"vorbis", &vorbis}};
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    for (const auto& [name, large] : cases)
+    {
+        SCOPED_TRACE(name);
+        Write("again/descript.ion", "\"s.wav\" StreamPlay=0\n");
+        Write("again/s.wav", std::string(small.begin(), small.end()));
+        ASSERT_TRUE(manager->AddOneResourceToTask(vorn::test::TestFileSystem::Path(L"again"), L"s.wav",
+                                                  vorn::aSound::ClassTypeName(), "g", nullptr, nullptr, true, true));
+        const uint64_t sized = manager->GetQueuedDecodedBytes(vorn::aSound::ClassTypeName());
+        EXPECT_EQ(sized, 1000u * sizeof(float));
+        vorn::aFileSystem::ForgetKeptFiles();
+        Write("again/s.wav", std::string(large->begin(), large->end()));
+        manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        const vorn::aResource* const sound = manager->GetResource("s", "g", vorn::aSound::ClassTypeName(), false);
+        // Played as it is read, a sound holds its file's bytes and decodes nothing whole.
+        if (sound != nullptr)
+        {
+            EXPECT_LE(sound->GetHeldBytes(), sized + large->size()) << "decoded whole past its sizing";
+        }
         manager->DeleteGroup("g");
         vorn::aFileSystem::ForgetKeptFiles();
     }
