@@ -64,7 +64,7 @@ protected:
     void Set(const ItemStates& states)
     {
         for (const auto& entry : states)
-            hints.GetHintItems().GetOrAdd(entry.first).state = entry.second;
+            hints.GetHintItems().GetOrAdd(entry.first)->state = entry.second;
     }
     static std::unique_ptr<aSerializeUnit> Saved(CHintSystem& system)
     {
@@ -214,7 +214,7 @@ TEST_F(CHintSystemTest, StatesSurviveASaveByNameAndOnlyThem)
     CHintSystem other;
     WriteHint("Items.ini", std::string(kHintItems) + "[new]\nLocation=Hall\n");
     other.Load(Chapter());
-    other.GetHintItems().GetOrAdd("new").state = 3;
+    other.GetHintItems().GetOrAdd("new")->state = 3;
     other.Serialize(*saved);
     saved->Finish();
     const CHintItems::ItemMap& records = other.GetHintItems().GetItems();
