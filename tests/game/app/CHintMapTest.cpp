@@ -1,10 +1,17 @@
 #include "game/app/CHintMap.h"
 
+#include "engine/core/aMemoryAccount.h"
+#include "game/app/CHintArrowData.h"
+#include "game/app/CHintItems.h"
 #include "tests/game/app/HintFilesFixture.h"
+#include "tests/support/HeapBytes.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -181,4 +188,92 @@ TEST_F(CHintMapTest, ARejectedNameIsLoggedAtItsLineOfTheFile)
     ASSERT_EQ(said.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(said[i], vorn::StringToWString(expected[i]));
+}
+
+// What a chapter's hint files leave in memory once read (the arrows, the map
+// and the items, kept for as long as the chapter plays) is held in the game's
+// one memory account, as every other kind of data is: the reader's own
+// document is given back when the load ends, what it made stays.
+namespace
+{
+
+class HintFilesMemoryTest : public vorn::test::HintFilesFixture
+{
+protected:
+    CHintArrowData arrows;
+    CHintMap map;
+    CHintItems items;
+};
+
+} // namespace
+
+TEST_F(HintFilesMemoryTest, WhatTheFilesLeaveIsHeldInTheAccount)
+{
+    UseRooms({"Hall", "Cellar"});
+    constexpr int kEntries = 100000;
+    struct Row
+    {
+        const char* file;
+        std::function<std::string()> text;
+        std::function<bool()> load;
+    };
+    const Row rows[] = {
+        {"Arrows.ini",
+         []
+         {
+             std::string text = "[Hall]\n";
+             for (int i = 0; i < kEntries; ++i)
+                 text += "Door" + std::to_string(i) + "=45, 10, -20\n";
+             return text;
+         },
+         [&] { return arrows.Load(Hints(), rooms); }},
+        {"Map.ini",
+         []
+         {
+             std::string text = "[Hall]\nCellar=";
+             for (int i = 0; i < kEntries; ++i)
+                 text += "Door" + std::to_string(i) + ",";
+             return text + "\n[Cellar]\n";
+         },
+         [&] { return map.Load(Hints(), rooms); }},
+        {"Items.ini",
+         []
+         {
+             std::string text;
+             for (int i = 0; i < kEntries / 4; ++i)
+                 text += "[item" + std::to_string(i) + "]\nLocation=Hall\nLayer=layer_of_item_" +
+                         std::to_string(i) + "\n";
+             return text;
+         },
+         [&] { return items.Load(Hints(), rooms); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.file);
+        WriteHint(row.file, row.text());
+        const uint64_t heap = vorn::test::HeapBytes();
+        const uint64_t account = vorn::aMemoryAccount::GetUsed();
+        ASSERT_TRUE(row.load());
+        const int64_t held = static_cast<int64_t>(vorn::test::HeapBytes()) - static_cast<int64_t>(heap);
+        const int64_t charged =
+            static_cast<int64_t>(vorn::aMemoryAccount::GetUsed()) - static_cast<int64_t>(account);
+        // Megabytes made from the file: most of them in the account.
+        EXPECT_GT(held, 1 << 20);
+        EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
+    }
+    // Room for the document as read and a quarter more, not for the records
+    // beside it (about half the document's size): refused, the file named, as
+    // data past the total always is, and nothing of it kept.
+    const std::string text = rows[0].text();
+    arrows.Clear();
+    const vorn::test::MemoryTotal total((text.size() + (kEntries + 1) * 192) * 5 / 4);
+    WriteHint("Arrows.ini", text);
+    const uint64_t heap = vorn::test::HeapBytes();
+    EXPECT_FALSE(arrows.Load(Hints(), rooms));
+    EXPECT_LT(vorn::test::HeapBytes(), heap + (1 << 20));
+    EXPECT_EQ(arrows.GetRooms().size(), 0u);
+    bool told = false;
+    for (const std::wstring& line : log.Lines())
+        told = told || (line.find(L"Arrows.ini") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+    EXPECT_TRUE(told);
 }
