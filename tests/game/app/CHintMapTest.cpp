@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -276,4 +277,21 @@ TEST_F(HintFilesMemoryTest, WhatTheFilesLeaveIsHeldInTheAccount)
     for (const std::wstring& line : log.Lines())
         told = told || (line.find(L"Arrows.ini") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
     EXPECT_TRUE(told);
+}
+
+// A list is charged at the most its split may make before it is split; what the
+// arrow kept of it is far less, and the rest goes back once the file is read.
+TEST_F(HintFilesMemoryTest, ALongArrowValueKeepsNoChargeBeyondItsEntry)
+{
+    UseRooms({"Hall", "Cellar"});
+    std::string text = "[Hall]\nDoor=45";
+    for (int i = 0; i < 500000; ++i)
+        text += ",1";
+    WriteHint("Arrows.ini", text + "\n");
+    const vorn::test::MemoryTotal roomy(uint64_t{1} << 30);
+    const uint64_t heap = vorn::test::HeapBytes();
+    const uint64_t account = vorn::aMemoryAccount::GetUsed();
+    ASSERT_TRUE(arrows.Load(Hints(), rooms));
+    const uint64_t held = vorn::test::HeapBytes() - std::min(heap, vorn::test::HeapBytes());
+    EXPECT_LE(vorn::aMemoryAccount::GetUsed() - account, held * 3 + (uint64_t{2} << 20)) << held << " bytes held";
 }
