@@ -129,6 +129,8 @@ bool CHintArrowData::Load(const aPath& hintsFolder, const HintRoomList& rooms)
             held += HintHeld::Room(entries.second) - room + HintHeld::Of(key.name) - sizeof(std::string);
         }
     }
+    // What was charged for values before they were split, and not kept, goes back.
+    m_charge.TrimTo(held, uint64_t{1} << 20);
     return true;
 }
 

@@ -84,6 +84,7 @@ CHintItems::CHintItems(const CHintItems& other)
     if (!m_charge.Grow(other.m_charge.GetBytes(), L"", L"a copy of the hint records", L"CHintItems::CHintItems()."))
         return;
     m_items = other.m_items;
+    m_held = other.m_held;
     // The copied depends still point into the other map.
     for (auto& entry : m_items)
         for (HintItem*& depend : entry.second.depends)
@@ -97,6 +98,7 @@ CHintItems& CHintItems::operator=(const CHintItems& other)
         CHintItems copy(other);
         m_items.swap(copy.m_items);
         std::swap(m_charge, copy.m_charge);
+        std::swap(m_held, copy.m_held);
     }
     return *this;
 }
@@ -165,6 +167,7 @@ bool CHintItems::Load(const aPath& hintsFolder, const HintRoomList& rooms, const
     }
     // What was charged for lists before they were split, and not kept, goes back.
     m_charge.TrimTo(reading.held, uint64_t{1} << 20);
+    m_held = reading.held;
     return true;
 }
 
@@ -276,10 +279,17 @@ std::vector<HintItem*> CHintItems::GetCandidates()
     return candidates;
 }
 
-HintItem& CHintItems::GetOrAdd(const std::string& name)
+HintItem* CHintItems::GetOrAdd(const std::string& name)
 {
-    const auto found = m_items.try_emplace(name);
-    if (found.second)
-        found.first->second.name = name;
-    return found.first->second;
+    const auto found = m_items.find(name);
+    if (found != m_items.end())
+        return &found->second;
+    // A save may name many records the file does not: each is held as the file's are.
+    const uint64_t held = m_held + HintHeld::kNodeBytes + sizeof(ItemMap::value_type) + 2 * HintHeld::Of(name);
+    if (!HintHeld::Cover(m_charge, held, std::wstring(), L"CHintItems::GetOrAdd()."))
+        return nullptr;
+    m_held = held;
+    HintItem& item = m_items.try_emplace(name).first->second;
+    item.name = name;
+    return &item;
 }

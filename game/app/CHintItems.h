@@ -37,12 +37,15 @@ public:
     {
         m_items.clear();
         m_charge.Clear();
+        m_held = 0;
     }
 
     // The record of that exact name; null and a log line when none.
     HintItem* GetLogicItem(const std::string& name);
-    // The record of that name, made with default fields when missing.
-    HintItem& GetOrAdd(const std::string& name);
+    // The record of that name, made with default fields when missing; a record
+    // made here (one a save names and the file does not) is held in the memory
+    // account: null, logged, when the account cannot hold it.
+    HintItem* GetOrAdd(const std::string& name);
 
     // The open records, in name order, whose depends are all no longer open.
     std::vector<HintItem*> GetCandidates();
@@ -59,7 +62,7 @@ private:
                       std::set<std::string>* namedWithoutMap, Reading& reading);
 
     ItemMap m_items;
-    // What the records hold, against the memory account; GetOrAdd's records
-    // (read back from a save, each named by the file) are left out.
+    // What the records hold, against the memory account, and what was counted.
     vorn::aMemoryCharge m_charge;
+    uint64_t m_held = 0;
 };

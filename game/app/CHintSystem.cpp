@@ -530,8 +530,10 @@ void CHintSystem::Serialize(aSerializeUnit& unit)
                 states.push_back(std::move(saved));
             }
             part->Finish();
+            // A record the account cannot hold is left out (logged); the file's own are all there.
             for (const auto& saved : states)
-                m_items.GetOrAdd(saved.first).state = saved.second;
+                if (HintItem* const record = m_items.GetOrAdd(saved.first))
+                    record->state = saved.second;
             return;
         }
         part->Finish();

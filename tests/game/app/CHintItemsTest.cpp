@@ -167,11 +167,12 @@ TEST_F(CHintItemsTest, ACopyPointsItsDependsAtItsOwnRecords)
 
 TEST_F(CHintItemsTest, GetOrAddMakesADefaultRecordOnce)
 {
-    HintItem& made = items.GetOrAdd("Saved");
-    EXPECT_EQ(made.name, "Saved");
-    made.state = HintItem::STATE_USED;
-    EXPECT_EQ(&items.GetOrAdd("Saved"), &made);
-    EXPECT_EQ(items.GetOrAdd("Saved").state, HintItem::STATE_USED);
+    HintItem* const made = items.GetOrAdd("Saved");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name, "Saved");
+    made->state = HintItem::STATE_USED;
+    EXPECT_EQ(items.GetOrAdd("Saved"), made);
+    EXPECT_EQ(items.GetOrAdd("Saved")->state, HintItem::STATE_USED);
 }
 
 TEST_F(CHintItemsTest, LoadingEmptiesTheRecordsAndAMissingFileAnswersFalse)

@@ -5,9 +5,11 @@
 #include "game/app/CHintItems.h"
 #include "tests/game/app/HintFilesFixture.h"
 #include "tests/support/HeapBytes.h"
+#include "tests/support/MemoryTotal.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -260,4 +262,36 @@ TEST_F(HintFilesMemoryTest, WhatTheFilesLeaveIsHeldInTheAccount)
         EXPECT_GT(held, 1 << 20);
         EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
     }
+    // Room for the document as read and a quarter more, not for the records
+    // beside it (about half the document's size): refused, the file named, as
+    // data past the total always is, and nothing of it kept.
+    const std::string text = rows[0].text();
+    arrows.Clear();
+    const vorn::test::MemoryTotal total((text.size() + (kEntries + 1) * 192) * 5 / 4);
+    WriteHint("Arrows.ini", text);
+    const uint64_t heap = vorn::test::HeapBytes();
+    EXPECT_FALSE(arrows.Load(Hints(), rooms));
+    EXPECT_LT(vorn::test::HeapBytes(), heap + (1 << 20));
+    EXPECT_EQ(arrows.GetRooms().size(), 0u);
+    bool told = false;
+    for (const std::wstring& line : log.Lines())
+        told = told || (line.find(L"Arrows.ini") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
+    EXPECT_TRUE(told);
+}
+
+// A list is charged at the most its split may make before it is split; what the
+// arrow kept of it is far less, and the rest goes back once the file is read.
+TEST_F(HintFilesMemoryTest, ALongArrowValueKeepsNoChargeBeyondItsEntry)
+{
+    UseRooms({"Hall", "Cellar"});
+    std::string text = "[Hall]\nDoor=45";
+    for (int i = 0; i < 500000; ++i)
+        text += ",1";
+    WriteHint("Arrows.ini", text + "\n");
+    const vorn::test::MemoryTotal roomy(uint64_t{1} << 30);
+    const uint64_t heap = vorn::test::HeapBytes();
+    const uint64_t account = vorn::aMemoryAccount::GetUsed();
+    ASSERT_TRUE(arrows.Load(Hints(), rooms));
+    const uint64_t held = vorn::test::HeapBytes() - std::min(heap, vorn::test::HeapBytes());
+    EXPECT_LE(vorn::aMemoryAccount::GetUsed() - account, held * 3 + (uint64_t{2} << 20)) << held << " bytes held";
 }

@@ -64,7 +64,7 @@ protected:
     void Set(const ItemStates& states)
     {
         for (const auto& entry : states)
-            hints.GetHintItems().GetOrAdd(entry.first).state = entry.second;
+            hints.GetHintItems().GetOrAdd(entry.first)->state = entry.second;
     }
     static std::unique_ptr<aSerializeUnit> Saved(CHintSystem& system)
     {
@@ -214,7 +214,7 @@ TEST_F(CHintSystemTest, StatesSurviveASaveByNameAndOnlyThem)
     CHintSystem other;
     WriteHint("Items.ini", std::string(kHintItems) + "[new]\nLocation=Hall\n");
     other.Load(Chapter());
-    other.GetHintItems().GetOrAdd("new").state = 3;
+    other.GetHintItems().GetOrAdd("new")->state = 3;
     other.Serialize(*saved);
     saved->Finish();
     const CHintItems::ItemMap& records = other.GetHintItems().GetItems();
@@ -448,4 +448,63 @@ TEST_F(CHintSystemTest, WhatTheHintFilesRecordsHoldIsInTheAccount)
                               line.find(L"refused") != std::wstring::npos);
         EXPECT_TRUE(named);
     }
+}
+
+// A save may name records the chapter's file does not (a file changed since);
+// each is a whole record, many times the bytes of its name in the save. They
+// are held in the account as the file's are; past it the rest are left out,
+// the records the file names still take their saved states.
+TEST_F(CHintSystemTest, RecordsOnlyASaveNamesAreHeldInTheAccount)
+{
+    Load(kHintItems);
+    const auto save = [](size_t unknown) {
+        auto unit = std::make_unique<aSerializeUnit>(aSerializeUnit::ModeWrite);
+        aSerializeUnit* const part = unit->OpenChild(std::string(), 0);
+        uint8_t version = 0;
+        part->SerializeBytes(&version, 1);
+        uint32_t count = static_cast<uint32_t>(unknown + 1);
+        part->SerializeSize(count);
+        for (size_t i = 0; i <= unknown; ++i)
+        {
+            std::string name = i == unknown ? "key" : "s" + std::to_string(i);
+            vorn::aSerialize::SerializeString(*part, name);
+            aSerializeUnit* const child = part->OpenChild(std::string(), 0);
+            child->SerializeBytes(&version, 1);
+            int32_t state = HintItem::STATE_DONE;
+            vorn::aSerialize::SerializeInteger(*child, state);
+            child->Finish();
+        }
+        part->Finish();
+        unit->Finish();
+        unit->Rewind();
+        return unit;
+    };
+    constexpr size_t kUnknown = 100000;
+    {
+        const auto unit = save(kUnknown);
+        const size_t named = hints.GetHintItems().GetItems().size();
+        const uint64_t heap = vorn::test::HeapBytes();
+        const uint64_t used = vorn::aMemoryAccount::GetUsed();
+        hints.Serialize(*unit);
+        const uint64_t held = vorn::test::HeapBytes() - heap;
+        const uint64_t charged = vorn::aMemoryAccount::GetUsed() - used;
+        EXPECT_EQ(hints.GetHintItems().GetItems().size(), named + kUnknown);
+        EXPECT_GT(held, uint64_t{8} << 20);
+        EXPECT_GE(charged, held / 2) << held << " bytes held";
+        EXPECT_LE(charged, held * 3) << held << " bytes held";
+    }
+
+    Load(kHintItems);
+    const auto unit = save(kUnknown);
+    log.Clear();
+    const vorn::test::MemoryTotal total(uint64_t{2} << 20);
+    const uint64_t heap = vorn::test::HeapBytes();
+    hints.Serialize(*unit);
+    EXPECT_LT(hints.GetHintItems().GetItems().size(), kUnknown / 4);
+    EXPECT_LT(vorn::test::HeapBytes() - std::min(heap, vorn::test::HeapBytes()), uint64_t{4} << 20);
+    EXPECT_EQ(State("key"), HintItem::STATE_DONE);
+    bool told = false;
+    for (const std::wstring& line : log.Lines())
+        told = told || line.find(L"refused") != std::wstring::npos;
+    EXPECT_TRUE(told);
 }
