@@ -173,6 +173,7 @@ protected:
     void PuzzleMouseUpdate(const vorn::Point& point) override;
     void PuzzleMouseRelease(const vorn::Point& point, int32_t button) override;
     void PuzzleSolve() override;
+    bool PuzzleSolvedAlready() const override { return m_winState == 2; }
     void PuzzlePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
     bool PuzzleClickOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
 

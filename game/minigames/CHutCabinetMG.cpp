@@ -76,11 +76,11 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
 {
     std::vector<HutDataProblem> problems;
     aOptionsFile ini(roomIni);
-    if (ini.SetSection("Puzzle") && ini.HasKey("ChestSize"))
+    if (ini.SetSection("Puzzle"))
     {
-        // A chest of no size or a negative one is refused on its own.
+        // A negative size is refused on its own; one of no cells (or none given) has nothing to clear.
         const Point size = ini.GetPoint("ChestSize", Point(0, 0));
-        if (size.x > 0 && size.y > 0 && (size.x < kWinColumns || size.y < kWinFirstRow + kWinRows))
+        if (size.x >= 0 && size.y >= 0 && (size.x < kWinColumns || size.y < kWinFirstRow + kWinRows))
             problems.push_back({"Puzzle", "ChestSize",
                                 "the chest of " + std::to_string(size.x) + " x " + std::to_string(size.y) +
                                     " cells is smaller than " + std::to_string(kWinColumns) + " x " +
@@ -511,7 +511,11 @@ void CHutCabinetMG::PuzzleInit(const aOptionsFile& roomIni)
     aOptionsFile ini(roomIni);
     for (const HutDataProblem& problem : HutCabinetDataProblems(ini))
     {
-        const int line = ini.GetLine(problem.section, problem.key);
+        int line = ini.GetLine(problem.section, problem.key);
+        // A key left out is told at its section's header.
+        for (const aOptionsFile::Section& section : ini.GetSections())
+            if (line == 0 && vorn::EqualNoCase(problem.section, section.GetName()))
+                line = section.GetLine();
         const std::string text = LogHead("Init") + vorn::QuoteString(RoomDataFile("room.ini")) +
                                  (line > 0 ? " line " + std::to_string(line)
                                            : " [" + problem.section + "] " + problem.key) +

@@ -309,6 +309,10 @@ std::string CMinigameRoom::ScriptFileName() const
 
 bool CMinigameRoom::RaiseSolved()
 {
+    // A skip used while the puzzle could not be played was its win: read where
+    // its data now plays, the puzzle raises no second one.
+    if (m_skipped && !m_inert)
+        return false;
     return RaiseEvent("OnPuzzleWin");
 }
 

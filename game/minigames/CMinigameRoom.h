@@ -53,7 +53,7 @@ public:
     // arguments, errors logged); a missing function is no error. True when it ran
     // without error.
     bool RaiseEvent(const char* name);
-    // "OnPuzzleWin".
+    // "OnPuzzleWin", unless a skip used while the puzzle could not be played raised it.
     bool RaiseSolved();
 
 protected:

@@ -97,6 +97,8 @@ protected:
     void PuzzleUpdate(float dt) override;
     void PuzzleFinish() override;
     void PuzzleSolve() override;
+    // Only a win clears the active flag.
+    bool PuzzleSolvedAlready() const override { return !m_active; }
     void PuzzlePressOnItem(qe::CLogicItem* item, const vorn::Point& point, int32_t button) override;
 
 private:

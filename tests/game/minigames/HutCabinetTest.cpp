@@ -920,6 +920,32 @@ TEST_F(HutCabinetTest, DataThePuzzleCannotPlayIsNamedWithItsRoomAndFile)
     EXPECT_TRUE(Logged(head + "line 16: figure \"Ab\" begins with the letter of \"A\""));
 }
 
+// A chest of no columns or no rows (or none given) has no cells to clear: it is named with
+// its room.ini line and stays inactive with its skip ready, as a chest too small is.
+TEST_F(HutCabinetTest, AChestOfNoCellsStaysInactiveWithItsSkipReady)
+{
+    Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
+                         "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n");
+    for (const char* const size : {"ChestSize=0 0\n", "ChestSize=0 6\n", "ChestSize=3 0\n", ""})
+    {
+        SCOPED_TRACE(size);
+        log.Clear();
+        CHutCabinetMG& hut = LoadHut(std::string("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\n") + size +
+                                     "[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n5=+++\n"
+                                     "[ObjectsMap]\nID=A\n0=...\n1=...\n2=...\n3=A..\n4=...\n5=...\n");
+        hut.Update(0.1f);
+        EXPECT_TRUE(hut.IsUnplayable());
+        EXPECT_TRUE(Logged("HutCabinetMG::Init(). Room \"Hall\", \"gamedata:_Locations/Village/Hall/room.ini\" line "));
+        Press({110, 302});
+        MoveTo({238, 302});
+        Release({238, 302});
+        hut.Update(0.1f);
+        hut.Solve();
+        hut.Solve();
+        EXPECT_EQ(Wins(), "1");
+    }
+}
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
 #define HUT_SANITIZED 1

@@ -470,6 +470,29 @@ TEST_F(SlingshotTest, ANestOutOfTheSightsReachIsToldAtLoadAndLeftToItsSkip)
     }
 }
 
+// A slingshot saved won, read where its nest is moved out of reach, offers its skip and wins
+// again: its save keeps no field that tells a win from a stop (a new one would need old saves read).
+TEST_F(SlingshotTest, DISABLED_ASlingshotSavedWonStaysWonWhereItsNestIsMovedOutOfReach)
+{
+    files.dir.Write("data/_Chapters/One/Hall.lua", kSlingScript);
+    Write("objects.ini", Objects("600 100"));
+    auto made = FreshSling("[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+    room = made;
+    made->Solve();
+    ASSERT_EQ(Lua("return wins"), "1");
+    const auto won = SavedRoom(*made);
+    room.reset();
+    Write("objects.ini", Objects("100 100"));
+    made = FreshSling("[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+    room = made;
+    ASSERT_TRUE(made->IsUnplayable());
+    ReadRoom(*made, *won);
+    EXPECT_FALSE(made->IsUnplayable());
+    const std::string before = Lua("return wins");
+    made->Solve();
+    EXPECT_EQ(Lua("return wins"), before);
+}
+
 // A room size of no width or height once left no aiming range, its shots never
 // landing: the room now takes its default size, says so, and aims.
 TEST_F(SlingshotTest, ARoomSizeOfNoAreaTakesTheDefaultSizeAndAims)

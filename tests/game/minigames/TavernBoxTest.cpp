@@ -387,6 +387,30 @@ TEST_F(TavernBoxTest, ABoxSavedSolvedStaysSolvedWhereItsDataNoLongerPlays)
     EXPECT_EQ(Wins(), before);
 }
 
+// The other way round: a box skipped while its data left it inactive, read where an update
+// of its data lets it play. Its win was raised by the skip: neither a turn onto the targets
+// nor a second skip raises another.
+TEST_F(TavernBoxTest, ABoxSkippedWhileInactiveRaisesNoSecondWinWhereItsDataNowPlays)
+{
+    CTavernBoxMG& broken = LoadBox("[Main]\nSymbols=1, 2\n");
+    ASSERT_TRUE(broken.IsUnplayable());
+    broken.Solve();
+    ASSERT_EQ(Wins(), "1");
+    const auto unit = Saved();
+    std::vector<int32_t> oneTurn = SeededStart();
+    oneTurn[2] = (oneTurn[2] + 1) % 5;
+    CTavernBoxMG& box = LoadBox("[Main]\nSymbols=" + SymbolsKey(oneTurn) + "\n");
+    ASSERT_FALSE(box.IsInert());
+    Read(*unit);
+    Lua("wins = 1");
+    Lua("room:Start()");
+    ClickButton(2);
+    for (int32_t step = 0; step < 8 && box.IsSpinning(); ++step)
+        box.Update(0.25f);
+    box.Solve();
+    EXPECT_EQ(Wins(), "1");
+}
+
 TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
 {
     struct Case

@@ -525,6 +525,21 @@ TEST_F(TowerMazeTest, AnUnplayableMazesSkipIsUsedOnceAcrossASave)
     EXPECT_EQ(Wins(), "1");
 }
 
+// A maze saved won, read where an update of its data leaves it inactive: it stays won,
+// offers no skip and raises no second win.
+TEST_F(TowerMazeTest, AMazeSavedWonStaysWonWhereItsDataNoLongerPlays)
+{
+    LoadMaze().Solve();
+    ASSERT_EQ(Wins(), "1");
+    const auto won = Saved(Maze());
+    CTowerMazeMG& broken = LoadMaze("[Links]\nA = B\nB = A, D\nD = B\nC =\n");
+    ASSERT_TRUE(broken.IsUnplayable());
+    Read(broken, *won);
+    EXPECT_FALSE(broken.IsUnplayable());
+    broken.Solve();
+    EXPECT_EQ(Wins(), "0") << "the win was raised before the save";
+}
+
 // A way to a stone with no item is left out, and a stone linked to without a
 // line of its own is taken as one that leads nowhere, after the listed ones:
 // the puzzle plays on, each with a line naming the room.ini line.

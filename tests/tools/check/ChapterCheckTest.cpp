@@ -649,9 +649,10 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
                                        : "_Chapters/Main/Cellar.lua:2: the task list asks for 4 hidden objects";
         EXPECT_NE(listed.find(wanted), std::string::npos) << listed;
         // A row whose mistake stands in a repeated section is also told of the repetition; a box whose
-        // targets' key is misspelt, that it has no targets.
+        // targets' key or a chest whose size key is misspelt, that it has none.
         const bool repeats = std::string(broken.what).find("in a repeated") != std::string::npos;
-        const bool untargeted = std::string(broken.what) == "misspelt reel key";
+        const std::string what = broken.what;
+        const bool untargeted = what == "misspelt reel key" || what == "misspelt puzzle key";
         EXPECT_EQ(findings.size(), repeats || untargeted ? 2u : 1u) << listed;
         if (repeats)
         {
@@ -659,7 +660,10 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         }
         if (untargeted)
         {
-            EXPECT_NE(listed.find("room.ini:3: no \"Symbols\" in [Main]"), std::string::npos) << listed;
+            EXPECT_NE(listed.find(what == "misspelt reel key" ? "room.ini:3: no \"Symbols\" in [Main]"
+                                                               : "room.ini:3: the chest of 0 x 0 cells"),
+                      std::string::npos)
+                << listed;
         }
     }
 }
