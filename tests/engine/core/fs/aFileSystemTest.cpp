@@ -314,7 +314,8 @@ TEST_F(aFileSystemTest, GetRealFileCopiesIntoTemp)
 // and marked by the whole name: the same name always gives the same file, two
 // names with one long start give two, and the cut name is a file the system
 // takes. A letter past U+FFFF held as two units (as a script's or a file's
-// text may bring it) takes four bytes in the file's name, as one unit does.
+// text may bring it) takes six bytes in the file's name, and a byte that was
+// not UTF-8 one.
 TEST_F(aFileSystemTest, FitNameGivesANameTheFolderTakesForEveryLongName)
 {
     // A save's name and its companion written first.
@@ -339,6 +340,9 @@ TEST_F(aFileSystemTest, FitNameGivesANameTheFolderTakesForEveryLongName)
         {"letters of three bytes", std::wstring(100, L'\x4E2D')},
         {"a letter of four bytes in one unit", L"a" + wide},
         {"a letter of four bytes in two units", L"a" + pairs},
+        // Bytes of a name that were not UTF-8 travel as units of their own.
+        {"a byte that is no letter", start + L"\xDC80"},
+        {"another such byte", start + L"\xDC81"},
     };
     std::vector<std::wstring> fitted;
     for (const auto& row : rows)
