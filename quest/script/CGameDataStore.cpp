@@ -323,9 +323,9 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     uint64_t used = 0;
     uint64_t held = 0;
     // The bytes a write of the values read takes, and whether every key came
-    // after the one before, as a write puts them.
+    // after the one before and every value is in its written form.
     uint64_t written = PSizeFieldBytes(count);
-    bool ascending = true;
+    bool asWritten = true;
     try
     {
         for (uint32_t i = 0; i < count; ++i)
@@ -334,8 +334,11 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             vorn::aSerialize::SerializeString(unit, key);
             aVariant value;
             PSerializeVariant(unit, value);
+            // A yes of another byte than 1 reads as yes, but a write holds 1.
+            if (value.GetType() == aVariant::TYPE_BOOL && unit.GetData()[unit.GetDataRead() - 1] > 1)
+                asWritten = false;
             written += PWrittenEntryBytes(key, value);
-            ascending = ascending && (values.empty() || values.rbegin()->first < key);
+            asWritten = asWritten && (values.empty() || values.rbegin()->first < key);
             held += EntryBytes(key, value);
             if (held > kScriptBytesLimit)
                 throw tooLarge();
@@ -358,7 +361,7 @@ void CGameDataStore::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         throw;
     }
     m_values.swap(values);
-    m_readAsWritten = ascending && written == unit.GetDataRead() - start;
+    m_readAsWritten = asWritten && written == unit.GetDataRead() - start;
     m_bytes = 0;
     m_keyBytes = 0;
     for (const auto& [key, value] : m_values)

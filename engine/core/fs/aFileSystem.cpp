@@ -4,8 +4,8 @@
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFSCore.h"
-#include "engine/core/fs/Utf.h"
 #include "engine/core/fs/aFileSysWin32Plugin.h"
+#include "platform/fs/Files.h"
 #include "platform/window/CloseWatch.h"
 
 #include <algorithm>
@@ -95,7 +95,9 @@ bool RenameFile(const aPath& source, const aPath& target)
 
 size_t NameBytes(const std::wstring& name)
 {
-    return Utf16ToUtf8(name).size();
+    // As the system gets it: a unit that is no letter of its own (half a pair,
+    // a byte that was not UTF-8) takes its own bytes there.
+    return platform::ToNativeName(name).size();
 }
 
 std::wstring FitName(const std::wstring& name, const size_t tailBytes)
@@ -107,7 +109,7 @@ std::wstring FitName(const std::wstring& name, const size_t tailBytes)
     // FNV-1a over the name's bytes: the same on every start, so a file named
     // by it is found again.
     uint32_t check = 2166136261u;
-    for (const char byte : Utf16ToUtf8(name))
+    for (const char byte : platform::ToNativeName(name))
         check = (check ^ static_cast<unsigned char>(byte)) * 16777619u;
     wchar_t mark[16];
     std::swprintf(mark, 16, L"~%08x", check);
@@ -117,8 +119,10 @@ std::wstring FitName(const std::wstring& name, const size_t tailBytes)
     const size_t markBytes = std::wcslen(mark);
     for (size_t i = 0; i < name.size(); ++i)
     {
-        // A letter past U+FFFF is a pair of units where wchar_t has 16 bits: kept whole.
-        const bool pair = sizeof(wchar_t) == 2 && name[i] >= 0xD800 && name[i] < 0xDC00 && i + 1 < name.size();
+        // A letter past U+FFFF held as a pair of units (as wchar_t of 16 bits
+        // holds it, or a text that came so) is one letter of four bytes: kept whole.
+        const bool pair = name[i] >= 0xD800 && name[i] < 0xDC00 && i + 1 < name.size() && name[i + 1] >= 0xDC00 &&
+                          name[i + 1] < 0xE000;
         const std::wstring letter = name.substr(i, pair ? 2 : 1);
         const size_t letterBytes = NameBytes(letter);
         if (bytes + letterBytes + markBytes > room)

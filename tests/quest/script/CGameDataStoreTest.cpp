@@ -471,6 +471,15 @@ TEST_F(DataStoreTest, TheSectionKeptBetweenSavesIsTheValuesAsTheyStand)
     AppendString(repeated, "zeta");
     Append(repeated, {9, 0, 0, 0});
     AppendString(repeated, "text");
+    // A yes held as 2 (read as yes): a write holds 1.
+    std::vector<uint8_t> boolTwo = SizeField(3);
+    AppendString(boolTwo, "alpha");
+    Append(boolTwo, {5, 0, 0, 0, 2, 0, 0, 0});
+    AppendString(boolTwo, "b");
+    Append(boolTwo, {1, 0, 0, 0, 2});
+    AppendString(boolTwo, "zeta");
+    Append(boolTwo, {9, 0, 0, 0});
+    AppendString(boolTwo, "text");
     // The count 2 in two value bytes, where a write takes one.
     std::vector<uint8_t> longCount = {0xF0, 0x20, 0x02, 0x00};
     longCount.insert(longCount.end(), canonical.begin() + 3, canonical.end());
@@ -486,6 +495,7 @@ TEST_F(DataStoreTest, TheSectionKeptBetweenSavesIsTheValuesAsTheyStand)
         {"keys out of order", 0, outOfOrder, false},
         {"a key twice", 0, repeated, false},
         {"a size field longer than it needs", 0, longCount, false},
+        {"a yes held as another byte than 1", 0, boolTwo, false},
     };
     for (const auto& read : reads)
     {

@@ -139,6 +139,26 @@ TEST(StoreChangeLogTest, SavedFormGrowsWithRoomsNotWithKeysTimesRooms)
     EXPECT_EQ(Entry(copy, "Elsewhere").size(), keys.size());
 }
 
+// What a save holds for the log covers every change to come: a key changed in
+// play never widens it, or a game saved at the bound with it (its chapter's
+// values filling the rest) is refused at the values' cap ever after.
+// Left off: the room held grows by a byte a key (1 MiB) as the count of
+// changes first passes 0, 255 and 65535; a one-key change then fails the save.
+TEST(StoreChangeLogTest, DISABLED_TheRoomHeldForChangesToComeNeverGrowsWithAChange)
+{
+    const CGameDataStore store = StoreOf({"a"});
+    CStoreChangeLog log;
+    const uint64_t held = log.GetSavedBytes(store);
+    for (int change = 1; change <= 70000; ++change)
+    {
+        log.NoteChange("a");
+        if (change == 1 || change == 256 || change == 65536)
+        {
+            EXPECT_LE(log.GetSavedBytes(store), held) << change << " changes";
+        }
+    }
+}
+
 // An older save keeps, for each key changed, the rooms told of it. Each room
 // then hears every key it was not told; where the sets cross, a few it was
 // told again, never fewer. A key the store does not hold tells nothing.

@@ -310,5 +310,52 @@ TEST_F(aFileSystemTest, GetRealFileCopiesIntoTemp)
     EXPECT_FALSE(fs::exists(copy));
 }
 
+// A long name is cut to fit a folder with its tail, whole letters at a time,
+// and marked by the whole name: the same name always gives the same file, two
+// names with one long start give two, and the cut name is a file the system
+// takes. A letter past U+FFFF held as two units (as a script's or a file's
+// text may bring it) takes six bytes in the file's name, and a byte that was
+// not UTF-8 one.
+TEST_F(aFileSystemTest, FitNameGivesANameTheFolderTakesForEveryLongName)
+{
+    // A save's name and its companion written first.
+    const std::wstring tail = L".save.tmp~";
+    const std::wstring start(250, L'a');
+    std::wstring pairs;
+    std::wstring wide;
+    for (int i = 0; i < 80; ++i)
+    {
+        pairs += L"\xD83D";
+        pairs += L"\xDE00";
+        wide += static_cast<wchar_t>(0x1F600);
+    }
+    const struct
+    {
+        const char* name;
+        std::wstring text;
+    } rows[] = {
+        {"letters of one byte", start + L"x"},
+        {"the same start", start + L"y"},
+        {"letters of two bytes", std::wstring(200, L'\x00E9')},
+        {"letters of three bytes", std::wstring(100, L'\x4E2D')},
+        {"a letter of four bytes in one unit", L"a" + wide},
+        {"a letter of four bytes in two units", L"a" + pairs},
+        // Bytes of a name that were not UTF-8 travel as units of their own.
+        {"a byte that is no letter", start + L"\xDC80"},
+        {"another such byte", start + L"\xDC81"},
+    };
+    std::vector<std::wstring> fitted;
+    for (const auto& row : rows)
+    {
+        const std::wstring fit = FitName(row.text, NameBytes(tail));
+        EXPECT_LE(NameBytes(fit + tail), kMostNameBytes) << row.name;
+        EXPECT_EQ(FitName(row.text, NameBytes(tail)), fit) << row.name;
+        for (const std::wstring& other : fitted)
+            EXPECT_NE(fit, other) << row.name;
+        fitted.push_back(fit);
+        EXPECT_TRUE(SaveFile(P(fit + L".save"), "x", 1)) << row.name;
+    }
+}
+
 } // namespace
 } // namespace vorn::aFileSystem
