@@ -443,7 +443,15 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
             const int32_t line = PSavedChapterLine();
             if (line >= 0)
                 m_chapterIndex = line;
-            if (!IsChapterExists(m_chapterIndex))
+            // A chapter section the list has no line for: the chapter at the
+            // saved line is another one, and no room of the save is read into it.
+            std::string prefix = CChapterBase::SectionNameFor(m_chapterClass, std::string());
+            prefix.pop_back();
+            const std::vector<std::string> sections = m_saveArchive.GetChildNames();
+            const bool otherChapter =
+                line < 0 && std::any_of(sections.begin(), sections.end(),
+                                        [&prefix](const std::string& name) { return name.rfind(prefix, 0) == 0; });
+            if (otherChapter || !IsChapterExists(m_chapterIndex))
             {
                 // Its chapter is gone from the data: no finished story, but a
                 // save this game cannot play, kept until the player chooses.

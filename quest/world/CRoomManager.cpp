@@ -72,6 +72,14 @@ void PSerializeRoomRef(const CRoomManager* const manager, aSerializeUnit& unit, 
         return;
     if (manager != nullptr && manager->IsRoomLoaded(name))
         room = manager->GetRoom(name, true);
+    else if (manager != nullptr && CRoomResourcesMap::GetInstance() != nullptr &&
+             !CRoomResourcesMap::GetInstance()->IsRoomExists(name))
+        // An update took the room's folder away since the save: what names it
+        // (a dialog, an effect, a pick) goes on without it. The chapter itself
+        // refuses a save whose room at the bottom went; a room whose folder is
+        // there but that is not loaded is a damaged save.
+        vorn::LogLine("qe::CRoomManager::SerializeRoomRef(). The saved room " + vorn::QuoteString(name) +
+                      " is no longer in the game data: read without it");
     else if (strict)
         throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
 }

@@ -167,7 +167,6 @@ TEST_F(CRoomShowAnimFadeTest, BadSavedValuesAreAnArchiveErrorAndChangeNothing)
         {"NaN alpha", 1, "Hall", nan, 0.5f},    {"infinite alpha", 1, "Hall", -inf, 0.5f},
         {"NaN progress", 2, "Hall", 1.0f, nan}, {"progress below 0", 2, "Hall", 1.0f, -0.01f},
         {"progress above 1", 1, "Hall", 1.0f, 1.5f}, {"infinite progress", 2, "Hall", 1.0f, inf},
-        {"room not loaded", 1, "Cellar", 1.0f, 0.5f},
     };
     for (const Case& c : cases)
     {
@@ -192,6 +191,21 @@ TEST_F(CRoomShowAnimFadeTest, BadSavedValuesAreAnArchiveErrorAndChangeNothing)
         EXPECT_EQ(held.GetStartAlpha(), 0.75f);
     }
     EXPECT_TRUE(log.Contains("qe::CRoomShowAnimFade::Serialize(). Saved effect has bad values, phase 4"));
+
+    // A room the data has no folder for (an update took it away) is no error:
+    // the effect goes on without it.
+    Effect held;
+    auto unit = Written(
+        [&](aSerializeUnit& out)
+        {
+            const std::vector<uint8_t> bytes =
+                Concat({IntField(2), StringField("Cellar"), {0x01}, FloatField(1.0f), FloatField(0.5f)});
+            out.SerializeBytes(const_cast<uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+        });
+    EXPECT_NO_THROW(held.Serialize(*unit, 0));
+    EXPECT_EQ(held.GetRoom(), nullptr);
+    EXPECT_EQ(held.GetPhase(), 2);
+    EXPECT_TRUE(log.Contains("The saved room \"Cellar\" is no longer in the game data"));
 }
 
 } // namespace

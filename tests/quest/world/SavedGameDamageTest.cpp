@@ -463,6 +463,7 @@ TEST_F(SavedGameDamageTest, ASaveGoesOnInItsChapterWhereverTheUpdatedListPutsIt)
         {"the list reordered", "second\r\nfirst\r\n", START_RoomsRestoring, 0},
         {"a chapter put before it", "first\r\nfirst\r\nsecond\r\n", START_RoomsRestoring, 2},
         {"the chapter itself taken off", "first\r\n", START_BadChapter, -1},
+        {"the chapter itself taken off, another at its line", "first\r\nfirst\r\n", START_BadChapter, -1},
         {"the chapter's folder gone", "first\r\n\r\nsecond\r\n", START_BadChapter, -1},
     };
     for (const Case& c : cases)
@@ -519,17 +520,24 @@ namespace qe::test
 {
 
 // A data update that takes away a room the player is not standing in, or the
-// close-up open over the room they stand in: the rest of the save comes back.
+// close-up open over the room they stand in: the rest of the save comes back,
+// whatever else in the save still names the room (a pick flying out of it, the
+// effect that opens it).
 TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
 {
     struct Case
     {
         const char* name;
-        const char* play;  // chapter calls after the hall is entered
+        const char* play;  // chapter calls after the hall is entered; "!" starts one left running
         const char* rooms; // the chapter's updated room list
         const char* standing;
+        const char* roomLua = ""; // then run by the chapter, one frame before the save
     };
     const std::vector<Case> cases = {
+        {"the close-up open, its folder renamed, a pick from it flying", "JumpCloseup('Drawer')",
+         "Hall\r\nCellar\r\nBox\r\n", "Hall", "assert(room:PickToInventory(room.im:GetItem('key', true)))"},
+        {"the close-up opening, its folder renamed", "!JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n",
+         "Hall"},
         {"a room left before", "JumpRoom('Cellar')|JumpRoom('Hall')", "Hall\r\nDrawer\r\n", "Hall"},
         {"the close-up open", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\n", "Hall"},
         {"the close-up open, its folder renamed", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n",
@@ -547,8 +555,22 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
         for (size_t at = 0; at != std::string::npos;)
         {
             const size_t bar = calls.find('|', at);
-            ASSERT_TRUE(ChapterCall(calls.substr(at, bar == std::string::npos ? bar : bar - at)));
+            const std::string call = calls.substr(at, bar == std::string::npos ? bar : bar - at);
+            if (call[0] == '!')
+            {
+                ASSERT_EQ(ChapterLua("assert(chapter:" + call.substr(1) + ")"), "");
+                Step();
+            }
+            else
+            {
+                ASSERT_TRUE(ChapterCall(call));
+            }
             at = bar == std::string::npos ? bar : bar + 1;
+        }
+        if (*c.roomLua != 0)
+        {
+            ASSERT_EQ(ChapterLua(c.roomLua), "");
+            Step();
         }
         ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7) cstore:SetKey('found', 3) score = 5"), "");
         ASSERT_TRUE(engine->SaveGameToProfile());
@@ -567,6 +589,13 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
         ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
         EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), c.standing);
         EXPECT_FALSE(Chapter().IsInCloseup());
+        if (*c.roomLua != 0)
+        {
+            // The item picked lands in the inventory all the same.
+            EXPECT_TRUE(StepUntil([this] { return Chapter().GetPickAnimations().empty(); }));
+            ASSERT_NE(Chapter().GetInventory(), nullptr);
+            EXPECT_EQ(Chapter().GetInventory()->GetCellCount(), 1);
+        }
         // It plays on and saves again.
         Step();
         EXPECT_TRUE(engine->SaveGameToProfile());
