@@ -23,6 +23,10 @@ void CHintMG::Init(Widget* window)
     Widget* const ok = widgets.Find(window, "HintOK");
     widgets.Log("a static text");
     RegisterButton(ok, "Click", 0, true);
+    // Escape closes the box as it closes a notice; the box takes the key, so
+    // the panel's menu key under it stays still. A key alone, nothing drawn.
+    if (Widget* const escape = window->FindChild("HintEscape", true); escape != nullptr)
+        RegisterButton(escape, "Click", 0, true);
 }
 
 void CHintMG::Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version)
@@ -40,6 +44,10 @@ void CHintMG::Show()
 {
     SetDescription();
     CDialogBase::Show();
+    // In front of the panel it was asked from: its keys (Escape, Enter) are
+    // found before the panel's.
+    if (Widget* const window = GetWindow(); window != nullptr && IsShown())
+        window->MoveToFront();
 }
 
 void CHintMG::SetDescription()

@@ -719,7 +719,10 @@ void CQuestEngine::PDebugPlayKeys()
     if (!m_setup.IsDebugMode() || input == nullptr)
         return;
     const bool ctrl = PKeyDown(*input, vorn::platform::Key::LeftControl);
-    if (ctrl && PKeyPressed(*input, vorn::platform::Key::R))
+    // A key a window's hotkey took this frame is that window's alone.
+    const vorn::GUI::Server& gui = m_dialogManager.GetGuiServer();
+    const auto pressed = [&](uint8_t key) { return PKeyPressed(*input, key) && !gui.HotkeyTook(key); };
+    if (ctrl && pressed(vorn::platform::Key::R))
     {
         if (!m_chapter || PPayChapterStart(PChapterFolder(m_chapter->GetName()), "the debug keys' restart"))
             RestartCurrentChapter();
@@ -727,7 +730,7 @@ void CQuestEngine::PDebugPlayKeys()
             PLog("qe::CQuestEngine::PDebugPlayKeys",
                  "the restart is refused: the frame cannot pay for the chapter's start");
     }
-    if (ctrl && PKeyPressed(*input, vorn::platform::Key::N))
+    if (ctrl && pressed(vorn::platform::Key::N))
     {
         m_dialogManager.CloseAll();
         NextChapter();
@@ -735,9 +738,9 @@ void CQuestEngine::PDebugPlayKeys()
     if (!input->IsAnyKeyPressed())
         return;
     const vorn::aFileSystem::aPath quickSave(L"home:" + PSaveFileName(m_chapterListName + L"_quick"));
-    if (PKeyPressed(*input, vorn::platform::Key::F5))
+    if (pressed(vorn::platform::Key::F5))
         SaveGame(quickSave);
-    if (PKeyPressed(*input, vorn::platform::Key::F8) && vorn::aFileSystem::FileExists(quickSave))
+    if (pressed(vorn::platform::Key::F8) && vorn::aFileSystem::FileExists(quickSave))
     {
         PopState();
         m_dialogManager.CloseAll();

@@ -71,7 +71,10 @@ std::string PSpeakGui()
            PText("  ", "HintInfo", "30 30 440 180", kSpeakTextColor) +
            "  widget Buttons\n  {\n    AreaRect 0 230 500 60\n" +
            PShape("    ", "HintOK", "190 0 120 50", kHintOkColor,
-                  "      Hotkey enter\n" + PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n}\n" +
+                  "      Hotkey enter\n" + PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n" +
+           // Escape closes the box as it closes a notice: the box takes the key,
+           // so the panel's menu key below does not fire too. A key alone.
+           "  widget HintEscape\n  {\n    AreaRect 0 0 0 0\n    Hotkey esc\n  }\n}\n" +
            "window InGameMenu\n{\n  AreaRect 312 184 400 450\n  Visible 0\n  Modal 1\n" +
            PShape("  ", "Back", "0 0 400 450", kMenuPanelColor) +
            "  statictext MenuCaption\n  {\n    AreaRect 20 16 360 40\n    Font Main\n    HorzFormatting center\n"

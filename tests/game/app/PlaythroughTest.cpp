@@ -648,6 +648,33 @@ TEST_F(PlaythroughTest, EscapeClosesTheOpenJournal)
     EXPECT_EQ(run.Run(steps), "");
 }
 
+// Escape over a puzzle's hint box closes it, as its OK does (a notice closes
+// on OK, Enter or Escape), and the menu key of the panel below stays still.
+TEST_F(PlaythroughTest, EscapeClosesAPuzzlesHintBoxAndOpensNoMenuUnderIt)
+{
+    std::vector<PlayStep> steps = arrival::Steps();
+    const auto instruction = std::find_if(steps.begin(), steps.end(), [](const PlayStep& step)
+                                          { return step.name == "Chapel: its instruction"; });
+    ASSERT_NE(instruction, steps.end());
+    steps.erase(std::next(instruction), steps.end());
+    steps.back().action = nullptr;
+    steps.push_back({"Escape over the hint box", play::Shown("HintMG"),
+                     play::Check(
+                         [](Playthrough& run)
+                         {
+                             run.Frame(false, 0, 0, false, {platform::Key::Escape});
+                             run.Frame();
+                             std::string fault;
+                             if (run.Shown("HintMG"))
+                                 fault += "Escape leaves the hint box open; ";
+                             if (run.Shown("InGameMenu"))
+                                 fault += "Escape opens the menu under it";
+                             return fault;
+                         })});
+    Playthrough run(Device());
+    EXPECT_EQ(run.Run(steps), "");
+}
+
 // Escape in a room opens the in-game menu and Escape again closes it; while
 // the menu is open the room stands still (the candle's flicker does not move
 // on) and it goes on once the menu is closed.
