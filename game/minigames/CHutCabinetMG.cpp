@@ -89,6 +89,19 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
                                     "can never be solved",
                                 true});
     }
+    // The route is read row by row up to the first one short of the chest's columns (a missing
+    // one is short), as the puzzle reads it: so many rows are no more than the file's lines.
+    const Point chest = ini.SetSection("Puzzle") ? ini.GetPoint("ChestSize", Point(0, 0)) : Point(0, 0);
+    if (chest.x > 0 && chest.y > 0 && ini.SetSection("MapRoute"))
+        for (int32_t y = 0; y < chest.y; ++y)
+        {
+            const std::string key = std::to_string(y);
+            if (ini.HasKey(key) && int64_t(ini.GetKey(key).size()) >= int64_t(chest.x))
+                continue;
+            problems.push_back({"MapRoute", key,
+                                "the route row " + key + " is shorter than " + std::to_string(chest.x), true});
+            break;
+        }
     if (ini.SetSection("ObjectsMap") && ini.HasKey("ID"))
     {
         std::vector<std::string> names;
@@ -639,10 +652,9 @@ bool CHutCabinetMG::PReadRoute(aOptionsFile& ini)
     {
         const std::string key = std::to_string(y);
         std::string row = ini.HasKey(key) ? ini.GetKey(key) : std::string();
+        // Told with its file and line by HutCabinetDataProblems, which left the puzzle inactive.
         if (int64_t(row.size()) < m_route.width)
         {
-            MakeInert(LogHead("Init") + "the route row " + key + " is shorter than " +
-                      std::to_string(m_route.width) + "! The puzzle stays inactive.");
             m_route.cells.clear();
             return false;
         }

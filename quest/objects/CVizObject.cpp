@@ -313,10 +313,15 @@ vorn::aFileSystem::aPath CVizObject::GetResFolder() const
 
 bool CVizObject::HasStateSuffix() const
 {
-    const size_t underscore = m_name.rfind('_');
+    return IsStatePictureName(m_name);
+}
+
+bool IsStatePictureName(const std::string& name)
+{
+    const size_t underscore = name.rfind('_');
     if (underscore == std::string::npos)
         return false;
-    const std::string suffix = m_name.substr(underscore);
+    const std::string suffix = name.substr(underscore);
     return suffix == "_icon" || suffix == "_cursor" || suffix == "_hover" || suffix == "_pushed" ||
            suffix == "_disabled";
 }

@@ -142,8 +142,7 @@ public:
 
     // The room's folder, from the room folders map.
     vorn::aFileSystem::aPath GetResFolder() const;
-    // The name ends in "_icon", "_cursor", "_hover", "_pushed" or "_disabled":
-    // the picture of another object's state.
+    // IsStatePictureName of its name.
     bool HasStateSuffix() const;
 
 protected:
@@ -199,6 +198,11 @@ protected:
 };
 
 using CVizObjectPtr = std::shared_ptr<CVizObject>;
+
+// The name ends in "_icon", "_cursor", "_hover", "_pushed" or "_disabled": the
+// picture of another object's state, which the room makes no item of and never
+// draws in its own place. The game and vorn-check both go by it.
+bool IsStatePictureName(const std::string& name);
 
 // The archive form of a shared object: holder count (0: none), type name,
 // name, then the object in an unnamed child unit. Reading keeps an object of

@@ -1643,7 +1643,8 @@ private:
         // Read by the item as the game makes it: its own section of items.ini, else the default one.
         const auto hiddenObject = [&items](const std::string& name)
         {
-            return !PHasStateSuffix(name) && (items.SetSection(name) || items.SetSection(kDefaultItemSection)) &&
+            return !qe::IsStatePictureName(name) &&
+                   (items.SetSection(name) || items.SetSection(kDefaultItemSection)) &&
                    StrToInt(items.GetKeyDefault("IsISpyItem", "0")) != 0;
         };
         const auto pressedHere = [&](const std::string& name)
@@ -1693,6 +1694,9 @@ private:
         for (const aOptionsFile::Section& object : description.GetSections())
         {
             const std::string& name = object.GetName();
+            // An item's inventory, cursor or other state picture is no item of the room, never drawn.
+            if (qe::IsStatePictureName(name))
+                continue;
             const bool pressed = (named.count(name) != 0 || pressedHere(name)) && (!hut || pieces.count(name) != 0);
             drawList.push_back({name, name, 0.0f, pressed});
             const auto [first, last] = copiesOf.equal_range(name);
@@ -2324,7 +2328,7 @@ private:
         for (const aOptionsFile::Section& object : description.GetSections())
         {
             const std::string& name = object.GetName();
-            if (name.empty() || PHasStateSuffix(name))
+            if (name.empty() || qe::IsStatePictureName(name))
                 continue;
             Item item;
             if (items.SetSection(name) || items.SetSection(kDefaultItemSection))
@@ -3314,16 +3318,6 @@ private:
         }
         for (const std::wstring& sub : PFolders(folder))
             PCheckReadable(folder.empty() ? sub : folder + L"/" + sub, depth + 1, walk);
-    }
-
-    static bool PHasStateSuffix(const std::string& name)
-    {
-        const size_t underscore = name.rfind('_');
-        if (underscore == std::string::npos)
-            return false;
-        const std::string suffix = name.substr(underscore);
-        return suffix == "_icon" || suffix == "_cursor" || suffix == "_hover" || suffix == "_pushed" ||
-               suffix == "_disabled";
     }
 
     static void PReadPictures(const std::wstring& folder, std::set<std::string>& pictures,

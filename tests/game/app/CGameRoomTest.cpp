@@ -256,6 +256,11 @@ TEST_F(GameRoomTest, AHiddenObjectThePlayerCannotClickIsTold)
         {"under a glass the script answers", coin + glass + "Size=40 40\n", "",
          "function OnMouseClickOnItem_glass()\nend\n", nullptr},
         {"under a glass hidden until shown", coin + glass + "Size=40 40\n", "[glass]\nVisible=0\n", "", nullptr},
+        // Its strip and hand pictures are listed at its place but never drawn in the room.
+        {"under its own inventory picture", coin + "[coin_icon]\nClass=rectangle\nPosition=90 90\nSize=40 40\n",
+         "", "", nullptr},
+        {"under its own cursor picture", coin + "[coin_cursor]\nClass=rectangle\nPosition=90 90\nSize=40 40\n",
+         "", "", nullptr},
     };
     for (const auto& row : rows)
     {

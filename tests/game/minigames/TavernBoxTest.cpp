@@ -411,6 +411,21 @@ TEST_F(TavernBoxTest, ABoxSkippedWhileInactiveRaisesNoSecondWinWhereItsDataNowPl
     EXPECT_EQ(Wins(), "1");
 }
 
+// Commas, blanks, tabs or a mix of them separate the targets alike: a maker's "2 4 1 5 3" is
+// the box of "2, 4, 1, 5, 3", with nothing to tell.
+TEST(TavernSymbolsTest, EntriesAreSeparatedByCommasOrBlanks)
+{
+    for (const char* symbols : {"2, 4, 1, 5, 3", "2 4 1 5 3", "2,4,1,5,3", "2\t4 ,1,, 5  3"})
+    {
+        SCOPED_TRACE(symbols);
+        vorn::aFileSystem::aOptionsFile ini;
+        ini.Parse(std::string("[Main]\nSymbols=") + symbols + "\n");
+        std::vector<int32_t> targets;
+        EXPECT_TRUE(TavernSymbolsProblems(ini, &targets).empty());
+        EXPECT_EQ(targets, (std::vector<int32_t>{1, 3, 0, 4, 2}));
+    }
+}
+
 TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
 {
     struct Case

@@ -2213,6 +2213,22 @@ TEST(ChapterCheckTest, EveryHiddenObjectTakesAClick)
     }
 }
 
+// An item's own state pictures ("_icon" for the strip, "_cursor" for the hand) are not drawn
+// in the room, so a line of one at the item's place, as a new room lists its inventory
+// picture, hides nothing: the game picks the item on a click there.
+TEST(ChapterCheckTest, AnItemsStatePictureAtItsPlaceDoesNotHideIt)
+{
+    for (const char* state : {"COIN_icon", "COIN_cursor"})
+    {
+        SCOPED_TRACE(state);
+        PressRoom room{"[Room]\nClass=GameRoom\nRoomSize=1024 768\n",
+                       std::string("COIN {Position=500 500}\n") + state + " {Position=500 500}\n",
+                       {{"COIN", {40, 40}}, {state, {40, 40}}}, ""};
+        room.files.emplace_back("items.ini", "[COIN]\nIsISpyItem=1\n");
+        EXPECT_EQ(ToldOfPressRoom(room, "takes no click"), "");
+    }
+}
+
 // What hides a puzzle's way or pieces from the player is named where it is written: a
 // chapel ring off the others' centre, rings measured at one distance, a lock speed the door
 // cannot use or a lock or reel speed that moves slower than a player waits (a minute for the
@@ -2388,6 +2404,10 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
         {"a cabinet of negative cells", cab + "room.ini",
          cabinet.substr(0, cabinet.find("64 64")) + "-64 64" + cabinet.substr(cabinet.find("64 64") + 5),
          cab + "room.ini:5: the cell size \"ScrBlockSize\" -64 x 64 is below 1"},
+        // The game leaves such a chest inactive as it opens ("the route row 3 is shorter than 3").
+        {"a cabinet whose route row is shorter than the chest", cab + "room.ini",
+         cabinet.substr(0, cabinet.find("3=+++")) + "3=++" + cabinet.substr(cabinet.find("3=+++") + 5),
+         cab + "room.ini:11:"},
     };
     for (const Row& row : rows)
     {
