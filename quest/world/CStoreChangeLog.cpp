@@ -7,9 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <set>
-#include <unordered_set>
 #include <utility>
 
 namespace qe
@@ -310,40 +308,22 @@ uint64_t CStoreChangeLog::GetHeardUpTo(const std::string& room) const
     return found != m_heard.end() ? found->second : 0;
 }
 
-uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store, const std::vector<std::string>& rooms) const
+uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store) const
 {
     // A size field takes 2 bytes and those of its value: a changed key writes
     // its gap (past one byte only once 256 keys lie between, so for few), and
-    // its number's low and high word. Numbers are written as their rank among
-    // the keys written, so they never pass the store's keys however many
-    // changes play makes: nothing here grows with the count.
+    // its number's low and high word.
     constexpr uint64_t kField = 6;
     const auto field = [](const uint64_t value)
     { return uint64_t{2} + (value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4); };
+    const uint64_t perKey = field(0xFF) + field(std::min<uint64_t>(m_count, 0xFFFFFFFFu)) + field(m_count >> 32);
     // Every key of the store may change before the next save.
     const uint64_t keys = std::max<uint64_t>(CGameDataStore::kMaxKeys, store.GetValues().size());
-    const uint64_t perKey = field(0xFF) + field(std::min<uint64_t>(keys, 0xFFFFFFFFu)) + field(keys >> 32);
     uint64_t bytes = 8 * kField + keys * perKey + 3 * (keys / 256 + 1);
-    // Each room may have a mark and a catch-up: those of the chapter are held
-    // whether entered yet or not, those a save brought beside them as they are.
-    const auto room = [&](const std::string& name) { return 2 * (kField + name.size()) + 7 * kField; };
-    const std::unordered_set<std::string> chapter(rooms.begin(), rooms.end());
-    for (const std::string& name : chapter)
-        bytes += room(name);
-    std::set<std::string> others;
-    const auto other = [&](const std::string& name)
-    {
-        if (chapter.count(name) == 0)
-            others.insert(name);
-    };
     for (const auto& entry : m_heard)
-        other(entry.first);
+        bytes += kField + entry.first.size() + 2 * kField;
     for (const auto& entry : m_catchUps)
-        other(entry.first);
-    for (const auto& entry : m_kept)
-        other(entry.first);
-    for (const std::string& name : others)
-        bytes += room(name);
+        bytes += kField + entry.first.size() + 5 * kField;
     return bytes;
 }
 
@@ -398,33 +378,6 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         ++at;
         gap = 0;
     }
-    // Each number as its rank among those written, marks as the count of those
-    // at or below them: the order and every room's place in it are as they
-    // were, and no number written passes the keys however long the game went
-    // on (what a save holds for them never grows in play).
-    std::vector<uint64_t> numbers(places.size());
-    if (std::is_sorted(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.second < b.second; }))
-    {
-        for (size_t i = 0; i < places.size(); ++i)
-        {
-            numbers[i] = places[i].second;
-            places[i].second = i + 1;
-        }
-    }
-    else
-    {
-        std::vector<std::pair<uint64_t, size_t>> order(places.size());
-        for (size_t i = 0; i < places.size(); ++i)
-            order[i] = {places[i].second, i};
-        std::sort(order.begin(), order.end());
-        for (size_t rank = 0; rank < order.size(); ++rank)
-        {
-            numbers[rank] = order[rank].first;
-            places[order[rank].second].second = rank + 1;
-        }
-    }
-    const auto ranked = [&numbers](const uint64_t mark)
-    { return static_cast<uint64_t>(std::upper_bound(numbers.begin(), numbers.end(), mark) - numbers.begin()); };
     // A kept room's record as its section has it (rooms are few; a catch-up's
     // keys may be many: pointed at, not copied).
     std::map<std::string, uint64_t> heardMarks;
@@ -449,7 +402,7 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
     unit.SerializeSize(form);
     if (places.empty())
         return;
-    uint64_t count = places.size();
+    uint64_t count = m_count;
     PSerializeNumber(unit, count);
     uint32_t changed = static_cast<uint32_t>(places.size());
     unit.SerializeSize(changed);
@@ -464,16 +417,15 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
     {
         std::string name = room;
         vorn::aSerialize::SerializeString(unit, name);
-        uint64_t mark = ranked(heard);
+        uint64_t mark = heard;
         PSerializeNumber(unit, mark);
     }
     if (form == kNumberedCatchingUpForm)
-        PWriteCatchUps(unit, store, catchUpsSaved, ranked);
+        PWriteCatchUps(unit, store, catchUpsSaved);
 }
 
 void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store,
-                                     const std::map<std::string, const CatchUp*>& catchUps,
-                                     const std::function<uint64_t(uint64_t)>& ranked) const
+                                     const std::map<std::string, const CatchUp*>& catchUps) const
 {
     // Each as kept while its room is away. Where each goes on, as the place of
     // that key among the store's keys (their count when it had told them all):
@@ -507,9 +459,9 @@ void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore&
     {
         std::string name = entry.first;
         vorn::aSerialize::SerializeString(unit, name);
-        uint64_t upTo = ranked(kept[index].upTo);
+        uint64_t upTo = kept[index].upTo;
         PSerializeNumber(unit, upTo);
-        uint64_t liveUpTo = ranked(kept[index].liveUpTo);
+        uint64_t liveUpTo = kept[index].liveUpTo;
         PSerializeNumber(unit, liveUpTo);
         unit.SerializeSize(places[index++]);
     }
