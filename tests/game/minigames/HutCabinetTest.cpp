@@ -460,9 +460,9 @@ TEST_F(HutCabinetTest, RoomDataThatCannotMakeAGridLeavesThePuzzleInert)
         // Rows are checked before the grid is made: a huge chest with short rows allocates nothing.
         {"[Puzzle]\nScrBlockSize=64 64\nChestSize=2000000000 2000000000\n" + rest,
          "the route row 0 is shorter than 2000000000!"},
-        // Named where it is written; a row left out, by its section and key.
+        // Named where it is written; a row left out, at its section's header.
         {"[Puzzle]\nScrBlockSize=64 64\nChestSize=3 7\n" + rest,
-         "room.ini\" [MapRoute] 6: the route row 6 is shorter than 3! The puzzle stays inactive."},
+         "room.ini\" line 7: the route row 6 is shorter than 3! The puzzle stays inactive."},
         {"[Puzzle]\nScrBlockSize=64 64\nChestSize=3 6\n[MapRoute]\n0=+++\n1=+++\n2=+#\n",
          "room.ini\" line 10: the route row 2 is shorter than 3! The puzzle stays inactive."},
         {"[Puzzle]\nScrBlockSize=64 64\nChestSize=3 6\n" + route + "[ObjectsMap]\nID=A, C\n" + map,
