@@ -133,11 +133,10 @@ PRunSlot* PTakeRunSlot()
 }
 constexpr auto kTickRunning = std::chrono::milliseconds(1);
 constexpr auto kTickIdle = std::chrono::milliseconds(20);
-// A count hook step that saw this many ticks pass may have run instructions of
-// long work in C (a compare of long strings); it did when it also took this
+// A count hook step that took this long by the clock may have run instructions
+// of long work in C (a compare of long strings); it did when it also took this
 // much of the thread's processor time (a thread that waited for its core did
 // not): the hook then runs after each instruction.
-constexpr uint32_t kSlowStepTicks = 2;
 constexpr double kSlowStepSeconds = 0.002;
 // A call that took less than this by the clock is charged the clock's time
 // when no tick moved in it; a longer one reads the thread's processor time.
@@ -405,8 +404,9 @@ struct PBudget
     bool ended = false;
     // The tick when the count hook last ran, and its runs at each instruction in that tick.
     uint32_t hookTick = 0;
-    // The thread's processor time read at a run of the hook; negative for none yet.
-    double hookCpu = -1.0;
+    // The clock's time when the hook last ran at its step: where the step under
+    // way began.
+    double hookWall = 0.0;
     int runsInTick = 0;
     // The frames, among the last kScriptRetireFrames of the game, in which a
     // hook of this name was stopped by its own work (the newest last). Frames
@@ -678,17 +678,24 @@ void PCountHook(lua_State* L, lua_Debug*)
     bool starved = false;
     if (step > 1)
     {
-        starved = tick == t_frame.call.seenTick && PTickStarved();
-        if (tick - budget->hookTick >= kSlowStepTicks)
+        const double now = PWallSeconds();
+        starved = tick == t_frame.call.seenTick && now - t_frame.readWall > kStarvedTickSeconds;
+        if (now - budget->hookWall >= kSlowStepSeconds)
         {
-            // The first step of a call is measured from the call's start: a
-            // second step of long work would double what passes the frame.
-            const bool first = budget->hookCpu < 0.0;
-            const double taken = first ? PCallSeconds() : PReadCpu() - budget->hookCpu;
-            if (taken >= kSlowStepSeconds)
+            // The step's own processor time is at least what the thread took
+            // since the clock was last read, less the clock's time from that
+            // read to the step's start: the work before the step is never
+            // counted as its own, so a step that waited is not taken for one
+            // that worked. The first step of a call is measured from the
+            // call's start: a second step of long work would double what
+            // passes the frame.
+            const double readWall = t_frame.readWall;
+            const double readCpu = t_frame.lastCpu;
+            const double own = PReadCpu() - readCpu - std::max(budget->hookWall - readWall, 0.0);
+            if (own >= kSlowStepSeconds)
                 lua_sethook(L, &PCountHook, LUA_MASKCOUNT, 1);
-            budget->hookCpu = t_frame.lastCpu;
         }
+        budget->hookWall = now;
     }
     else if (tick == budget->hookTick)
     {
@@ -698,15 +705,15 @@ void PCountHook(lua_State* L, lua_Debug*)
     else
     {
         if (budget->runsInTick >= kScriptHookStep)
+        {
             lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
+            budget->hookWall = PWallSeconds();
+        }
         budget->runsInTick = 0;
     }
     budget->hookTick = tick;
-    const double lastCpu = t_frame.lastCpu;
     if (budget->exhausted || (starved ? POverBudgetNow(*budget) : POverBudget(*budget)))
         PRaiseBudget(L, *budget, 0, nullptr);
-    if (t_frame.lastCpu != lastCpu)
-        budget->hookCpu = t_frame.lastCpu;
 }
 
 // Marks a protected call of the engine: inside it a refused allocation is an
@@ -833,7 +840,8 @@ void PBeginEntry(PBudget* budget)
     budget->stop = PStop::None;
     budget->blamed = false;
     budget->hookTick = t_frame.call.seenTick;
-    budget->hookCpu = -1.0;
+    // Entered inside another call, its first step starts now, not with that call.
+    budget->hookWall = t_frame.call.depth > 1 ? PWallSeconds() : t_frame.call.wallStart;
 }
 
 void PEndEntry(PBudget* budget)

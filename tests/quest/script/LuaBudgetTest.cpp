@@ -793,6 +793,30 @@ TEST_F(FrameBudgetTest, TheFrameIsSharedAndWaitingIsFree)
     EXPECT_EQ(Run("return waited"), "true");
 }
 
+int HookStep(lua_State* S)
+{
+    lua_pushinteger(S, lua_gethookcount(S));
+    return 1;
+}
+
+// A step of the count hook that waited (for its core on a loaded machine, or
+// in an engine call) is not taken for one that worked long in C: the hook goes
+// on at its step. Each round's steps each hold less work than a slow step's,
+// the last of them a wait; the work of the steps before it was counted as the
+// last one's own.
+TEST_F(FrameBudgetTest, AStepThatWaitedIsNotTakenForLongWorkInC)
+{
+    lua_register(L, "HookStep", &HookStep);
+    Define("function Waits() local slow = 0 for i = 1, 20 do "
+           "BusyEngineCall(0.0009) for j = 1, 1500 do end BusyEngineCall(0.0009) for j = 1, 1500 do end "
+           "BusyEngineCall(0.0009) WaitingEngineCall(0.005) for j = 1, 1500 do end "
+           "if HookStep() == 1 then slow = slow + 1 end end waitsSlow = slow end");
+    // The first call's own first work (the state's collector) may be slow.
+    EXPECT_TRUE(CallHook("Waits").empty());
+    EXPECT_TRUE(CallHook("Waits").empty());
+    EXPECT_EQ(Run("return waitsSlow"), "0");
+}
+
 // Past the frame's account the later calls share one small part of it: however
 // many hooks a frame calls, it ends soon after its account.
 TEST_F(FrameBudgetTest, ManyCallsPastTheFrameShareOnePart)
