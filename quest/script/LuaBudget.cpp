@@ -1269,6 +1269,12 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
     PBudget* const budget = PGet(L);
     if (budget == nullptr || budget->depth == 0)
         return;
+    // Nothing charged (each engine call asks so as it returns): while no stop
+    // is pending and the tick stands, the frame's answer is as it was.
+    if (seconds == 0.0 && !budget->exhausted && budget->stop == PStop::None && t_frame.call.depth > 0 &&
+        t_frame.call.stop == PStop::None && g_tick.load(std::memory_order_relaxed) == t_frame.call.seenTick &&
+        budget->instructions <= static_cast<double>(kScriptInstructionBudget))
+        return;
     if (work == LuaWork::Script)
         budget->instructions += seconds * (1.0 / kScriptSecondsPerInstruction);
     // Work past the call's own budget is refused as that, whatever the frame has left.
