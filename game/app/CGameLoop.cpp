@@ -892,12 +892,13 @@ void CGameLoop::PReportSaveNotices()
                           vorn::MSGBOX_ERROR);
             continue;
         }
-        const bool room = notice.kind == Notice::RoomLeftOut;
+        const bool room = notice.kind == Notice::RoomLeftOut || notice.kind == Notice::CloseupClosed;
         const char* const name = notice.kind == Notice::SaveIsFolder         ? "save_is_folder"
                                  : notice.kind == Notice::ChapterCannotStart ? "chapter_cannot_start"
                                  : notice.kind == Notice::StoryCannotStart   ? "story_cannot_start"
                                  : notice.kind == Notice::StoryListEmpty     ? "story_list_empty"
                                  : notice.kind == Notice::ChapterMissing     ? "chapter_missing"
+                                 : notice.kind == Notice::CloseupClosed      ? "save_closeup_closed"
                                  : room                                      ? "save_room_left_out"
                                                                              : "save_not_kept_aside";
         std::wstring text = PCommonText(name);

@@ -620,6 +620,12 @@ void CSlingshot::PuzzleSerialize(aSerializeUnit& unit)
     SerializeInt(unit, m_shooting, SHOOT_None, SHOOT_Miss, head);
     SerializeFlag(unit, m_aiming, head);
     SerializeFlag(unit, m_active, head);
+    // A win is kept as a section of its own: a save without it (an earlier one
+    // too) reads as no win, and its bytes stay as they were.
+    if (unit.GetMode() == aSerializeUnit::ModeRead)
+        m_solved = unit.HasChild(kWonSection);
+    else if (m_solved && unit.GetMode() == aSerializeUnit::ModeWrite)
+        unit.OpenChild(kWonSection, 0);
 }
 
 void CSlingshot::PuzzleRest()

@@ -117,6 +117,7 @@ protected:
 
     void PuzzleInit(const vorn::aFileSystem::aOptionsFile& roomIni) override;
     void PuzzleSerialize(vorn::aSerialize::aSerializeUnit& unit) override;
+    bool PuzzleSolvedAlready() const override { return m_solved; }
     void PuzzleRest() override;
     void PuzzleUpdate(float dt) override;
     void PuzzleMouseUpdate(const vorn::Point& point) override;
@@ -198,7 +199,8 @@ private:
     vorn::aCurve m_centerPath;
     qe::CRoomSoundFx* m_sounds = nullptr; // the room's
     bool m_active = false;
-    // Set by the first solve of the room's life, never saved: a skip or a
-    // restarted hit after it raises no second win.
+    // Set by the first solve, and saved: a skip or a restarted hit after it
+    // raises no second win.
     bool m_solved = false;
+    static constexpr const char* kWonSection = "slingshot_won";
 };

@@ -547,10 +547,26 @@ void CLogicItemManager::SerializeItemRef(aSerializeUnit& unit, CLogicItem*& item
     item = nullptr;
     if (name.empty())
         return;
-    if (manager)
-        item = manager->GetItem(name, required);
-    if (!item && required)
-        throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
+    if (!manager)
+    {
+        if (required)
+            throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(name));
+        return;
+    }
+    item = manager->GetItem(name, false);
+    // An update took the item off the room's data since the save (or a clone of
+    // one it took off could not be made again): what names it goes on without it.
+    if (!item)
+        manager->PTellItemGone(name);
+}
+
+void CLogicItemManager::PTellItemGone(const std::string& name) const
+{
+    // A save naming a flood of items gets a bounded few lines, as a script does.
+    constexpr size_t kMaxGoneNames = 32;
+    if (m_goneNames.size() < kMaxGoneNames && m_goneNames.insert(name).second)
+        vorn::LogLine(PHead("Serialize") + "the saved item " + vorn::QuoteString(name) +
+                      " is no longer in the game data: read without it");
 }
 
 void CLogicItemManager::Serialize(aSerializeUnit& unit, uint8_t version)

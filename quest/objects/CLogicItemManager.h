@@ -88,6 +88,8 @@ public:
     static void RegisterLuaClass(lua_State* L);
 
     // An item by name in the saved form of the manager being saved or read.
+    // A name the room has no item of reads as none with a log line (an update
+    // may have taken the item away); required matters only with no manager.
     static void SerializeItemRef(vorn::aSerialize::aSerializeUnit& unit, CLogicItem*& item, bool required);
     // The same form, read through manager (null: nothing resolves), for objects
     // that save beside the room's manager rather than inside its saved form.
@@ -95,6 +97,8 @@ public:
                                  const CLogicItemManager* manager);
 
 private:
+    // The line for an item a save names that the room no longer has.
+    void PTellItemGone(const std::string& name) const;
     // An item for each object named, in that order.
     // file names the items' ini file in the log lines about its unknown keys.
     void PCreateItems(const std::string& roomName, const std::vector<std::string>& names,
@@ -128,6 +132,8 @@ private:
     ItemList m_readClones;
     // Names asked for that the room has no item of, logged once each.
     mutable std::set<std::string> m_unknownNames;
+    // Items a save names that the room no longer has, logged once each.
+    mutable std::set<std::string> m_goneNames;
     bool m_loadedWhole = true;
 };
 

@@ -381,6 +381,7 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
             m_currentRoom = listed.back();
             listed.pop_back();
             m_backRooms = listed;
+            m_closedAtRestore.push_back(gone);
         }
     }
 

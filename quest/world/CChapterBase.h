@@ -223,6 +223,14 @@ public:
     // Whether MarkChapterCompleted waits for the chapter to be back at work.
     bool IsCompletionPending() const { return m_completeAtWork; }
     CRoomManager& GetRoomManager() { return m_roomManager; }
+    // The close-up a restore closed because the data no longer has it; the
+    // player hears of it once.
+    std::vector<std::string> TakeClosedAtRestore()
+    {
+        std::vector<std::string> taken;
+        taken.swap(m_closedAtRestore);
+        return taken;
+    }
     CInventory* GetInventory() const { return m_inventory.get(); }
     CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
     CGameDataStore* GetGlobalStore() const { return m_globalStore; }
@@ -331,6 +339,7 @@ private:
     std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_spareScript;
     // Rooms whose saved states the restore dropped before they were restored.
     std::vector<std::string> m_roomsPastShare;
+    std::vector<std::string> m_closedAtRestore;
     // What the spare section holds, counted with the game's other data.
     vorn::aMemoryCharge m_spareCharge;
     // The running save wrote the script's values before the rooms: they go in as kept.

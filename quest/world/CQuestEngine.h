@@ -183,6 +183,7 @@ public:
             StoryListEmpty,     // a new game found the story list empty: nothing started
             AutoSaveFailed,     // an autosave failed: the progress since the last good save is not kept
             ChapterMissing,     // the list's next chapter has no folder: the game went back to the menus
+            CloseupClosed,      // a restore closed a close-up the data no longer has (room)
         };
         Kind kind = NotKeptAside;
         // The machine's own name of the save; the data's name of a chapter, list or data file.
@@ -191,7 +192,7 @@ public:
         // then being the path inside it; held false when it lacks the file.
         std::wstring archive;
         bool held = false;
-        std::wstring room; // the room left out, for RoomLeftOut
+        std::wstring room; // the room left out, for RoomLeftOut; the close-up closed, for CloseupClosed
         // Why, for AutoSaveFailed.
         SaveFailure failure = SaveFailure::None;
         std::wstring error;

@@ -95,6 +95,21 @@ void PSerializeUnnamed(aSerializeUnit& unit, const std::function<void(aSerialize
     child->Finish();
 }
 
+// The chapter a save made where no chapter played goes on in, by name: a named
+// section, which a reader that does not know it leaves alone.
+const char* const kChapterToStartSection = "<ChapterToStart>";
+
+void PSerializeChapterToStart(aSerializeUnit& archive, std::string& name)
+{
+    aSerializeUnit* const child = archive.OpenChild(kChapterToStartSection, 0);
+    if (child == nullptr)
+        return;
+    uint8_t version = 0;
+    child->SerializeBytes(&version, 1);
+    vorn::aSerialize::SerializeString(*child, name);
+    child->Finish();
+}
+
 } // namespace
 
 void CQuestEngine::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
@@ -205,6 +220,18 @@ bool CQuestEngine::SaveGame(const vorn::aFileSystem::aPath& path)
             m_chapter->SerializeRooms(m_saveArchive);
             SerializeChildren();
         }
+        else
+        {
+            // No chapter section names the chapter the save goes on in: its
+            // name does ("" past the last), so that a changed list still finds it.
+            const int32_t goesOn = m_chapter && top == CChapterBase::CS_Completed ? chapterIndex + 1 : chapterIndex;
+            const int32_t count = m_chapterList.GetLineCount();
+            if (count > 0 && goesOn >= 0)
+            {
+                std::string name = goesOn < count ? m_chapterList.GetLine(goesOn) : std::string();
+                PSerializeChapterToStart(m_saveArchive, name);
+            }
+        }
         m_saveArchive.Close();
         saved = true;
         // The player's file is good again: its next failure is news, whichever
@@ -240,6 +267,16 @@ bool CQuestEngine::TakeSaveNotice(SaveNotice& notice)
             left.file = vorn::aFileSystem::GetRealName(GetSaveFilePath());
             left.room = vorn::StringToWString(room);
             m_saveNotices.push_back(left);
+        }
+    // Told once the restore is whole: a refused one tells its own story.
+    if (m_chapter && GetTopState() != QES_RestoringRooms)
+        for (const std::string& room : m_chapter->TakeClosedAtRestore())
+        {
+            SaveNotice closed;
+            closed.kind = SaveNotice::CloseupClosed;
+            closed.file = vorn::aFileSystem::GetRealName(GetSaveFilePath());
+            closed.room = vorn::StringToWString(room);
+            m_saveNotices.push_back(closed);
         }
     if (m_saveNotices.empty())
         return false;
@@ -460,6 +497,35 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
                     "qe::CQuestEngine::LoadSavedGame(). The saved game's chapter is not in the story list " +
                     list + " any more, or its folder is gone");
                 return refuse(START_BadChapter);
+            }
+        }
+        // A save made where no chapter played names the chapter it goes on in
+        // (an older save only its line, read as it always was).
+        if (chapterPresent == 0 && m_saveArchive.HasChild(kChapterToStartSection))
+        {
+            std::string name;
+            PSerializeChapterToStart(m_saveArchive, name);
+            if (name.empty())
+                m_chapterIndex = m_chapterList.GetLineCount();
+            else
+            {
+                // The saved line first: a list may name a chapter twice.
+                const int32_t count = m_chapterList.GetLineCount();
+                int32_t line = m_chapterIndex >= 0 && m_chapterIndex < count &&
+                                       m_chapterList.GetLine(m_chapterIndex) == name
+                                   ? m_chapterIndex
+                                   : -1;
+                for (int32_t at = 0; line < 0 && at < count; ++at)
+                    if (m_chapterList.GetLine(at) == name)
+                        line = at;
+                if (line < 0 || !IsChapterExists(line))
+                {
+                    vorn::LogLine("qe::CQuestEngine::LoadSavedGame(). The saved game's chapter " +
+                                  vorn::QuoteString(name) + " is not in the story list " +
+                                  vorn::QuoteString(m_chapterListFile) + " any more, or its folder is gone");
+                    return refuse(START_BadChapter);
+                }
+                m_chapterIndex = line;
             }
         }
         if (!IsChapterExists(m_chapterIndex))

@@ -1202,6 +1202,8 @@ const char* const kSaveStrings =
     "kept until you move this file away:\"\n"
     "save_is_folder = \"A folder is where your saved game belongs, so the game starts anew and "
     "cannot keep your progress. Move or rename this folder to save again:\"\n"
+    "save_closeup_closed = \"A close-up you had open is no longer in this version of the game, so "
+    "it is closed; the rest of your game goes on as it was saved. The close-up:\"\n"
     "save_room_left_out = \"One place in your game could not be saved, so it is kept as it was in "
     "an earlier save; the rest of your progress is saved. The place:\"\n"
     "chapter_cannot_start = \"This chapter cannot start, as nothing opens its first room: the game "

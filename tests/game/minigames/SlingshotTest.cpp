@@ -470,9 +470,9 @@ TEST_F(SlingshotTest, ANestOutOfTheSightsReachIsToldAtLoadAndLeftToItsSkip)
     }
 }
 
-// A slingshot saved won, read where its nest is moved out of reach, offers its skip and wins
-// again: its save keeps no field that tells a win from a stop (a new one would need old saves read).
-TEST_F(SlingshotTest, DISABLED_ASlingshotSavedWonStaysWonWhereItsNestIsMovedOutOfReach)
+// A slingshot saved won, read where its nest is moved out of reach, offers no skip and raises
+// no second win; one saved stopped, or by an older game, still offers its skip.
+TEST_F(SlingshotTest, ASlingshotSavedWonStaysWonWhereItsNestIsMovedOutOfReach)
 {
     files.dir.Write("data/_Chapters/One/Hall.lua", kSlingScript);
     Write("objects.ini", Objects("600 100"));
@@ -491,6 +491,23 @@ TEST_F(SlingshotTest, DISABLED_ASlingshotSavedWonStaysWonWhereItsNestIsMovedOutO
     const std::string before = Lua("return wins");
     made->Solve();
     EXPECT_EQ(Lua("return wins"), before);
+
+    // Stopped, not won: the same data leaves it to its skip.
+    room.reset();
+    Write("objects.ini", Objects("600 100"));
+    made = FreshSling("[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+    room = made;
+    made->Stop();
+    const auto stopped = SavedRoom(*made);
+    room.reset();
+    Write("objects.ini", Objects("100 100"));
+    made = FreshSling("[Room]\nClass=Slingshot\nRoomSize=1024 768\n");
+    room = made;
+    ReadRoom(*made, *stopped);
+    EXPECT_TRUE(made->IsUnplayable());
+    const std::string wins = Lua("return wins");
+    made->Solve();
+    EXPECT_EQ(Lua("return wins"), std::to_string(std::stoi(wins) + 1));
 }
 
 // A room size of no width or height once left no aiming range, its shots never

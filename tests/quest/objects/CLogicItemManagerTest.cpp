@@ -246,7 +246,7 @@ TEST_F(CLogicItemManagerTest, AnItemTheRoomGainedSinceTheSaveIsStillDrawn)
     EXPECT_EQ(Order(restored), "lamp background door door_open s_door s2_door s_nothing coin gem");
 }
 
-TEST_F(CLogicItemManagerTest, ItemReferencesCheckTheirMarkerAndRequiredNames)
+TEST_F(CLogicItemManagerTest, ItemReferencesCheckTheirMarkerAndReadANameGoneAsNone)
 {
     Create(manager, "");
     auto unit = Written(
@@ -283,16 +283,13 @@ TEST_F(CLogicItemManagerTest, ItemReferencesCheckTheirMarkerAndRequiredNames)
     EXPECT_EQ(item, nullptr);
     CLogicItemManager::SerializeItemRef(*unit, item, false);
     EXPECT_EQ(item, nullptr);
-    try
-    {
-        CLogicItemManager::SerializeItemRef(*unit, item, true);
-        ADD_FAILURE() << "no exception";
-    }
-    catch (const aSerializeException& e)
-    {
-        EXPECT_EQ(e.GetCode(), 11);
-        EXPECT_EQ(e.GetText(), L"ghost");
-    }
+    // A name the room no longer has (an update took it away) reads as none, with
+    // a line, where the reference is required too: the rest of the save comes back.
+    item = Get("lamp");
+    CLogicItemManager::SerializeItemRef(*unit, item, true);
+    EXPECT_EQ(item, nullptr);
+    EXPECT_TRUE(Logged("qe::CLogicItemManager::Serialize(). Room Hall, the saved item \"ghost\" is no longer "
+                       "in the game data: read without it"));
     try
     {
         CLogicItemManager::SerializeItemRef(*unit, item, true);

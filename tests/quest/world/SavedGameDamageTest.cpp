@@ -589,6 +589,15 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
         ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
         EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), c.standing);
         EXPECT_FALSE(Chapter().IsInCloseup());
+        // A close-up the update closed under the player is news to them, once, with
+        // its name; one still opening was never shown.
+        const bool closed = c.play[0] != '!' && std::string(c.play).find("Closeup") != std::string::npos;
+        std::vector<std::wstring> told;
+        CQuestEngine::SaveNotice notice;
+        while (engine->TakeSaveNotice(notice))
+            if (notice.kind == CQuestEngine::SaveNotice::CloseupClosed)
+                told.push_back(notice.room);
+        EXPECT_EQ(told, closed ? std::vector<std::wstring>{L"Drawer"} : std::vector<std::wstring>{});
         if (*c.roomLua != 0)
         {
             // The item picked lands in the inventory all the same.
@@ -643,22 +652,76 @@ TEST_F(SavedGameDamageTest, EachProfilesRefusedSaveIsKeptAsideBeforeItsNewGame)
 namespace qe::test
 {
 
-// Proves a save made in the frame a chapter completed keeps only the next
-// chapter's line number: after an update takes a chapter off before it, the
-// game is told finished (and a new game replaces the file). Needs the next
-// chapter's name in the save.
-TEST_F(SavedGameDamageTest, DISABLED_ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTheListChanged)
+// A save made in the frame a chapter completed goes on in the next chapter by
+// its name, wherever an updated list puts it; a save made as the story ended
+// stays a finished story. A next chapter the list or the data no longer has is
+// refused as unplayable (never a finished story, never another chapter). A
+// save without the name (an older one) reads its line as it always did.
+TEST_F(SavedGameDamageTest, ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTheListChanged)
 {
-    Write("_Chapters/test.list", "first\r\nsecond\r\n");
-    MakeEngine();
-    ASSERT_TRUE(StartAndPlay());
-    ASSERT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), "");
-    ASSERT_TRUE(engine->SaveGameToProfile());
+    struct Case
+    {
+        const char* name;
+        bool lastCompleted; // the save made as "second" completed, else as "first" did
+        bool olderForm;     // the save's bytes as a game before the name was kept wrote them
+        const char* list;
+        bool folderGone;
+        int32_t result;
+        int32_t index; // the line played, when one is
+    };
+    const std::vector<Case> cases = {
+        {"the list unchanged", false, false, "first\r\nsecond\r\n", false, START_GameRestored, 1},
+        {"the chapter before it taken off", false, false, "second\r\n", false, START_GameRestored, 0},
+        {"a chapter put before it", false, false, "first\r\nfirst\r\nsecond\r\n", false, START_GameRestored, 2},
+        {"the next chapter taken off", false, false, "first\r\n", false, START_BadChapter, -1},
+        {"the next chapter's folder gone", false, false, "first\r\nsecond\r\n", true, START_BadChapter, -1},
+        {"the story finished, a chapter put before", true, false, "first\r\nfirst\r\nsecond\r\n", false,
+         START_GameOver, -1},
+        {"an older save, the list unchanged", false, true, "first\r\nsecond\r\n", false, START_GameRestored, 1},
+        {"an older save, the chapter before it taken off", false, true, "second\r\n", false, START_GameOver,
+         -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write("_Chapters/test.list", "first\r\nsecond\r\n");
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        if (c.lastCompleted)
+            ASSERT_TRUE(engine->NextChapter());
+        ASSERT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), "");
+        ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7)"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        const vorn::aFileSystem::aPath path = engine->GetSaveFilePath();
+        if (c.olderForm)
+        {
+            engine->ExitGame();
+            WriteBytes(path, CraftedSave(c.lastCompleted ? 2 : 1, "QuestChapter", 0));
+        }
+        const std::vector<uint8_t> saved = FileBytes(path);
 
-    Write("_Chapters/test.list", "second\r\n");
-    EXPECT_EQ(RestoreInNewEngine(), START_GameRestored);
-    ASSERT_NE(engine->GetCurrentChapter(), nullptr);
-    EXPECT_EQ(Chapter().GetName(), "second");
+        Write("_Chapters/test.list", c.list);
+        const std::filesystem::path second = fs.dir.Path() / "data/_Chapters/second";
+        if (c.folderGone)
+            std::filesystem::rename(second, fs.dir.Path() / "data/_Chapters/later");
+        log.Clear();
+        EXPECT_EQ(RestoreInNewEngine(), c.result);
+        if (c.folderGone)
+            std::filesystem::rename(fs.dir.Path() / "data/_Chapters/later", second);
+        if (c.result == START_GameRestored)
+        {
+            ASSERT_NE(engine->GetCurrentChapter(), nullptr);
+            EXPECT_EQ(Chapter().GetName(), "second");
+            EXPECT_EQ(engine->GetCurrentChapterNum(), c.index);
+            if (!c.olderForm)
+                EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
+            continue;
+        }
+        EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(FileBytes(path), saved);
+        if (c.result == START_BadChapter)
+            EXPECT_TRUE(log.Contains(std::string("is not in the story list")));
+    }
 }
 
 } // namespace qe::test
@@ -687,6 +750,58 @@ TEST_F(SavedGameDamageTest, ASaveWhoseRoomUnderTheCloseUpWasUpdatedAwayIsIncompa
         ADD_FAILURE() << "standing in " << Chapter().GetCurrentRoom()->GetName()
                       << (Chapter().IsInCloseup() ? " as a close-up" : " as a room");
     EXPECT_EQ(FileBytes(engine->GetSaveFilePath()), good);
+}
+
+} // namespace qe::test
+
+namespace qe::test
+{
+
+// A data update that takes an item off a room the save names it in: the item's
+// own record, what is drawn, and the clones' name counters read on without it,
+// each with a log line, and the rest of the save comes back.
+TEST_F(SavedGameDamageTest, AnItemUpdatedAwayLeavesTheRestOfTheSave)
+{
+    struct Case
+    {
+        const char* name;
+        const char* roomLua; // run by the chapter in the hall before the save
+    };
+    const std::vector<Case> cases = {
+        {"the item as the room holds it", ""},
+        {"the item with a clone named after it", "assert(room.im:CloneItemWithAutoName(room.im:GetItem('lamp', true), "
+                                                 "false, false))"},
+    };
+    const std::string objects = "[background]\nClass=rectangle\nPosition=0 0\nSize=1024 768\nClickable=0\n"
+                                "Color=FF204060\n[coin]\nClass=sprite\nPosition=100 100\n";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        WriteQuest([this](const std::string& name, const std::string& text) { Write(name, text); });
+        MakeEngine();
+        ASSERT_TRUE(StartAndPlay());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        if (*c.roomLua != 0)
+            ASSERT_EQ(ChapterLua(c.roomLua), "");
+        ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7) cstore:SetKey('found', 3) score = 5"), "");
+        ASSERT_TRUE(engine->SaveGameToProfile());
+
+        Write("_Locations/Village/Hall/objects.ini", objects);
+        Write("_Locations/Village/Hall/items.ini", "[coin]\nIsISpyItem=1\n");
+        log.Clear();
+        EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        ASSERT_NE(engine->GetCurrentChapter(), nullptr);
+        EXPECT_EQ(engine->GetTopState(), QES_Playing);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
+        EXPECT_EQ(Chapter().GetChapterStore().GetValue("found").ToString(), "3");
+        EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
+        ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
+        EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), "Hall");
+        EXPECT_TRUE(log.Contains(std::string("Room Hall, the saved item \"lamp\" is no longer in the game data: "
+                                             "read without it")));
+        Step();
+        EXPECT_TRUE(engine->SaveGameToProfile());
+    }
 }
 
 } // namespace qe::test
