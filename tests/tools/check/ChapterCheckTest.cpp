@@ -2430,6 +2430,40 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
     }
 }
 
+// The breath's key times as the trunk reads them: one that is no number was read as 0, unsaid.
+TEST(ChapterCheckTest, BreathKeyTimesTheTrunkCannotUseAreNamed)
+{
+    const std::string ini = "_Locations/Village/Trunk/room.ini";
+    const std::string head = "[Room]\nClass=JiggleTrunk\n[Main]\n";
+    const struct
+    {
+        const char* what;
+        std::string main;
+        // The finding's start; "" for none.
+        std::string finding;
+    } rows[] = {
+        {"times in order", "times1=0, 0.5, 1.5\ntimes2=2\n", ""},
+        {"a time with a unit", "times1=0.5, 1.5s, 2\n",
+         ini + ":4: key time \"1.5s\" of \"times1\" is no number of seconds, left out"},
+        {"a word", "times1=1\n\ntimes2=0.25, half\n",
+         ini + ":6: key time \"half\" of \"times2\" is no number of seconds, left out"},
+        {"a time before the sound", "times2=-1, 2\n",
+         ini + ":4: key time \"-1\" of \"times2\" is before the sound's start, left out"},
+        {"times out of order", "times1=0.5, 2, 1, 3\n",
+         ini + ":4: key time \"1\" of \"times1\" comes before the time 2 ahead of it"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nTrunk\r\n");
+        dir.Write("_Chapters/Main/Trunk.lua", "x = 1\n");
+        dir.Write(ini, head + row.main);
+        ExpectToldFirst(Told(dir.Path(), [&ini](const Finding& finding) { return finding.file == ini; }), row.finding);
+    }
+}
+
 // The area that counts is the one the game draws: a picture zoomed about its ZoomCenter (as the
 // bundled puzzles draw their backgrounds from a small picture), a zoomed rectangle, and a tiled
 // picture, whose fill the game takes from its picture, not from Size.
