@@ -2292,6 +2292,9 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
         {"a bar that goes up", door + "room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvBar=-5\n",
          door + "room.ini:5: \"vBar\" -5 is no usable speed (a number above 0: a lock would never finish "
                 "opening), 180 is used\n"},
+        {"a bar speed written with a comma", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=80\nvBar=60,5\n",
+         door + "room.ini:6: \"vBar\" 60,5 is no number as written: read as 60 (write digits and a point alone)\n"},
         // A lock slides 200 pixels in a room 1024 wide.
         {"a lock too slow to open in a minute", door + "room.ini",
          "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=1e-30\n",
@@ -2350,7 +2353,8 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
                              {
                                  for (const char* phrase :
                                       {"is not the other rings'", "measured at one distance", "covers the whole room",
-                                       "is no usable speed", "is too slow", "is no positive number"})
+                                       "is no usable speed", "is too slow", "is no positive number",
+                                       "is no number as written"})
                                      if (finding.text.find(phrase) != std::string::npos)
                                          return true;
                                  return false;
