@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -324,7 +325,20 @@ std::vector<ChapelSpeedProblem> ChapelSpeedProblems(const vorn::aFileSystem::aOp
         const float value = ini.GetFloat(key, 0.0f);
         const bool usable = std::isfinite(value) && value != 0.0f && (signedOk || value > 0.0f);
         if (usable && !(std::fabs(double(value)) < slowest))
+        {
+            // Read up to the first letter that is no number's ("80px", "1,5"): kept, but told.
+            const std::string text = ini.GetKey(key);
+            char* end = nullptr;
+            std::strtod(text.c_str(), &end);
+            while (end != nullptr && (*end == ' ' || *end == '\t'))
+                ++end;
+            if (end != nullptr && *end != '\0')
+                problems.push_back({key,
+                                    "\"" + std::string(key) + "\" " + text + " is no number as written: read as " +
+                                        vorn::FloatToString(value) + " (write digits and a point alone)",
+                                    value});
             continue;
+        }
         std::string why;
         if (!usable)
             why = std::string(signedOk ? "a number not 0" : "a number above 0") +

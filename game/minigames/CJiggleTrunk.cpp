@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <utility>
 
 using vorn::aVector2;
 using vorn::aFileSystem::aOptionsFile;
@@ -122,33 +124,65 @@ void CJiggleTrunk::PuzzleInit(const aOptionsFile& roomIni)
     m_breathPosition = m_breath->GetPosition();
     POffsetInnerNodes(-m_breathAmplitude);
 
-    aOptionsFile ini(roomIni);
-    if (ini.SetSection("Main"))
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    for (const JiggleTrunkDataProblem& problem : JiggleTrunkKeyProblems(roomIni, &m_times1, &m_times2))
     {
-        PReadKeys(ini, "times1", m_times1);
-        PReadKeys(ini, "times2", m_times2);
+        const int line = roomIni.GetLine("Main", problem.key);
+        vorn::LogLine(LogHead("Init") + file + (line > 0 ? " line " + std::to_string(line) : std::string()) +
+                      ": " + problem.text + "!");
     }
 }
 
-void CJiggleTrunk::PReadKeys(const aOptionsFile& ini, const char* const key, std::vector<float>& keys)
+std::vector<JiggleTrunkDataProblem> JiggleTrunkKeyProblems(const aOptionsFile& roomIni, std::vector<float>* const times1,
+                                                           std::vector<float>* const times2)
 {
-    if (!ini.HasKey(key))
-        return;
-    std::vector<std::string> parts;
-    vorn::SplitString(ini.GetKey(key), parts, ", ");
-    keys.reserve(parts.size());
-    for (const std::string& part : parts)
+    std::vector<JiggleTrunkDataProblem> problems;
+    aOptionsFile ini(roomIni);
+    if (!ini.SetSection("Main"))
+        return problems;
+    for (const auto& [key, times] : {std::pair<const char*, std::vector<float>*>{"times1", times1},
+                                     std::pair<const char*, std::vector<float>*>{"times2", times2}})
     {
-        const float value = vorn::StrToFloat(part);
-        // A key that is no number would carry into every node of the grid.
-        if (!std::isfinite(value))
-        {
-            vorn::LogLine(LogHead("Init") + "key time " + vorn::QuoteString(part) + " of \"" + key +
-                          "\" is no number, left out!");
+        if (!ini.HasKey(key))
             continue;
+        std::vector<std::string> parts;
+        vorn::SplitString(ini.GetKey(key), parts, ", ");
+        if (times != nullptr)
+            times->reserve(parts.size());
+        const std::string head = std::string("key time ");
+        const std::string of = std::string(" of \"") + key + "\"";
+        bool any = false;
+        float last = 0.0f;
+        for (const std::string& part : parts)
+        {
+            // Read whole: "1.5s" or "abc" would otherwise pass as 1.5 or 0 unsaid.
+            char* end = nullptr;
+            const double read = std::strtod(part.c_str(), &end);
+            const float value = float(read);
+            if (end == part.c_str() || *end != '\0' || !std::isfinite(value))
+            {
+                problems.push_back({key, head + vorn::QuoteString(part) + of +
+                                             " is no number of seconds, left out: write digits and a point alone"});
+                continue;
+            }
+            // The breath waits for a key below the sound's place to learn it started again.
+            if (value < 0.0f)
+            {
+                problems.push_back({key, head + vorn::QuoteString(part) + of +
+                                             " is before the sound's start, left out: the breath would never begin again"});
+                continue;
+            }
+            if (any && value < last)
+                problems.push_back({key, head + vorn::QuoteString(part) + of + " comes before the time " +
+                                             vorn::FloatToString(last) +
+                                             " ahead of it: the breath passes it at once (write the times in order)"});
+            any = true;
+            last = value;
+            if (times != nullptr)
+                times->push_back(value);
         }
-        keys.push_back(value);
     }
+    return problems;
 }
 
 void CJiggleTrunk::JiggleBreathStart(const std::string& soundName, const double mode)

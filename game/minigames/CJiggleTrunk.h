@@ -16,6 +16,21 @@ class aDistortionGrid;
 class aSound;
 } // namespace vorn
 
+// What in a trunk's "room.ini" [Main] the breath cannot use as it reads it:
+// the key ("times1" or "times2") and what happens. The trunk logs each at
+// Init; the chapter checker names each before play.
+struct JiggleTrunkDataProblem
+{
+    std::string key;
+    std::string text;
+};
+// The key times of [Main] "times1" and "times2" as the trunk reads them (an
+// entry that is no number of seconds from 0 on is left out) go to `times1`
+// and `times2` when given.
+std::vector<JiggleTrunkDataProblem> JiggleTrunkKeyProblems(const vorn::aFileSystem::aOptionsFile& roomIni,
+                                                           std::vector<float>* times1 = nullptr,
+                                                           std::vector<float>* times2 = nullptr);
+
 // The trunk scene ("JiggleTrunk"): no puzzle, three effects the room script
 // switches on and off. The sky sways a little in random swings; the hand with
 // its match trembles around a pivot near the room's bottom right, the flame
@@ -100,7 +115,6 @@ private:
     // pi / span; a span of 0 or less keeps the speed in force.
     void PSetBreathSpeed(float span);
     void POffsetInnerNodes(float y);
-    void PReadKeys(const vorn::aFileSystem::aOptionsFile& ini, const char* key, std::vector<float>& keys);
 
     qe::CLogicItem* m_sky = nullptr; // the room's items, not owned
     qe::CLogicItem* m_hand = nullptr;

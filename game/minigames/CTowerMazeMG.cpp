@@ -164,17 +164,25 @@ void CTowerMazeMG::PuzzleInit(const aOptionsFile& roomIni)
 
 bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni)
 {
-    const std::string file = vorn::QuoteString(roomIni.GetFileName());
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
     const aOptionsFile::Section* links = nullptr;
+    // A section after the room's own, named at its line as the one likely meant.
+    const aOptionsFile::Section* other = nullptr;
     for (const aOptionsFile::Section& section : roomIni.GetSections())
-        if (vorn::ToUpper(section.GetName()) == "LINKS")
-        {
+    {
+        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
             links = &section;
-            break;
-        }
+        else if (other == nullptr && vorn::ToUpper(section.GetName()) != "ROOM" &&
+                 vorn::ToUpper(section.GetName()) != "LINKS")
+            other = &section;
+    }
     if (links == nullptr || links->GetKeys().empty())
     {
+        const aOptionsFile::Section* const at = links != nullptr ? links : other;
         MakeInert(LogHead("Init") + "no stones in a section [Links] of " + file +
+                  (at != nullptr ? " line " + std::to_string(at->GetLine()) : std::string()) +
+                  (links == nullptr && other != nullptr ? " (section [" + other->GetName() + "] is not read)"
+                                                        : std::string()) +
                   "! The puzzle stays inactive.");
         return false;
     }
@@ -317,13 +325,33 @@ void CTowerMazeMG::PCheckGoal(const aOptionsFile& roomIni)
     const qe::CLogicItem* const start = m_stones.front().item;
     if (goal == nullptr || start == nullptr)
         return;
-    const std::string file = vorn::QuoteString(roomIni.GetFileName());
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    const aOptionsFile::Section* links = nullptr;
+    for (const aOptionsFile::Section& section : roomIni.GetSections())
+        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
+            links = &section;
+    if (links == nullptr || links->GetKeys().empty())
+        return;
+    // The goal's own line, or the first that links to a goal without one.
+    int goalLine = 0;
+    const std::string goalName = vorn::ToUpper(goal->GetName());
+    for (const aOptionsFile::Key& key : links->GetKeys())
+        if (goalLine == 0 && vorn::ToUpper(key.name) == goalName)
+            goalLine = key.line;
+    for (const aOptionsFile::Key& key : links->GetKeys())
+    {
+        std::vector<std::string> names;
+        vorn::SplitString(key.value, names, ", ");
+        for (const std::string& name : names)
+            if (goalLine == 0 && vorn::ToUpper(name) == goalName)
+                goalLine = key.line;
+    }
     if (!(goal->GetWidth() > 0.0f && goal->GetHeight() > 0.0f))
     {
-        MakeInert(LogHead("Init") + "the goal stone " + vorn::QuoteString(goal->GetName()) +
-                  " (the last of [Links] in " + file +
-                  ") has no size: its picture is missing, and it can be neither seen nor clicked! The puzzle "
-                  "stays inactive.");
+        MakeInert(LogHead("Init") + "the goal stone " + vorn::QuoteString(goal->GetName()) + " at " + file +
+                  " line " + std::to_string(goalLine) +
+                  " (the last of [Links]) has no size: its picture is missing, and it can be neither seen nor "
+                  "clicked! The puzzle stays inactive.");
         return;
     }
     // The stones a click can take the man to, from the start.
@@ -340,8 +368,9 @@ void CTowerMazeMG::PCheckGoal(const aOptionsFile& roomIni)
         }
     const std::vector<bool> reached = PuzzleMazeReach(ways, [](size_t) { return false; });
     if (!reached.back())
-        MakeInert(LogHead("Init") + "no way of [Links] in " + file + " leads from the start stone " +
-                  vorn::QuoteString(start->GetName()) + " to the goal " + vorn::QuoteString(goal->GetName()) +
+        MakeInert(LogHead("Init") + "no way of [Links] leads from the start stone " +
+                  vorn::QuoteString(start->GetName()) + " at " + file + " line " +
+                  std::to_string(links->GetKeys().front().line) + " to the goal " + vorn::QuoteString(goal->GetName()) +
                   "! The puzzle stays inactive.");
 }
 

@@ -24,6 +24,7 @@
 #include "game/app/LanguageData.h"
 #include "game/minigames/CChapelDoorMG.h"
 #include "game/minigames/CHutCabinetMG.h"
+#include "game/minigames/CJiggleTrunk.h"
 #include "game/minigames/CLuaCodeReader.h"
 #include "game/minigames/CSlingshot.h"
 #include "game/minigames/CTavernBoxMG.h"
@@ -1051,6 +1052,16 @@ private:
         for (const TavernDataProblem& problem : TavernSymbolsProblems(roomIni))
             PAdd(file, problem.key.empty() ? 0 : keyLines.Find("Main", problem.key),
                  problem.text + (problem.unsolvable ? ": the puzzle stays inactive" : ""));
+    }
+
+    // Key times the trunk's breath cannot use, judged by the trunk's own reading.
+    void PCheckJiggleTrunkData(const aOptionsFile& roomIni, const KeyLines& keyLines, const std::string& where)
+    {
+        aOptionsFile ini(roomIni);
+        if (!ini.SetSection("Room") || ini.GetKeyDefault("Class", "") != CJiggleTrunk::ClassTypeName())
+            return;
+        for (const JiggleTrunkDataProblem& problem : JiggleTrunkKeyProblems(roomIni))
+            PAdd(where + "room.ini", keyLines.Find("Main", problem.key), problem.text);
     }
 
     // A chest the cabinet cannot play, judged by the cabinet's own reading.
@@ -2095,6 +2106,7 @@ private:
             PCheckRoomClassAndSize(roomIni, keyLines, where);
             PCheckTavernBoxValues(roomIni, keyLines, where);
             PCheckHutCabinetData(roomIni, keyLines, where);
+            PCheckJiggleTrunkData(roomIni, keyLines, where);
             PCheckPuzzleDescription(roomIni, folder, where);
         }
         else

@@ -329,6 +329,10 @@ TEST_F(ChapelDoorTest, TheMainSectionSetsSpeedsAndUnusableSpeedsKeepTheDefaults)
          "\"gamedata:_Locations/Village/Hall/room.ini\" line 5: \"vBar\" 3.99 is no usable speed (at least 4.00: "
          "slower, a lock takes more than a minute to open), 180 is used."},
         {"[Main]\nvLock=-3.34\nvBar=4\n", -3.34f, 4, 2, nullptr},
+        // A speed written with more than its number is read as before, and told.
+        {"[Main]\nvLock=80px\nvBar=60,5\n", 80, 60, 2,
+         "\"gamedata:_Locations/Village/Hall/room.ini\" line 5: \"vLock\" 80px is no number as written: read as 80 "
+         "(write digits and a point alone)."},
     };
     for (const Case& c : cases)
     {

@@ -151,12 +151,54 @@ TEST_F(JiggleTrunkTest, InitScalesToTheRoomAndAimsTheHandAtThePivot)
     EXPECT_EQ(trunk.GetGrid()->GetCellWidth(), 10u);
     ExpectInnerNodes(-kAmplitude);
 
-    // Keys that are no numbers are left out with a line; no "Main" keeps none.
-    log.Clear();
-    CJiggleTrunk& odd = LoadTrunk("[Main]\ntimes1=0.5, nan, 2\n");
-    EXPECT_EQ(odd.GetTimes1(), (std::vector<float>{0.5f, 2.0f}));
-    EXPECT_TRUE(Logged("JiggleTrunk::Init(). Room \"Hall\", key time \"nan\" of \"times1\" is no number"));
+    // No "Main" keeps none.
     EXPECT_TRUE(LoadTrunk("").GetTimes1().empty());
+}
+
+// A key time the breath cannot use is named at its line of room.ini; one that
+// is no number of seconds from 0 on is left out (read as 0 before, unsaid).
+TEST_F(JiggleTrunkTest, KeyTimesTheBreathCannotUseAreNamedAtTheirLine)
+{
+    struct Row
+    {
+        const char* what;
+        const char* main;
+        std::vector<float> times1;
+        std::vector<float> times2;
+        const char* logged; // "" for none
+    };
+    const Row rows[] = {
+        {"in order", "[Main]\ntimes1=0, 0, 0.5\ntimes2=1e0\n", {0.0f, 0.0f, 0.5f}, {1.0f}, ""},
+        {"nan", "[Main]\ntimes1=0.5, nan, 2\n", {0.5f, 2.0f}, {}, "line 5: key time \"nan\" of \"times1\" is no number"},
+        {"unit", "[Main]\ntimes1=0.5, 1.5s, 2\n", {0.5f, 2.0f}, {}, "line 5: key time \"1.5s\" of \"times1\""},
+        {"word", "[Main]\n\ntimes2=abc\n", {}, {}, "line 6: key time \"abc\" of \"times2\" is no number"},
+        {"past a float", "[Main]\ntimes2=1, 1e39\n", {}, {1.0f}, "line 5: key time \"1e39\" of \"times2\""},
+        {"below 0", "[Main]\ntimes1=-0.5, 1\n", {1.0f}, {}, "line 5: key time \"-0.5\" of \"times1\" is before"},
+        {"out of order", "[Main]\ntimes1=1, 0.5, 2\n", {1.0f, 0.5f, 2.0f}, {},
+         "line 5: key time \"0.5\" of \"times1\" comes before the time 1 ahead of it"},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        log.Clear();
+        CJiggleTrunk& trunk = LoadTrunk(row.main);
+        EXPECT_EQ(trunk.GetTimes1(), row.times1);
+        EXPECT_EQ(trunk.GetTimes2(), row.times2);
+        if (*row.logged == '\0')
+            EXPECT_FALSE(Logged("key time"));
+        else
+        {
+            EXPECT_TRUE(Logged("JiggleTrunk::Init(). Room \"Hall\", \"gamedata:"));
+            EXPECT_TRUE(Logged(std::string("room.ini\" ") + row.logged));
+        }
+        // The checker reads as the trunk does.
+        vorn::aFileSystem::aOptionsFile ini;
+        ini.Parse(std::string("[Room]\nClass=JiggleTrunk\nRoomSize=1024 768\n") + row.main);
+        std::vector<float> times1;
+        std::vector<float> times2;
+        EXPECT_EQ(JiggleTrunkKeyProblems(ini, &times1, &times2).empty(), *row.logged == '\0');
+        EXPECT_EQ(times1, row.times1);
+    }
 }
 
 TEST_F(JiggleTrunkTest, TheSkySwaysOnePeriodAtATimeWithSeededAmplitudes)

@@ -433,16 +433,24 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         const char* from = nullptr;
         const char* to = nullptr;
         const char* run = nullptr;
+        // The file and line the log names, when they follow the start; null: none asked.
+        const char* at = nullptr;
     };
     const Case cases[] = {
-        {"no section", "", "no stones in a section [Links] of ", nullptr},
-        {"a misspelt section", "[Link]\nA = B\nB =\n", "no stones in a section [Links] of ", nullptr},
-        {"no key", "[Links]\n", "no stones in a section [Links] of ", nullptr},
+        // Each named at its line of room.ini, as the chapter checker names it.
+        {"no section", "", "no stones in a section [Links] of \"gamedata:", nullptr, nullptr, nullptr, nullptr,
+         "room.ini\"! The puzzle stays inactive."},
+        {"a misspelt section", "[Link]\nA = B\nB =\n", "no stones in a section [Links] of \"gamedata:", nullptr,
+         nullptr, nullptr, nullptr, "room.ini\" line 4 (section [Link] is not read)! The puzzle stays inactive."},
+        {"no key", "[Links]\n", "no stones in a section [Links] of \"gamedata:", nullptr, nullptr, nullptr, nullptr,
+         "room.ini\" line 4! The puzzle stays inactive."},
         {"a key without an item", "[Links]\nA = B\nE = A\n", "stone \"E\" at ", nullptr},
         {"links that no longer reach the goal", "[Links]\nA = B\nB = A, D\nD = B\nC =\n",
-         "no way of [Links] in ", nullptr},
+         "no way of [Links] leads from the start stone \"A\" at \"gamedata:", nullptr, nullptr, nullptr, nullptr,
+         "room.ini\" line 5 to the goal \"C\"!"},
         {"a goal whose picture is missing", kLinks,
-         "the goal stone \"C\" (the last of [Links] in ", "[C]\nClass=sprite\nPosition=200 300\n"},
+         "the goal stone \"C\" at \"gamedata:", "[C]\nClass=sprite\nPosition=200 300\n", nullptr, nullptr, nullptr,
+         "room.ini\" line 8 (the last of [Links]) has no size"},
         // B's middle row runs right below C: the man would land in the water.
         {"a way off the four a run takes", kLinks, "the way from stone \"B\" at ",
          "[C]\nClass=rectangle\nPosition=200 250\nSize=40 40\nColor=FFFFFFFF\n"},
@@ -470,11 +478,9 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         EXPECT_TRUE(maze.IsInert());
         EXPECT_TRUE(maze.IsUnplayable());
         EXPECT_TRUE(Logged(std::string("TowerMazeMG::Init(). Room \"Hall\", ") + c.line));
+        if (c.at != nullptr)
+            EXPECT_TRUE(Logged(c.at));
         EXPECT_TRUE(Logged("The puzzle stays inactive."));
-        if (c.goal == nullptr && std::string(c.name).find("reach") != std::string::npos)
-        {
-            EXPECT_TRUE(Logged(" leads from the start stone \"A\" to the goal \"C\"!"));
-        }
         // Each names the room.ini line of the stone, or the run's own file.
         if (c.from != nullptr)
         {

@@ -2292,6 +2292,9 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
         {"a bar that goes up", door + "room.ini", "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvBar=-5\n",
          door + "room.ini:5: \"vBar\" -5 is no usable speed (a number above 0: a lock would never finish "
                 "opening), 180 is used\n"},
+        {"a bar speed written with a comma", door + "room.ini",
+         "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=80\nvBar=60,5\n",
+         door + "room.ini:6: \"vBar\" 60,5 is no number as written: read as 60 (write digits and a point alone)\n"},
         // A lock slides 200 pixels in a room 1024 wide.
         {"a lock too slow to open in a minute", door + "room.ini",
          "[Room]\nClass=ChapelDoorMG\nRoomSize=1024 768\n[Main]\nvLock=1e-30\n",
@@ -2350,7 +2353,8 @@ TEST(ChapterCheckTest, ARingOrAWayOutThePlayerCannotSeeIsNamed)
                              {
                                  for (const char* phrase :
                                       {"is not the other rings'", "measured at one distance", "covers the whole room",
-                                       "is no usable speed", "is too slow", "is no positive number"})
+                                       "is no usable speed", "is too slow", "is no positive number",
+                                       "is no number as written"})
                                      if (finding.text.find(phrase) != std::string::npos)
                                          return true;
                                  return false;
@@ -2427,6 +2431,40 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
         ExpectToldFirst(Told(dir.Path(), [&maze, &cab](const Finding& finding)
                              { return finding.file.rfind(maze, 0) == 0 || finding.file.rfind(cab, 0) == 0; }),
                         row.finding);
+    }
+}
+
+// The breath's key times as the trunk reads them: one that is no number was read as 0, unsaid.
+TEST(ChapterCheckTest, BreathKeyTimesTheTrunkCannotUseAreNamed)
+{
+    const std::string ini = "_Locations/Village/Trunk/room.ini";
+    const std::string head = "[Room]\nClass=JiggleTrunk\n[Main]\n";
+    const struct
+    {
+        const char* what;
+        std::string main;
+        // The finding's start; "" for none.
+        std::string finding;
+    } rows[] = {
+        {"times in order", "times1=0, 0.5, 1.5\ntimes2=2\n", ""},
+        {"a time with a unit", "times1=0.5, 1.5s, 2\n",
+         ini + ":4: key time \"1.5s\" of \"times1\" is no number of seconds, left out"},
+        {"a word", "times1=1\n\ntimes2=0.25, half\n",
+         ini + ":6: key time \"half\" of \"times2\" is no number of seconds, left out"},
+        {"a time before the sound", "times2=-1, 2\n",
+         ini + ":4: key time \"-1\" of \"times2\" is before the sound's start, left out"},
+        {"times out of order", "times1=0.5, 2, 1, 3\n",
+         ini + ":4: key time \"1\" of \"times1\" comes before the time 2 ahead of it"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        const test::TempDir dir;
+        WriteCleanChapter(dir);
+        dir.Write("_Chapters/Main/_rooms.list", "Cellar\r\nTrunk\r\n");
+        dir.Write("_Chapters/Main/Trunk.lua", "x = 1\n");
+        dir.Write(ini, head + row.main);
+        ExpectToldFirst(Told(dir.Path(), [&ini](const Finding& finding) { return finding.file == ini; }), row.finding);
     }
 }
 
