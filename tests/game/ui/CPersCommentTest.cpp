@@ -158,21 +158,27 @@ TEST_F(CPersCommentTest, ALongSeriesIsHeldInTheAccountAndQueuedInLinearTime)
     }
     const uint64_t heap = vorn::test::HeapBytes();
     const uint64_t account = vorn::aMemoryAccount::GetUsed();
-    double halves[2] = {0.0, 0.0};
-    for (int half = 0; half < 2; ++half)
+    // The first and the last stretch of adds, on the thread's own clock.
+    constexpr int kStretch = 2000;
+    double first = 0.0;
+    double last = 0.0;
+    double start = vorn::test::ThreadSeconds();
+    for (int i = 0; i < kRemarks; ++i)
     {
-        const double start = vorn::test::ThreadSeconds();
-        for (int i = half * kRemarks / 2; i < (half + 1) * kRemarks / 2; ++i)
-            dialog->Add(ids[i], false);
-        halves[half] = vorn::test::ThreadSeconds() - start;
+        if (i == kStretch)
+            first = vorn::test::ThreadSeconds() - start;
+        if (i == kRemarks - kStretch)
+            start = vorn::test::ThreadSeconds();
+        dialog->Add(ids[i], false);
     }
+    last = vorn::test::ThreadSeconds() - start;
     ASSERT_EQ(dialog->GetQueue().size(), static_cast<size_t>(kRemarks));
     const int64_t held = static_cast<int64_t>(vorn::test::HeapBytes()) - static_cast<int64_t>(heap);
     const int64_t charged = static_cast<int64_t>(vorn::aMemoryAccount::GetUsed()) - static_cast<int64_t>(account);
     EXPECT_GT(held, 1 << 20);
     EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
-    // Square work makes the second half three times the first; linear, one.
-    EXPECT_LT(halves[1], 2.0 * halves[0] + 0.05) << halves[0] << " s, then " << halves[1] << " s";
+    // A walk of the queue makes the last stretch about twenty times the first.
+    EXPECT_LT(last, 5.0 * first + 0.05) << first << " s, then " << last << " s";
 
     // Every copy is still caught, the first and the last.
     dialog->Add(ids.front(), false);
