@@ -58,11 +58,12 @@ aBaseFontData::aBaseFontData() = default;
 
 aBaseFontData::~aBaseFontData()
 {
-    if (m_missing.empty())
+    if (m_missingCount == 0)
         return;
     std::wstring symbols;
-    for (const uint16_t code : m_missing)
-        symbols += QuoteStringW(std::wstring(1, static_cast<wchar_t>(code)));
+    for (uint32_t code = 0; code < m_missing.size() * 64; ++code)
+        if ((m_missing[code / 64] >> (code % 64) & 1u) != 0)
+            symbols += QuoteStringW(std::wstring(1, static_cast<wchar_t>(code)));
     LogLineW(L"Font " + QuoteStringW(LogTextToWide(m_name)) + L", missing symbols: " + symbols + L".");
 }
 
@@ -71,7 +72,12 @@ const aFontGlyph& aBaseFontData::GetGlyph(const uint16_t code)
     const auto found = m_glyphs.find(code);
     if (found != m_glyphs.end())
         return found->second;
-    m_missing.insert(code);
+    if (m_missing.empty())
+        m_missing.assign(0x10000 / 64, 0);
+    uint64_t& word = m_missing[code / 64];
+    const uint64_t bit = uint64_t{1} << (code % 64);
+    m_missingCount += (word & bit) == 0 ? 1 : 0;
+    word |= bit;
     if (!m_fallbackImage)
         PMakeFallback();
     return m_fallbackGlyph;

@@ -74,7 +74,8 @@ public:
     float GetCharSpacing() const { return m_charSpacing; }
     float GetLineSpacing() const { return m_lineSpacing; }
     const std::map<uint16_t, aFontGlyph>& GetGlyphs() const { return m_glyphs; }
-    const std::set<uint16_t>& GetMissing() const { return m_missing; }
+    // How many characters were asked for and missing.
+    size_t GetMissingCount() const { return m_missingCount; }
 
 protected:
     std::string m_name;
@@ -86,7 +87,10 @@ protected:
     aResHold<aImage> m_texture;
     std::shared_ptr<aImage> m_fallbackImage;
     aFontGlyph m_fallbackGlyph;
-    std::set<uint16_t> m_missing;
+    // A bit a character, made at the first miss: what a text may ask for is a
+    // fixed 8 KiB however many characters it lacks.
+    std::vector<uint64_t> m_missing;
+    size_t m_missingCount = 0;
 
 private:
     void PMakeFallback();

@@ -62,6 +62,8 @@ struct CHintItems::Reading
     std::vector<std::string> tokens;
     // What the records hold so far, and the file they are read from.
     uint64_t held = 0;
+    // What the sets of known may hold, charged before they grow.
+    uint64_t knownHeld = 0;
     std::string file;
 
     // Charges what a list of that many bytes may make before it is split.
@@ -224,8 +226,20 @@ bool CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
         strings += AppendUpper(closeIfUse->value, reading.tokens, item.closeIfUse);
     if (const aOptionsFile::Key* const depends = section.Find("Depends"))
     {
+        // A short list is searched; a set, made once the list grows, keeps
+        // a long one linear. The set may gain a node for each name, and for
+        // each depend already listed when it is made: held before it grows.
+        constexpr size_t kSearched = 16;
+        const std::vector<std::string>& names = ReadList(depends->value, reading.tokens);
+        if (item.depends.size() + names.size() >= kSearched)
+        {
+            const bool made = reading.known.count(&item) != 0;
+            reading.knownHeld += (names.size() + (made ? 0 : item.depends.size() + 1)) * HintHeld::kNodeBytes;
+            if (!HintHeld::Cover(m_charge, reading.held + reading.knownHeld, reading.file, L"CHintItems::Load()."))
+                return false;
+        }
         // A repeated section adds to the depends of the first one.
-        for (const std::string& name : ReadList(depends->value, reading.tokens))
+        for (const std::string& name : names)
         {
             HintItem* const depend = reading.Find(name);
             if (depend == nullptr)
@@ -233,9 +247,6 @@ bool CHintItems::PReadSection(const aOptionsFile::Section& section, HintItem& it
                 vorn::LogLine("CHintItems::GetLogicItem(). Item not find : " + name);
                 continue;
             }
-            // A short list is searched; a set, made once the list grows, keeps
-            // a long one linear.
-            constexpr size_t kSearched = 16;
             bool added = false;
             if (item.depends.size() < kSearched)
                 added = std::find(item.depends.begin(), item.depends.end(), depend) == item.depends.end();

@@ -51,6 +51,13 @@ const qe::CChapterBase* PChapter()
 
 } // namespace
 
+CPersComment::CPersComment(const CPersComment& other)
+    : qe::CDialogBase(other), m_resources(other.m_resources), m_text(other.m_text), m_timer(other.m_timer),
+      m_fade(other.m_fade), m_lastTextId(other.m_lastTextId), m_minHeight(other.m_minHeight),
+      m_placedBottom(other.m_placedBottom), m_restY(other.m_restY)
+{
+}
+
 void CPersComment::Init(Widget* window)
 {
     CDialogBase::Init(window);
@@ -90,6 +97,10 @@ void CPersComment::PSetFade(float fade)
 void CPersComment::PDrop()
 {
     m_queue.clear();
+    m_done = 0;
+    m_queued.clear();
+    m_queuedBytes = 0;
+    m_charge.Clear();
     m_seriesKey.clear();
     PSetFade(0.0f);
 }
@@ -117,6 +128,11 @@ std::string CPersComment::SeriesKey(const std::string& id, const std::string& gr
     const size_t first = id.find('_');
     const size_t second = first == std::string::npos ? std::string::npos : id.find('_', first + 1);
     return id.substr(0, second) + group;
+}
+
+std::string CPersComment::PQueuedKey(const std::string& id, const std::string& group)
+{
+    return std::to_string(id.size()) + ':' + id + group;
 }
 
 void CPersComment::PPlayRemarkSound() const
@@ -150,17 +166,18 @@ void CPersComment::Add(const std::string& id, bool withSound)
         PDrop();
         CDialogBase::Close();
     }
-    if (!m_queue.empty())
-    {
-        for (const Remark& remark : m_queue)
-            if (remark.id == id && remark.group == group)
-                return;
-    }
-    else if (withSound)
-    {
+    std::string queuedKey = PQueuedKey(id, group);
+    if (m_queued.count(queuedKey) != 0)
+        return;
+    // The remark, its key and the set's node and bucket.
+    const uint64_t bytes = m_queuedBytes + sizeof(Remark) + id.size() + group.size() + 2 * queuedKey.size() + 64;
+    if (!m_charge.Cover(bytes, vorn::StringToWString(id.substr(0, 64)), L"a remark", L"CPersComment::Add()."))
+        return;
+    m_queuedBytes = bytes;
+    if (m_queue.empty() && withSound)
         PPlayRemarkSound();
-    }
     m_seriesKey = key;
+    m_queued.insert(std::move(queuedKey));
     m_queue.push_back(Remark{RS_New, id, group});
     if (GetWindow() != nullptr && !GetWindow()->IsVisible(true))
         Show();
@@ -170,6 +187,8 @@ void CPersComment::AddDirect(const std::string& id, const std::string& group)
 {
     PDrop();
     PPlayRemarkSound();
+    // One remark alone: the queue holds nothing else to charge it beside.
+    m_queued.insert(PQueuedKey(id, group));
     m_queue.push_back(Remark{RS_New, id, group});
     if (GetWindow() != nullptr && !GetWindow()->IsVisible(true))
         Show();
@@ -284,13 +303,12 @@ void CPersComment::Update(float dt)
     Widget* const window = GetWindow();
     if (window == nullptr || !window->IsVisible(true))
         return;
-    auto current = std::find_if(m_queue.begin(), m_queue.end(), [](const Remark& r) { return r.state != RS_Done; });
-    if (current == m_queue.end())
+    if (m_done >= m_queue.size())
     {
         Close();
         return;
     }
-    Remark& remark = *current;
+    Remark& remark = m_queue[m_done];
     switch (remark.state)
     {
     case RS_New:
@@ -336,6 +354,7 @@ void CPersComment::Update(float dt)
         {
             fade = 0.0f;
             remark.state = RS_Done;
+            ++m_done;
         }
         PSetFade(fade);
         break;

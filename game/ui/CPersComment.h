@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engine/core/aMemoryAccount.h"
 #include "quest/script/CDialogBase.h"
 
 #include <cstdint>
-#include <list>
+#include <deque>
 #include <string>
+#include <unordered_set>
 
 namespace vorn
 {
@@ -22,7 +24,8 @@ class StaticText;
 // while fading in, stays for a time that grows with its text, and fades out. A
 // click on the panel cuts the wait short; the panel never takes the mouse, so
 // the same click reaches the room under it. Only the id of the last remark shown
-// is saved.
+// is saved. The queue is held in the memory account: a remark past it is left
+// out with a line.
 class CPersComment : public qe::CDialogBase
 {
     VORN_FACTORY_CLASS(CPersComment, qe::CDialogBase, "PersComment")
@@ -45,7 +48,8 @@ public:
     };
 
     CPersComment() = default;
-    CPersComment(const CPersComment&) = default;
+    // A copy starts with no remarks queued.
+    CPersComment(const CPersComment& other);
     ~CPersComment() override = default;
 
     // Finds "PlayerText" (a static text) and keeps its height as the least
@@ -70,7 +74,7 @@ public:
     // Drops the queued remarks and the last text id; the next update closes.
     void Clear();
 
-    const std::list<Remark>& GetQueue() const { return m_queue; }
+    const std::deque<Remark>& GetQueue() const { return m_queue; }
     const std::string& GetSeriesKey() const { return m_seriesKey; }
     const std::string& GetLastTextId() const { return m_lastTextId; }
     void SetLastTextId(const std::string& id) { m_lastTextId = id; }
@@ -100,9 +104,18 @@ private:
     void PSetFade(float fade);
     void PPlayRemarkSound() const;
 
+    // The key m_queued knows a remark by: its id and group, apart.
+    static std::string PQueuedKey(const std::string& id, const std::string& group);
+
     vorn::aResManager* m_resources = nullptr;
     vorn::GUI::StaticText* m_text = nullptr;
-    std::list<Remark> m_queue;
+    std::deque<Remark> m_queue;
+    // The remarks at the queue's front that are done; the next is current.
+    size_t m_done = 0;
+    // Every remark queued, so that a copy is found without a walk of the queue.
+    std::unordered_set<std::string> m_queued;
+    uint64_t m_queuedBytes = 0;
+    vorn::aMemoryCharge m_charge; // what m_queue and m_queued hold
     std::string m_seriesKey;
     float m_timer = 0.0f;
     float m_fade = 0.0f;

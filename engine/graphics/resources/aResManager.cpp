@@ -258,35 +258,44 @@ size_t aResManager::CancelGroupTasks(const std::string& group)
     return cancelled.size();
 }
 
-size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wstring& doing)
+std::vector<aResManager::PSizedTask> aResManager::PSizeQueued(const std::string& type, const bool untakenOnly)
 {
-    std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;
+    std::vector<PSizedTask> queued;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         for (const ResourceLoadTask& task : m_tasks)
-            if (!task.taken)
-                queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
+            if ((!untakenOnly || !task.taken) && (type.empty() || task.type == type))
+                queued.push_back({task.resource, aPath(task.folder.Combine(task.file)), 0,
+                                  PReadAtLoad(task) ? static_cast<double>(task.size) * 1024.0 : 0.0});
     }
-    // Outside the lock, as GetQueuedDecodedBytes.
-    std::unordered_set<const aResource*> refused;
     std::unordered_map<const aResource*, uint64_t> sized;
-    uint64_t total = 0;
     {
         const aFileSystem::aChapterFiles files;
-        for (const auto& [resource, path] : queued)
+        for (PSizedTask& task : queued)
         {
-            const uint64_t decoded = resource->GetDecodedBytes(path, PGetResProperties(path));
-            sized[resource.get()] = decoded;
-            if (decoded > most - std::min(total, most))
-            {
-                refused.insert(resource.get());
-                LogLineW(doing + L" " + path.GetText() + L" refused: its " + std::to_wstring(decoded) +
-                         L" decoded bytes would take the load past the " + std::to_wstring(most) +
-                         L" it may decode in all.");
-                continue;
-            }
-            total += decoded;
+            task.decoded = task.resource->GetDecodedBytes(task.path, PGetResProperties(task.path));
+            sized[task.resource.get()] = task.decoded;
         }
+    }
+    PNoteSized(sized);
+    return queued;
+}
+
+size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wstring& doing)
+{
+    std::unordered_set<const aResource*> refused;
+    uint64_t total = 0;
+    for (const PSizedTask& task : PSizeQueued(std::string(), true))
+    {
+        if (task.decoded > most - std::min(total, most))
+        {
+            refused.insert(task.resource.get());
+            LogLineW(doing + L" " + task.path.GetText() + L" refused: its " + std::to_wstring(task.decoded) +
+                     L" decoded bytes would take the load past the " + std::to_wstring(most) +
+                     L" it may decode in all.");
+            continue;
+        }
+        total += task.decoded;
     }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
@@ -295,7 +304,6 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
         m_decodingTotalUsed = total;
         m_decodingTotalDoing = doing;
     }
-    PNoteSized(sized);
     if (refused.empty())
         return 0;
     PTaskList dropped;
@@ -778,58 +786,18 @@ std::vector<aFileSystem::aPath> aResManager::GetQueuedFiles(const std::string& t
 
 uint64_t aResManager::GetQueuedDecodedBytes(const std::string& type)
 {
-    std::vector<std::pair<std::shared_ptr<aResource>, aPath>> queued;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        for (const ResourceLoadTask& task : m_tasks)
-            if (type.empty() || task.type == type)
-                queued.emplace_back(task.resource, aPath(task.folder.Combine(task.file)));
-    }
-    // Outside the lock: the properties are read under it, and a header read may be slow.
-    std::unordered_map<const aResource*, uint64_t> sized;
     uint64_t bytes = 0;
-    {
-        const aFileSystem::aChapterFiles files;
-        for (const auto& [resource, path] : queued)
-        {
-            const uint64_t decoded = resource->GetDecodedBytes(path, PGetResProperties(path));
-            sized[resource.get()] = decoded;
-            bytes += decoded;
-        }
-    }
-    PNoteSized(sized);
+    for (const PSizedTask& task : PSizeQueued(type, false))
+        bytes += task.decoded;
     return bytes;
 }
 
 double aResManager::GetQueuedDecodingPastReading(const std::string& type, const double perDecodedByte,
                                                  const double perReadByte)
 {
-    struct PQueued
-    {
-        std::shared_ptr<aResource> resource;
-        aPath path;
-        double readBytes;
-    };
-    std::vector<PQueued> queued;
-    {
-        const std::lock_guard<std::mutex> lock(m_mutex);
-        for (const ResourceLoadTask& task : m_tasks)
-            if (task.type == type)
-                queued.push_back({task.resource, aPath(task.folder.Combine(task.file)),
-                                  PReadAtLoad(task) ? static_cast<double>(task.size) * 1024.0 : 0.0});
-    }
-    std::unordered_map<const aResource*, uint64_t> sized;
     double seconds = 0.0;
-    {
-        const aFileSystem::aChapterFiles files;
-        for (const PQueued& task : queued)
-        {
-            const uint64_t decoded = task.resource->GetDecodedBytes(task.path, PGetResProperties(task.path));
-            sized[task.resource.get()] = decoded;
-            seconds += std::max(0.0, static_cast<double>(decoded) * perDecodedByte - task.readBytes * perReadByte);
-        }
-    }
-    PNoteSized(sized);
+    for (const PSizedTask& task : PSizeQueued(type, false))
+        seconds += std::max(0.0, static_cast<double>(task.decoded) * perDecodedByte - task.readBytes * perReadByte);
     return seconds;
 }
 

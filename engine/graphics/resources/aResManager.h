@@ -247,7 +247,7 @@ public:
     // all for none. Reads the headers of those files; ask after paying for
     // the queued bytes.
     uint64_t GetQueuedDecodedBytes(const std::string& type = std::string());
-    // The decoding of the queued files of a resource type priced at
+    // The decoding of the queued files of a resource type (all for none) priced at
     // perDecodedByte, past what their reading is priced at perReadByte: a
     // picture's pixels are inflated from its bytes, so its load costs the
     // larger of the two, not their sum. Reads the headers as above.
@@ -338,6 +338,17 @@ private:
     std::mutex m_mutex;
     // Keeps what each queued resource's decoding was sized at, for its load.
     void PNoteSized(const std::unordered_map<const aResource*, uint64_t>& sized);
+    struct PSizedTask
+    {
+        std::shared_ptr<aResource> resource;
+        aFileSystem::aPath path;
+        uint64_t decoded = 0;   // as its header states it
+        double readBytes = 0.0; // what its load reads, 0 for a file read later
+    };
+    // The queued tasks of a type (all for none; only those no loader has taken
+    // when untakenOnly), each sized: copied under the lock, sized outside it
+    // (a header read may be slow), and each size noted for its load.
+    std::vector<PSizedTask> PSizeQueued(const std::string& type, bool untakenOnly);
     // The decoding total of RefuseQueuedDecodingPast while it runs, under m_mutex.
     bool m_decodingTotalOn = false;
     uint64_t m_decodingTotalMost = 0;

@@ -4,6 +4,7 @@
 #include "engine/graphics/aFontData.h"
 #include "engine/graphics/pictures/aImage.h"
 #include "tests/engine/graphics/FontFixture.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/MemoryTotal.h"
 
@@ -526,6 +527,28 @@ TEST_F(aFontTest, MissingCharactersDrawAsABoxAndAreReportedOnceAtRelease)
     const std::wstring expected = L"Font \"fix\", missing symbols: \"Y\"\"Z\"\"\uFFFD\".";
     EXPECT_EQ(std::count(log.Lines().begin(), log.Lines().end(), expected), 1)
         << testing::PrintToString(log.Lines());
+}
+
+// A text may ask for every character a font lacks: what the font keeps of its
+// misses stays small and fixed, and each still comes out once at release.
+TEST_F(aFontTest, EveryCharacterMissingKeepsAFixedSmallRecord)
+{
+    aFont* const font = Load("fix", test::kFixtureFont);
+    ASSERT_NE(font, nullptr);
+    const uint64_t heap = test::HeapBytes();
+    for (int round = 0; round < 2; ++round)
+        for (uint32_t code = 0; code <= 0xFFFF; ++code)
+            font->GetData()->GetGlyph(static_cast<uint16_t>(code));
+    const int64_t held = static_cast<int64_t>(test::HeapBytes()) - static_cast<int64_t>(heap);
+    EXPECT_LT(held, 64 * 1024);
+    log.Clear();
+    manager.DeleteGroup("g");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    const std::wstring& line = log.Lines().front();
+    const std::wstring head = L"Font \"fix\", missing symbols: ";
+    EXPECT_EQ(line.compare(0, head.size(), head), 0);
+    EXPECT_NE(line.find(L"\"\uFFFD\""), std::wstring::npos);
+    EXPECT_NE(line.find(L"\"@\"\"C\""), std::wstring::npos) << "A and B are the font's own";
 }
 
 TEST_F(aFontTest, AFontWithoutMissesReportsNothing)

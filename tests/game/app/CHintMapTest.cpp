@@ -3,6 +3,7 @@
 #include "engine/core/aMemoryAccount.h"
 #include "game/app/CHintArrowData.h"
 #include "game/app/CHintItems.h"
+#include "game/app/HintHeld.h"
 #include "tests/game/app/HintFilesFixture.h"
 #include "tests/support/HeapBytes.h"
 #include "tests/support/MemoryTotal.h"
@@ -277,6 +278,33 @@ TEST_F(HintFilesMemoryTest, WhatTheFilesLeaveIsHeldInTheAccount)
     for (const std::wstring& line : log.Lines())
         told = told || (line.find(L"Arrows.ini") != std::wstring::npos && line.find(L"refused") != std::wstring::npos);
     EXPECT_TRUE(told);
+}
+
+// An item's long "Depends" list is checked for copies as it is read, with a set
+// of every name it has met: as many nodes as the list names, held in the
+// account before they are made, for as long as the file is read.
+TEST_F(HintFilesMemoryTest, LongDependsListsAreHeldInTheAccountWhileTheFileIsRead)
+{
+    UseRooms({"Hall"});
+    constexpr uint64_t kItems = 600;
+    std::string all;
+    for (uint64_t i = 0; i < kItems; ++i)
+        all += "item" + std::to_string(i) + ",";
+    std::string text;
+    for (uint64_t i = 0; i < kItems; ++i)
+        text += "[item" + std::to_string(i) + "]\nLocation=Hall\nDepends=" + all + "\n";
+    WriteHint("Items.ini", text);
+    {
+        const vorn::test::MemoryTotal roomy(uint64_t{1} << 30);
+        ASSERT_TRUE(items.Load(Hints(), rooms));
+        EXPECT_EQ(items.GetLogicItem("item7")->depends.size(), kItems);
+        EXPECT_GE(roomy.PeakGrowth(), kItems * kItems * HintHeld::kNodeBytes);
+    }
+    // Where the account holds the records but not the sets, the file is refused.
+    items.Clear();
+    const vorn::test::MemoryTotal total(kItems * kItems * (sizeof(void*) + HintHeld::kNodeBytes / 2) + text.size() * 2);
+    EXPECT_FALSE(items.Load(Hints(), rooms));
+    EXPECT_TRUE(items.GetItems().empty());
 }
 
 // A list is charged at the most its split may make before it is split; what the

@@ -7,7 +7,10 @@
 #include "tests/quest/script/DialogFixture.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/ClassesUpToGame.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/LogCapture.h"
+#include "tests/support/MemoryTotal.h"
+#include "tests/support/ThreadTime.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,84 @@ TEST_F(CPersCommentTest, RemarksOfOneSeriesQueueAndAnotherSeriesReplacesThem)
     EXPECT_FALSE(dialog->IsShown()) << "a series of done remarks closes";
     EXPECT_TRUE(dialog->GetQueue().empty());
     EXPECT_EQ(dialog->GetLastTextId(), "A_B_1");
+}
+
+// A chapter's strings may make one series as long as its data: the queue is
+// held in the memory account, and each add costs the same however long the
+// queue already is (a scan of it for a copy made the adds square in its length).
+TEST_F(CPersCommentTest, ALongSeriesIsHeldInTheAccountAndQueuedInLinearTime)
+{
+    CPersComment* const dialog = LoadComment();
+    ASSERT_NE(dialog, nullptr);
+    constexpr int kRemarks = 40000;
+    std::vector<std::string> ids;
+    for (int i = 0; i < kRemarks; ++i)
+    {
+        ids.push_back("LONG_SERIES_" + std::to_string(i));
+        AddString(ids.back(), L"w");
+    }
+    const uint64_t heap = vorn::test::HeapBytes();
+    const uint64_t account = vorn::aMemoryAccount::GetUsed();
+    // The first and the last stretch of adds, on the thread's own clock.
+    constexpr int kStretch = 2000;
+    double first = 0.0;
+    double last = 0.0;
+    double start = vorn::test::ThreadSeconds();
+    for (int i = 0; i < kRemarks; ++i)
+    {
+        if (i == kStretch)
+            first = vorn::test::ThreadSeconds() - start;
+        if (i == kRemarks - kStretch)
+            start = vorn::test::ThreadSeconds();
+        dialog->Add(ids[i], false);
+    }
+    last = vorn::test::ThreadSeconds() - start;
+    ASSERT_EQ(dialog->GetQueue().size(), static_cast<size_t>(kRemarks));
+    const int64_t held = static_cast<int64_t>(vorn::test::HeapBytes()) - static_cast<int64_t>(heap);
+    const int64_t charged = static_cast<int64_t>(vorn::aMemoryAccount::GetUsed()) - static_cast<int64_t>(account);
+    EXPECT_GT(held, 1 << 20);
+    EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
+    // A walk of the queue makes the last stretch about twenty times the first.
+    EXPECT_LT(last, 5.0 * first + 0.05) << first << " s, then " << last << " s";
+
+    // Every copy is still caught, the first and the last.
+    dialog->Add(ids.front(), false);
+    dialog->Add(ids.back(), false);
+    EXPECT_EQ(dialog->GetQueue().size(), static_cast<size_t>(kRemarks));
+
+    // Closing gives it all back.
+    dialog->Close();
+    EXPECT_LE(vorn::aMemoryAccount::GetUsed(), account);
+}
+
+// Past the account's total a remark is left out with a line, the series goes on
+// as it was, and once the queue is dropped remarks queue again.
+TEST_F(CPersCommentTest, ARemarkPastTheAccountIsLeftOutAndTheSeriesGoesOn)
+{
+    CPersComment* const dialog = LoadComment();
+    ASSERT_NE(dialog, nullptr);
+    constexpr int kRemarks = 40000;
+    std::vector<std::string> ids;
+    for (int i = 0; i < kRemarks; ++i)
+    {
+        ids.push_back("LONG_SERIES_" + std::to_string(i));
+        AddString(ids.back(), L"w");
+    }
+    {
+        const vorn::test::MemoryTotal total(uint64_t{1} << 20);
+        for (const std::string& id : ids)
+            dialog->Add(id, false);
+        EXPECT_GT(dialog->GetQueue().size(), 0u);
+        EXPECT_LT(dialog->GetQueue().size(), static_cast<size_t>(kRemarks));
+        EXPECT_EQ(dialog->GetQueue().front().id, ids.front());
+        EXPECT_TRUE(dialog->IsShown());
+        EXPECT_TRUE(log.Contains("CPersComment::Add()"));
+        EXPECT_TRUE(log.Contains("a remark"));
+
+        dialog->Clear();
+        dialog->Add(ids.back(), false);
+        EXPECT_EQ(Queue(*dialog), ids.back() + ":0");
+    }
 }
 
 TEST_F(CPersCommentTest, ARemarkFadesInStaysByItsLengthAndFadesOut)

@@ -280,7 +280,7 @@ TEST_F(BakedFontInTheEngine, LoadsWithItsTextureAndMeasuresWithKerning)
     ASSERT_LT(v.GetKerning('A'), 0);
     EXPECT_EQ(font->GetTextSize(L"AV").x, float(a.width + a.right + v.GetKerning('A') + v.left + v.width));
     EXPECT_EQ(font->GetTextSize(L"\u0416\n\u0436").y, float(2 * baked.lineHeight + baked.lineSpacing));
-    EXPECT_TRUE(data.GetMissing().empty());
+    EXPECT_EQ(data.GetMissingCount(), 0u);
 }
 
 } // namespace
