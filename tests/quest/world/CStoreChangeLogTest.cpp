@@ -329,62 +329,62 @@ TEST(StoreChangeLogTest, OlderSavesOfRoomsToldLoadAndRoomsHearWhatTheyMissed)
     }
 }
 
-// A damaged section of the numbered form is refused whole.
+// A damaged section of the numbered or the ranked form is refused whole.
 TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
 {
     const CGameDataStore store = StoreOf({"a", "b"});
-    // The form's mark, the count (low, high), the changed keys, then place and
-    // number (low, high) for each, then the rooms.
-    const auto section = [](uint32_t count, std::vector<std::array<uint32_t, 2>> changed, uint32_t rooms,
-                            uint32_t heard)
+    // A number: ranked in one field, else low and high.
+    const auto number = [](aSerializeUnit& unit, bool ranked, uint32_t value)
     {
-        return [=](aSerializeUnit& unit)
-        {
-            Size(unit, 0xFFFFFFFFu);
-            Size(unit, count);
+        Size(unit, value);
+        if (!ranked)
             Size(unit, 0);
+    };
+    // The form's mark, the count, the changed keys, then place and number for
+    // each, then the rooms.
+    const auto section = [=](uint32_t count, std::vector<std::array<uint32_t, 2>> changed, uint32_t rooms,
+                             uint32_t heard)
+    {
+        return [=](aSerializeUnit& unit, bool ranked)
+        {
+            Size(unit, ranked ? 0xFFFFFFFDu : 0xFFFFFFFFu);
+            number(unit, ranked, count);
             Size(unit, static_cast<uint32_t>(changed.size()));
-            for (const auto& [place, number] : changed)
+            for (const auto& [place, change] : changed)
             {
                 Size(unit, place);
-                Size(unit, number);
-                Size(unit, 0);
+                number(unit, ranked, change);
             }
             Size(unit, rooms);
             // A count past what follows is written alone.
             for (uint32_t i = 0; i < rooms && rooms < 16; ++i)
             {
                 Text(unit, "Hall");
-                Size(unit, heard);
-                Size(unit, 0);
+                number(unit, ranked, heard);
             }
         };
     };
     // Both keys changed, then a room's catch-up: begun at change upTo, heard
     // live up to liveUpTo, going on from the key at place.
-    const auto catchUp = [](uint32_t upTo, uint32_t liveUpTo, uint32_t place, const char* room, int times = 1)
+    const auto catchUp = [=](uint32_t upTo, uint32_t liveUpTo, uint32_t place, const char* room, int times = 1)
     {
-        return [=](aSerializeUnit& unit)
+        return [=](aSerializeUnit& unit, bool ranked)
         {
-            Size(unit, 0xFFFFFFFEu);
+            Size(unit, ranked ? 0xFFFFFFFCu : 0xFFFFFFFEu);
+            number(unit, ranked, 2);
             Size(unit, 2);
-            Size(unit, 0);
-            Size(unit, 2);
-            for (uint32_t number : {1u, 2u})
+            for (uint32_t change : {1u, 2u})
             {
                 Size(unit, 0);
-                Size(unit, number);
-                Size(unit, 0);
+                number(unit, ranked, change);
             }
             Size(unit, 0);
             Size(unit, static_cast<uint32_t>(times));
             for (int i = 0; i < times; ++i)
             {
                 Text(unit, room);
-                Size(unit, upTo);
-                Size(unit, 0);
-                Size(unit, liveUpTo);
-                Size(unit, 0);
+                number(unit, ranked, upTo);
+                number(unit, ranked, liveUpTo);
                 Size(unit, place);
             }
         };
@@ -392,7 +392,7 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
     struct Case
     {
         const char* what;
-        std::function<void(aSerializeUnit&)> write;
+        std::function<void(aSerializeUnit&, bool)> write;
         int code;
     } const cases[] = {
         {"whole", section(2, {{0, 2}, {0, 1}}, 1, 2), -1},
@@ -410,21 +410,26 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
         {"a catch-up going on past the store's keys", catchUp(2, 2, 3, "Hall"), aSerializeException::BadSize},
         {"one room's catch-up twice", catchUp(2, 2, 1, "Hall", 2), aSerializeException::BadSize},
     };
-    for (const Case& c : cases)
-    {
-        CStoreChangeLog log;
-        log.NoteChange("a");
-        EXPECT_EQ(Read(log, store, c.write), c.code) << c.what;
-        if (c.code != -1)
+    for (const bool ranked : {false, true})
+        for (const Case& c : cases)
         {
-            EXPECT_EQ(log.GetChangedKeyCount(), 1u) << c.what;
+            CStoreChangeLog log;
+            log.NoteChange("a");
+            EXPECT_EQ(Read(log, store, [&](aSerializeUnit& unit) { c.write(unit, ranked); }), c.code)
+                << c.what << (ranked ? " (ranked)" : "");
+            if (c.code != -1)
+            {
+                EXPECT_EQ(log.GetChangedKeyCount(), 1u) << c.what;
+            }
         }
+    for (const bool ranked : {false, true})
+    {
+        // The room had heard "a" when the game was saved: "b" alone is left.
+        CStoreChangeLog log;
+        ASSERT_EQ(Read(log, store, [&](aSerializeUnit& unit) { catchUp(2, 2, 1, "Hall")(unit, ranked); }), -1);
+        EXPECT_EQ(Entry(log, "Hall"), Keys{"b"});
+        EXPECT_EQ(Entry(log, "Desk"), (Keys{"a", "b"}));
     }
-    // The room had heard "a" when the game was saved: "b" alone is left.
-    CStoreChangeLog log;
-    ASSERT_EQ(Read(log, store, catchUp(2, 2, 1, "Hall")), -1);
-    EXPECT_EQ(Entry(log, "Hall"), Keys{"b"});
-    EXPECT_EQ(Entry(log, "Desk"), (Keys{"a", "b"}));
 }
 
 } // namespace qe::test
