@@ -71,9 +71,10 @@ TEST_F(SavedGameStoryListTest, AChapterFoundPastAMillionLinesCostsAPassOverThem)
         EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "5");
     }
     std::printf("[ measure  ] read at the saved line %.3f s, past a million lines %.3f s\n", seconds[0], seconds[1]);
-    // A section name made and looked up a line took seconds here; a pass
-    // comparing names takes a few hundredths, under the sanitizers too.
-    EXPECT_LT(seconds[1] - seconds[0], 0.3) << seconds[0] << " s at the saved line, " << seconds[1] << " s past";
+    // A section name made and looked up a line took three times the list's
+    // own read more; a pass comparing names is a small part of it, under the
+    // sanitizers and on a loaded machine too (at most 1.6 times seen).
+    EXPECT_LT(seconds[1], 2.5 * seconds[0]) << seconds[0] << " s at the saved line, " << seconds[1] << " s past";
 }
 
 } // namespace qe::test
