@@ -20,6 +20,7 @@
 #include "quest/script/CProfileManager.h"
 #include "quest/world/CChapterBase.h"
 #include "quest/world/CQuestEngine.h"
+#include "quest/world/CStoreChangeLog.h"
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/engine/graphics/HeadlessMachine.h"
 #include "tests/support/ClassesUpToQuest.h"
@@ -521,10 +522,67 @@ void BM_LoadGameLargest(benchmark::State& state)
 
 } // namespace
 
+// The change log of the largest chapter store, every key changed out of its
+// order (the ranks are sorted), as the log writes it now against the form it
+// wrote before (each key's gap, then its number in two fields, no ranking) as
+// "numbered_s" in the same iteration; processor seconds each.
+void BM_ChangeLogLargest(benchmark::State& state)
+{
+    qe::CGameDataStore store;
+    test::FillLargestStore(store);
+    qe::CStoreChangeLog log;
+    std::vector<uint64_t> numbers;
+    for (auto key = store.GetValues().rbegin(); key != store.GetValues().rend(); ++key)
+        log.NoteChange(key->first);
+    for (const auto& entry : store.GetValues())
+        numbers.push_back(log.ChangeOf(entry.first));
+    double seconds = 0.0;
+    double numbered = 0.0;
+    size_t bytes = 0;
+    size_t numberedBytes = 0;
+    for (auto _ : state)
+    {
+        aSerialize::aSerializeUnit old(aSerialize::aSerializeUnit::ModeWrite);
+        numbered += bench::ProcessorSeconds(
+            [&]
+            {
+                uint32_t form = 0xFFFFFFFFu;
+                old.SerializeSize(form);
+                for (uint64_t number : {uint64_t(numbers.size()), uint64_t(numbers.size())})
+                {
+                    uint32_t low = uint32_t(number);
+                    old.SerializeSize(low);
+                }
+                for (const uint64_t number : numbers)
+                {
+                    uint32_t gap = 0;
+                    uint32_t low = uint32_t(number);
+                    uint32_t high = uint32_t(number >> 32);
+                    old.SerializeSize(gap);
+                    old.SerializeSize(low);
+                    old.SerializeSize(high);
+                }
+                uint32_t rooms = 0;
+                old.SerializeSize(rooms);
+            });
+        aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
+        seconds += bench::ProcessorTimeIteration(state, [&] { log.Serialize(unit, store); });
+        bytes = unit.GetData().size();
+        numberedBytes = old.GetData().size();
+    }
+    state.counters["s"] = seconds / double(state.iterations());
+    state.counters["numbered_s"] = numbered / double(state.iterations());
+    state.counters["ratio"] = seconds / numbered;
+    state.counters["MB"] = double(bytes) / 1e6;
+    state.counters["numbered_MB"] = double(numberedBytes) / 1e6;
+    state.counters["held_MB"] = double(log.GetSavedBytes(store)) / 1e6;
+}
+
 BENCHMARK(BM_SaveFileFlush)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGame)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SaveGameLargeChapter)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_ChapterSectionKept)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ChangeLogLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_StoreSectionLargest)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_SaveGameLargestScriptValues)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 // Last: its stores stay full, for the largest save of all.

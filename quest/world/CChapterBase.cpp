@@ -238,7 +238,7 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     // Held for the chapter's values and the store's changes while rooms are
     // written: a room entered never crowds out what the chapter saved.
     m_roomManager.SetChapterBytes([this]
-                                  { return (m_keptScript ? m_keptScriptBytes : 0) + m_storeLog.GetSavedBytes(m_chapterStore); });
+                                  { return (m_keptScript ? m_keptScriptBytes : 0) + m_storeLog.GetSavedBytes(m_chapterStore, m_roomNames); });
 
     CRoomBase::Connect(this, &CChapterBase::OnRoomEvent);
     CDialogBase::Connect(this, &CChapterBase::OnDialogEvent);

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <set>
 #include <stdexcept>
 
 namespace qe
@@ -419,18 +420,31 @@ bool CQuestEngine::PKeepAsideUnreadableSave(const vorn::aFileSystem::aPath& path
 
 int32_t CQuestEngine::PSavedChapterLine() const
 {
-    const auto holds = [this](const int32_t line)
+    const int32_t count = m_chapterList.GetLineCount();
+    if (m_chapterIndex >= 0 && m_chapterIndex < count)
+    {
+        const std::string& name = m_chapterList.GetLine(m_chapterIndex);
+        if (!name.empty() && m_saveArchive.FindChild(CChapterBase::SectionNameFor(m_chapterClass, name)) != nullptr)
+            return m_chapterIndex;
+    }
+    // The names the save's chapter sections carry (a save holds few), then one
+    // pass comparing each line with them: a list of a million lines costs its
+    // compares, not a section name made and looked up a line.
+    std::string prefix = CChapterBase::SectionNameFor(m_chapterClass, std::string());
+    prefix.pop_back();
+    std::set<std::string> names;
+    for (const std::string& section : m_saveArchive.GetChildNames())
+        if (section.size() > prefix.size() + 1 && section.compare(0, prefix.size(), prefix) == 0 &&
+            section.back() == '>')
+            names.insert(section.substr(prefix.size(), section.size() - prefix.size() - 1));
+    if (names.empty())
+        return -1;
+    for (int32_t line = 0; line < count; ++line)
     {
         const std::string& name = m_chapterList.GetLine(line);
-        return !name.empty() &&
-               m_saveArchive.FindChild(CChapterBase::SectionNameFor(m_chapterClass, name)) != nullptr;
-    };
-    const int32_t count = m_chapterList.GetLineCount();
-    if (m_chapterIndex >= 0 && m_chapterIndex < count && holds(m_chapterIndex))
-        return m_chapterIndex;
-    for (int32_t line = 0; line < count; ++line)
-        if (holds(line))
+        if (!name.empty() && names.count(name) != 0)
             return line;
+    }
     return -1;
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 namespace qe
@@ -24,6 +26,10 @@ namespace
 constexpr uint32_t kNumberedForm = 0xFFFFFFFFu;
 // The same, followed by the catch-ups of rooms that had not heard them all.
 constexpr uint32_t kNumberedCatchingUpForm = 0xFFFFFFFEu;
+// As those two, each number written as its rank among the keys' changes in
+// one size field: never past the store's keys, however long the game went on.
+constexpr uint32_t kRankedForm = 0xFFFFFFFDu;
+constexpr uint32_t kRankedCatchingUpForm = 0xFFFFFFFCu;
 // Far above any count a game reaches, far below where adding one would wrap.
 constexpr uint64_t kMaxChangeCount = uint64_t{1} << 62;
 
@@ -34,6 +40,41 @@ void PSerializeNumber(aSerializeUnit& unit, uint64_t& value)
     unit.SerializeSize(low);
     unit.SerializeSize(high);
     value = (uint64_t{high} << 32) | low;
+}
+
+// A number in the form given: ranks in one size field, else two.
+void PSerializeNumber(aSerializeUnit& unit, uint64_t& value, const bool ranked)
+{
+    if (!ranked)
+    {
+        PSerializeNumber(unit, value);
+        return;
+    }
+    uint32_t rank = static_cast<uint32_t>(value);
+    unit.SerializeSize(rank);
+    value = rank;
+}
+
+// The bytes of a size field holding value.
+uint64_t PFieldBytes(const uint64_t value)
+{
+    return uint64_t{2} + (value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4);
+}
+
+// The bytes of the size fields of 1 to n.
+uint64_t PFieldsUpTo(const uint64_t n)
+{
+    uint64_t bytes = 0;
+    uint64_t from = 1;
+    for (const uint64_t below : {uint64_t{0x100}, uint64_t{0x10000}, uint64_t{0x1000000}, uint64_t{1} << 32})
+    {
+        if (n >= from)
+            bytes += (std::min(n, below - 1) - from + 1) * PFieldBytes(from);
+        from = below;
+    }
+    if (n >= from)
+        bytes += (n - from + 1) * PFieldBytes(from);
+    return bytes;
 }
 
 [[noreturn]] void PDamaged(const wchar_t* what)
@@ -308,22 +349,36 @@ uint64_t CStoreChangeLog::GetHeardUpTo(const std::string& room) const
     return found != m_heard.end() ? found->second : 0;
 }
 
-uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store) const
+uint64_t CStoreChangeLog::GetSavedBytes(const CGameDataStore& store, const std::vector<std::string>& rooms) const
 {
-    // A size field takes 2 bytes and those of its value: a changed key writes
-    // its gap (past one byte only once 256 keys lie between, so for few), and
-    // its number's low and high word.
+    // Numbers are written as their ranks among the keys written, so what a
+    // changed key takes depends on how many keys changed, never on how often:
+    // held here for every key the store may hold, all changed. Each takes a
+    // gap and its rank; a gap past 0 stands for a key left out (a byte, where
+    // a key written takes at least five), so every key changed is the most.
     constexpr uint64_t kField = 6;
-    const auto field = [](const uint64_t value)
-    { return uint64_t{2} + (value == 0 ? 0 : value < 0x100 ? 1 : value < 0x10000 ? 2 : value < 0x1000000 ? 3 : 4); };
-    const uint64_t perKey = field(0xFF) + field(std::min<uint64_t>(m_count, 0xFFFFFFFFu)) + field(m_count >> 32);
-    // Every key of the store may change before the next save.
     const uint64_t keys = std::max<uint64_t>(CGameDataStore::kMaxKeys, store.GetValues().size());
-    uint64_t bytes = 8 * kField + keys * perKey + 3 * (keys / 256 + 1);
+    uint64_t bytes = 8 * kField + 2 * keys + PFieldsUpTo(keys);
+    // Each room may have a mark and a catch-up: those of the chapter are held
+    // whether entered yet or not, those the log holds beside them as they are.
+    const auto room = [&](const std::string& name) { return 2 * (kField + name.size()) + 4 * kField; };
+    const std::unordered_set<std::string> chapter(rooms.begin(), rooms.end());
+    for (const std::string& name : chapter)
+        bytes += room(name);
+    std::set<std::string> others;
+    const auto other = [&](const std::string& name)
+    {
+        if (chapter.count(name) == 0)
+            others.insert(name);
+    };
     for (const auto& entry : m_heard)
-        bytes += kField + entry.first.size() + 2 * kField;
+        other(entry.first);
     for (const auto& entry : m_catchUps)
-        bytes += kField + entry.first.size() + 5 * kField;
+        other(entry.first);
+    for (const auto& entry : m_kept)
+        other(entry.first);
+    for (const std::string& name : others)
+        bytes += room(name);
     return bytes;
 }
 
@@ -378,6 +433,33 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         ++at;
         gap = 0;
     }
+    // Each number as its rank among those written, marks as the count of those
+    // at or below them: the order and every room's place in it are as they
+    // were, and no number written passes the keys however long the game went
+    // on (what a save holds for them never grows in play).
+    std::vector<uint64_t> numbers(places.size());
+    if (std::is_sorted(places.begin(), places.end(), [](const auto& a, const auto& b) { return a.second < b.second; }))
+    {
+        for (size_t i = 0; i < places.size(); ++i)
+        {
+            numbers[i] = places[i].second;
+            places[i].second = i + 1;
+        }
+    }
+    else
+    {
+        std::vector<std::pair<uint64_t, size_t>> order(places.size());
+        for (size_t i = 0; i < places.size(); ++i)
+            order[i] = {places[i].second, i};
+        std::sort(order.begin(), order.end());
+        for (size_t rank = 0; rank < order.size(); ++rank)
+        {
+            numbers[rank] = order[rank].first;
+            places[order[rank].second].second = rank + 1;
+        }
+    }
+    const auto ranked = [&numbers](const uint64_t mark)
+    { return static_cast<uint64_t>(std::upper_bound(numbers.begin(), numbers.end(), mark) - numbers.begin()); };
     // A kept room's record as its section has it (rooms are few; a catch-up's
     // keys may be many: pointed at, not copied).
     std::map<std::string, uint64_t> heardMarks;
@@ -398,18 +480,18 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
     }
     const std::map<std::string, uint64_t>& heardSaved = kept ? heardMarks : m_heard;
     // Nothing to tell any room: the older form's empty map says as much.
-    uint32_t form = places.empty() ? 0 : catchUpsSaved.empty() ? kNumberedForm : kNumberedCatchingUpForm;
+    uint32_t form = places.empty() ? 0 : catchUpsSaved.empty() ? kRankedForm : kRankedCatchingUpForm;
     unit.SerializeSize(form);
     if (places.empty())
         return;
-    uint64_t count = m_count;
-    PSerializeNumber(unit, count);
+    uint64_t count = places.size();
+    PSerializeNumber(unit, count, true);
     uint32_t changed = static_cast<uint32_t>(places.size());
     unit.SerializeSize(changed);
     for (auto& [distance, change] : places)
     {
         unit.SerializeSize(distance);
-        PSerializeNumber(unit, change);
+        PSerializeNumber(unit, change, true);
     }
     uint32_t rooms = static_cast<uint32_t>(heardSaved.size());
     unit.SerializeSize(rooms);
@@ -417,15 +499,16 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
     {
         std::string name = room;
         vorn::aSerialize::SerializeString(unit, name);
-        uint64_t mark = heard;
-        PSerializeNumber(unit, mark);
+        uint64_t mark = ranked(heard);
+        PSerializeNumber(unit, mark, true);
     }
-    if (form == kNumberedCatchingUpForm)
-        PWriteCatchUps(unit, store, catchUpsSaved);
+    if (form == kRankedCatchingUpForm)
+        PWriteCatchUps(unit, store, catchUpsSaved, ranked);
 }
 
 void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore& store,
-                                     const std::map<std::string, const CatchUp*>& catchUps) const
+                                     const std::map<std::string, const CatchUp*>& catchUps,
+                                     const std::function<uint64_t(uint64_t)>& ranked) const
 {
     // Each as kept while its room is away. Where each goes on, as the place of
     // that key among the store's keys (their count when it had told them all):
@@ -459,10 +542,10 @@ void CStoreChangeLog::PWriteCatchUps(aSerializeUnit& unit, const CGameDataStore&
     {
         std::string name = entry.first;
         vorn::aSerialize::SerializeString(unit, name);
-        uint64_t upTo = kept[index].upTo;
-        PSerializeNumber(unit, upTo);
-        uint64_t liveUpTo = kept[index].liveUpTo;
-        PSerializeNumber(unit, liveUpTo);
+        uint64_t upTo = ranked(kept[index].upTo);
+        PSerializeNumber(unit, upTo, true);
+        uint64_t liveUpTo = ranked(kept[index].liveUpTo);
+        PSerializeNumber(unit, liveUpTo, true);
         unit.SerializeSize(places[index++]);
     }
 }
@@ -471,19 +554,21 @@ void CStoreChangeLog::PRead(aSerializeUnit& unit, const CGameDataStore& store)
 {
     uint32_t form = 0;
     unit.SerializeSize(form);
-    if (form != kNumberedForm && form != kNumberedCatchingUpForm)
+    const bool ranked = form == kRankedForm || form == kRankedCatchingUpForm;
+    const bool catching = form == kNumberedCatchingUpForm || form == kRankedCatchingUpForm;
+    if (form != kNumberedForm && !ranked && !catching)
     {
         PReadRoomSets(unit, form, store);
         return;
     }
     uint64_t count = 0;
-    PSerializeNumber(unit, count);
+    PSerializeNumber(unit, count, ranked);
     if (count > kMaxChangeCount)
         PDamaged(L"store change count");
     uint32_t changed = 0;
     unit.SerializeSize(changed);
-    // A place and a number take at least three size fields.
-    unit.CheckCount(changed, 6);
+    // A place and a number take at least two size fields, three unranked.
+    unit.CheckCount(changed, ranked ? 4 : 6);
     const CGameDataStore::ValueMap& values = store.GetValues();
     if (changed > values.size())
         PDamaged(L"store changes");
@@ -495,7 +580,7 @@ void CStoreChangeLog::PRead(aSerializeUnit& unit, const CGameDataStore& store)
         uint32_t gap = 0;
         unit.SerializeSize(gap);
         uint64_t change = 0;
-        PSerializeNumber(unit, change);
+        PSerializeNumber(unit, change, ranked);
         if (gap >= left || change == 0 || change > count)
             PDamaged(L"store change");
         at = std::next(at, static_cast<std::ptrdiff_t>(gap));
@@ -512,26 +597,26 @@ void CStoreChangeLog::PRead(aSerializeUnit& unit, const CGameDataStore& store)
         std::string name;
         vorn::aSerialize::SerializeString(unit, name);
         uint64_t mark = 0;
-        PSerializeNumber(unit, mark);
+        PSerializeNumber(unit, mark, ranked);
         if (mark > count)
             PDamaged(L"store changes heard");
         heard[name] = mark;
     }
     std::map<std::string, CatchUp> catchUps;
-    if (form == kNumberedCatchingUpForm)
+    if (catching)
     {
-        uint32_t catching = 0;
-        unit.SerializeSize(catching);
-        unit.CheckCount(catching, vorn::aSerialize::kMinStringBytes + 10);
+        uint32_t catchUpCount = 0;
+        unit.SerializeSize(catchUpCount);
+        unit.CheckCount(catchUpCount, vorn::aSerialize::kMinStringBytes + (ranked ? 6 : 10));
         // Room, then the key's place where it goes on.
         std::vector<std::pair<CatchUp*, uint32_t>> resumes;
-        for (uint32_t i = 0; i < catching; ++i)
+        for (uint32_t i = 0; i < catchUpCount; ++i)
         {
             std::string name;
             vorn::aSerialize::SerializeString(unit, name);
             CatchUp catchUp;
-            PSerializeNumber(unit, catchUp.upTo);
-            PSerializeNumber(unit, catchUp.liveUpTo);
+            PSerializeNumber(unit, catchUp.upTo, ranked);
+            PSerializeNumber(unit, catchUp.liveUpTo, ranked);
             uint32_t place = 0;
             unit.SerializeSize(place);
             if (catchUp.upTo > catchUp.liveUpTo || catchUp.liveUpTo > count || place > values.size())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,9 +77,10 @@ public:
     uint64_t GetChangeCount() const { return m_count; }
     uint64_t GetHeardUpTo(const std::string& room) const;
     // The most bytes Serialize writes after the store, every key of it changed
-    // (up to the store's bound): a few size fields a changed key, a room's mark
-    // and a catch-up.
-    uint64_t GetSavedBytes(const CGameDataStore& store) const;
+    // (up to the store's bound) any number of times: a few size fields a
+    // changed key, and a mark and a catch-up for each of rooms (the chapter's)
+    // and of the other rooms the log holds. Play never raises it.
+    uint64_t GetSavedBytes(const CGameDataStore& store, const std::vector<std::string>& rooms = {}) const;
 
     // After the chapter store's own section (the keys are written as places in
     // it). Reads the older form too: a set of rooms told for each key.
@@ -136,7 +138,8 @@ private:
     // Takes what was read once it holds together (no number twice).
     void PTake(std::map<std::string, uint64_t>& changes, std::map<std::string, uint64_t>& heard, uint64_t count);
     void PWriteCatchUps(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store,
-                        const std::map<std::string, const CatchUp*>& catchUps) const;
+                        const std::map<std::string, const CatchUp*>& catchUps,
+                        const std::function<uint64_t(uint64_t)>& ranked) const;
     void PReadCatchUps(vorn::aSerialize::aSerializeUnit& unit, const CGameDataStore& store);
 
     uint64_t m_count = 0;

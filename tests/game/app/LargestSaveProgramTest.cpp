@@ -179,11 +179,11 @@ std::vector<uint8_t> LogBytes(qe::CStoreChangeLog& changes, const qe::CGameDataS
 }
 
 // Where the chapter's change log lies in its section's data: it follows the
-// store and begins with one of its two numbered forms (the first run changed a
-// key); the place whose bytes read back as a log and write again the same.
+// store and begins with one of its numbered or ranked forms (the first run
+// changed a key); the place whose bytes read back as a log and write again the same.
 bool FindChangeLog(const std::vector<uint8_t>& data, const qe::CGameDataStore& store, size_t& at, size_t& length)
 {
-    for (const uint32_t form : {0xFFFFFFFFu, 0xFFFFFFFEu})
+    for (const uint32_t form : {0xFFFFFFFDu, 0xFFFFFFFCu, 0xFFFFFFFFu, 0xFFFFFFFEu})
     {
         aSerializeUnit marker(aSerializeUnit::ModeWrite);
         uint32_t value = form;

@@ -5,6 +5,7 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "quest/script/CGameDataStore.h"
 #include "tests/support/HeapBytes.h"
+#include "tests/support/LargestSave.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +143,7 @@ TEST(StoreChangeLogTest, SavedFormGrowsWithRoomsNotWithKeysTimesRooms)
 // What a save holds for the log covers every change to come: a key changed in
 // play never widens it, or a game saved at the bound with it (its chapter's
 // values filling the rest) is refused at the values' cap ever after.
-// Left off: the room held grows by a byte a key (1 MiB) as the count of
-// changes first passes 0, 255 and 65535; a one-key change then fails the save.
-TEST(StoreChangeLogTest, DISABLED_TheRoomHeldForChangesToComeNeverGrowsWithAChange)
+TEST(StoreChangeLogTest, TheRoomHeldForChangesToComeNeverGrowsWithAChange)
 {
     const CGameDataStore store = StoreOf({"a"});
     CStoreChangeLog log;
@@ -156,6 +155,134 @@ TEST(StoreChangeLogTest, DISABLED_TheRoomHeldForChangesToComeNeverGrowsWithAChan
         {
             EXPECT_LE(log.GetSavedBytes(store), held) << change << " changes";
         }
+    }
+}
+
+// A save of the fullest store, loaded with one key changed, is written again
+// after any play within what was held for it at the load: a key changed once,
+// 256 and 65,536 times, then every key changed out of its order (the largest
+// a save may bring), rooms entered whole or left part-way. Read back, each
+// room hears just what it missed.
+TEST(StoreChangeLogTest, TheLargestSaveLoadedIsWrittenAgainWithinWhatWasHeldAfterAnyPlay)
+{
+    CGameDataStore store;
+    vorn::test::FillLargestStore(store);
+    const Keys rooms = {"Gate", "Field", "Square", "Gatehouse"};
+    CStoreChangeLog log;
+    {
+        CStoreChangeLog played;
+        played.NoteChange(vorn::test::LargestStoreKey(0));
+        ASSERT_EQ(Read(log, store, [&](aSerializeUnit& unit) { played.Serialize(unit, store); }), -1);
+    }
+    const uint64_t held = log.GetSavedBytes(store, rooms);
+    const std::string first = vorn::test::LargestStoreKey(1);
+    const auto changeFirst = [&](const int times)
+    {
+        for (int i = 0; i < times; ++i)
+            log.NoteChange(first);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> play;
+    } const steps[] = {
+        {"one change", [&] { changeFirst(1); }},
+        {"256 changes", [&] { changeFirst(255); }},
+        {"65,536 changes", [&] { changeFirst(65536 - 256); }},
+        {"every key changed, out of order",
+         [&]
+         {
+             for (auto key = store.GetValues().rbegin(); key != store.GetValues().rend(); ++key)
+                 log.NoteChange(key->first);
+         }},
+        {"a room left part-way",
+         [&]
+         {
+             log.BeginCatchUp("Field");
+             log.GatherCatchUp("Field", 20000);
+             for (int i = 0; i < 100; ++i)
+                 log.NextCatchUpKey("Field");
+             log.PauseCatchUp("Field");
+             log.BeginCatchUp("Square");
+         }},
+        {"a room entered whole", [&] { Entry(log, "Gate"); }},
+        {"a change heard in the room", [&] { log.NoteHeard("Gate", log.NoteChange(first)); }},
+    };
+    for (const Step& step : steps)
+    {
+        step.play();
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        log.Serialize(unit, store);
+        EXPECT_LE(unit.GetData().size(), held) << step.what;
+        EXPECT_LE(log.GetSavedBytes(store, rooms), held) << step.what;
+    }
+    CStoreChangeLog copy;
+    ASSERT_EQ(Read(copy, store, [&](aSerializeUnit& unit) { log.Serialize(unit, store); }), -1);
+    EXPECT_LE(copy.GetChangeCount(), store.GetValues().size());
+    EXPECT_EQ(Entry(copy, "Gate"), Keys{});
+    copy.NoteChange(vorn::test::LargestStoreKey(7));
+    EXPECT_EQ(Entry(copy, "Gate"), Keys{vorn::test::LargestStoreKey(7)});
+    // Part-way, it goes on past the keys it was told.
+    const Keys field = Entry(copy, "Field");
+    EXPECT_LT(field.size(), store.GetValues().size());
+    EXPECT_GT(field.size(), store.GetValues().size() - 200);
+}
+
+// Numbers are written as their ranks: a log whose count passed every field's
+// width reads back with each room's place among the changes as it was.
+TEST(StoreChangeLogTest, NumbersPastAnyWidthAreWrittenInOrderAsSmallOnes)
+{
+    const CGameDataStore store = StoreOf({"a", "b", "c", "d"});
+    constexpr uint64_t kFar = uint64_t{1} << 40;
+    CStoreChangeLog log;
+    // The numbered form: count, keys a to d numbered far apart, two rooms' marks.
+    ASSERT_EQ(Read(log, store,
+                   [&](aSerializeUnit& unit)
+                   {
+                       uint32_t words[] = {0xFFFFFFFFu, 0, uint32_t(kFar >> 32) * 4, 4};
+                       for (uint32_t& word : words)
+                           unit.SerializeSize(word);
+                       for (uint32_t change = 1; change <= 4; ++change)
+                       {
+                           uint32_t gap = 0;
+                           uint32_t low = 0;
+                           uint32_t high = uint32_t(kFar >> 32) * (5 - change);
+                           unit.SerializeSize(gap);
+                           unit.SerializeSize(low);
+                           unit.SerializeSize(high);
+                       }
+                       uint32_t rooms = 2;
+                       unit.SerializeSize(rooms);
+                       for (const auto& [room, times] : {std::pair<std::string, uint32_t>{"Hall", 2}, {"Desk", 4}})
+                       {
+                           std::string name = room;
+                           vorn::aSerialize::SerializeString(unit, name);
+                           uint32_t low = 0;
+                           uint32_t high = uint32_t(kFar >> 32) * times;
+                           unit.SerializeSize(low);
+                           unit.SerializeSize(high);
+                       }
+                   }),
+              -1);
+    ASSERT_EQ(log.GetChangeCount(), 4 * kFar);
+    log.NoteChange("c");
+    // Caught up part-way and left: saved as it stands.
+    log.BeginCatchUp("Cellar");
+    log.GatherCatchUp("Cellar", 100);
+    ASSERT_NE(log.NextCatchUpKey("Cellar"), nullptr);
+    log.PauseCatchUp("Cellar");
+    aSerializeUnit unit(aSerializeUnit::ModeWrite);
+    log.Serialize(unit, store);
+    EXPECT_LE(unit.GetData().size(), log.GetSavedBytes(store));
+    CStoreChangeLog copy;
+    ASSERT_EQ(Read(copy, store, [&](aSerializeUnit& unit) { log.Serialize(unit, store); }), -1);
+    EXPECT_EQ(copy.GetChangeCount(), 4u);
+    for (CStoreChangeLog* const which : {&log, &copy})
+    {
+        // Hall heard up to c's first change; Desk all but c's last; Cellar was told a.
+        EXPECT_EQ(Entry(*which, "Hall"), (Keys{"a", "b", "c"}));
+        EXPECT_EQ(Entry(*which, "Desk"), Keys{"c"});
+        EXPECT_EQ(Entry(*which, "Cellar"), (Keys{"b", "c", "d"}));
     }
 }
 
@@ -202,62 +329,62 @@ TEST(StoreChangeLogTest, OlderSavesOfRoomsToldLoadAndRoomsHearWhatTheyMissed)
     }
 }
 
-// A damaged section of the numbered form is refused whole.
+// A damaged section of the numbered or the ranked form is refused whole.
 TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
 {
     const CGameDataStore store = StoreOf({"a", "b"});
-    // The form's mark, the count (low, high), the changed keys, then place and
-    // number (low, high) for each, then the rooms.
-    const auto section = [](uint32_t count, std::vector<std::array<uint32_t, 2>> changed, uint32_t rooms,
-                            uint32_t heard)
+    // A number: ranked in one field, else low and high.
+    const auto number = [](aSerializeUnit& unit, bool ranked, uint32_t value)
     {
-        return [=](aSerializeUnit& unit)
-        {
-            Size(unit, 0xFFFFFFFFu);
-            Size(unit, count);
+        Size(unit, value);
+        if (!ranked)
             Size(unit, 0);
+    };
+    // The form's mark, the count, the changed keys, then place and number for
+    // each, then the rooms.
+    const auto section = [=](uint32_t count, std::vector<std::array<uint32_t, 2>> changed, uint32_t rooms,
+                             uint32_t heard)
+    {
+        return [=](aSerializeUnit& unit, bool ranked)
+        {
+            Size(unit, ranked ? 0xFFFFFFFDu : 0xFFFFFFFFu);
+            number(unit, ranked, count);
             Size(unit, static_cast<uint32_t>(changed.size()));
-            for (const auto& [place, number] : changed)
+            for (const auto& [place, change] : changed)
             {
                 Size(unit, place);
-                Size(unit, number);
-                Size(unit, 0);
+                number(unit, ranked, change);
             }
             Size(unit, rooms);
             // A count past what follows is written alone.
             for (uint32_t i = 0; i < rooms && rooms < 16; ++i)
             {
                 Text(unit, "Hall");
-                Size(unit, heard);
-                Size(unit, 0);
+                number(unit, ranked, heard);
             }
         };
     };
     // Both keys changed, then a room's catch-up: begun at change upTo, heard
     // live up to liveUpTo, going on from the key at place.
-    const auto catchUp = [](uint32_t upTo, uint32_t liveUpTo, uint32_t place, const char* room, int times = 1)
+    const auto catchUp = [=](uint32_t upTo, uint32_t liveUpTo, uint32_t place, const char* room, int times = 1)
     {
-        return [=](aSerializeUnit& unit)
+        return [=](aSerializeUnit& unit, bool ranked)
         {
-            Size(unit, 0xFFFFFFFEu);
+            Size(unit, ranked ? 0xFFFFFFFCu : 0xFFFFFFFEu);
+            number(unit, ranked, 2);
             Size(unit, 2);
-            Size(unit, 0);
-            Size(unit, 2);
-            for (uint32_t number : {1u, 2u})
+            for (uint32_t change : {1u, 2u})
             {
                 Size(unit, 0);
-                Size(unit, number);
-                Size(unit, 0);
+                number(unit, ranked, change);
             }
             Size(unit, 0);
             Size(unit, static_cast<uint32_t>(times));
             for (int i = 0; i < times; ++i)
             {
                 Text(unit, room);
-                Size(unit, upTo);
-                Size(unit, 0);
-                Size(unit, liveUpTo);
-                Size(unit, 0);
+                number(unit, ranked, upTo);
+                number(unit, ranked, liveUpTo);
                 Size(unit, place);
             }
         };
@@ -265,7 +392,7 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
     struct Case
     {
         const char* what;
-        std::function<void(aSerializeUnit&)> write;
+        std::function<void(aSerializeUnit&, bool)> write;
         int code;
     } const cases[] = {
         {"whole", section(2, {{0, 2}, {0, 1}}, 1, 2), -1},
@@ -283,21 +410,26 @@ TEST(StoreChangeLogTest, DamagedNumberedSectionsAreRefused)
         {"a catch-up going on past the store's keys", catchUp(2, 2, 3, "Hall"), aSerializeException::BadSize},
         {"one room's catch-up twice", catchUp(2, 2, 1, "Hall", 2), aSerializeException::BadSize},
     };
-    for (const Case& c : cases)
-    {
-        CStoreChangeLog log;
-        log.NoteChange("a");
-        EXPECT_EQ(Read(log, store, c.write), c.code) << c.what;
-        if (c.code != -1)
+    for (const bool ranked : {false, true})
+        for (const Case& c : cases)
         {
-            EXPECT_EQ(log.GetChangedKeyCount(), 1u) << c.what;
+            CStoreChangeLog log;
+            log.NoteChange("a");
+            EXPECT_EQ(Read(log, store, [&](aSerializeUnit& unit) { c.write(unit, ranked); }), c.code)
+                << c.what << (ranked ? " (ranked)" : "");
+            if (c.code != -1)
+            {
+                EXPECT_EQ(log.GetChangedKeyCount(), 1u) << c.what;
+            }
         }
+    for (const bool ranked : {false, true})
+    {
+        // The room had heard "a" when the game was saved: "b" alone is left.
+        CStoreChangeLog log;
+        ASSERT_EQ(Read(log, store, [&](aSerializeUnit& unit) { catchUp(2, 2, 1, "Hall")(unit, ranked); }), -1);
+        EXPECT_EQ(Entry(log, "Hall"), Keys{"b"});
+        EXPECT_EQ(Entry(log, "Desk"), (Keys{"a", "b"}));
     }
-    // The room had heard "a" when the game was saved: "b" alone is left.
-    CStoreChangeLog log;
-    ASSERT_EQ(Read(log, store, catchUp(2, 2, 1, "Hall")), -1);
-    EXPECT_EQ(Entry(log, "Hall"), Keys{"b"});
-    EXPECT_EQ(Entry(log, "Desk"), (Keys{"a", "b"}));
 }
 
 } // namespace qe::test
