@@ -13,7 +13,8 @@
 // A journal page's picture is sized from its header before a script's call
 // shows it: BM_PagePictureSizing (the header read, by name in the folder)
 // against the baseline BM_PagePictureShow (the load by name it pays for), as
-// "over_show". A queued load checks the bytes it read against what they were
+// "over_show"; BM_PagePictureCharge is the show's charge as it now runs (the
+// folder's entries counted, the search, the file's bytes, the header). A queued load checks the bytes it read against what they were
 // sized at: BM_SizedLoad (the check on) against BM_UnsizedLoad (off), the
 // baseline, as "over_unsized".
 #include "bench/BenchTiming.h"
@@ -398,6 +399,36 @@ void BM_PagePictureSizing(benchmark::State& state)
         state.counters["over_show"] = each / g_showSeconds[state.range(0)];
 }
 
+// The show's charge as a script's call now pays it, step by step: the folder's
+// entries counted once (what each walk of it is charged), then the picture's
+// search, its file's stated bytes and its header; against the same baseline.
+void BM_PagePictureCharge(benchmark::State& state)
+{
+    const aPath& folder = PageFolder();
+    const char* const name = kPageNames[state.range(0)];
+    double seconds = 0.0;
+    uint64_t decoded = 0;
+    for (auto _ : state)
+        seconds += bench::ProcessorTimeIteration(
+            state,
+            [&]
+            {
+                const uint64_t entries = aFileSystem::CountEntries(folder, qe::kScriptMostListedEntries);
+                const aPath file = aImage::FindImageByName(folder, name);
+                uint32_t bytes = 0;
+                if (!file.IsEmpty() && aFileSystem::GetFileSizeByPath(file, bytes))
+                    decoded = aImage::DecodedBytesOf(file);
+                benchmark::DoNotOptimize(entries);
+                benchmark::DoNotOptimize(bytes);
+            });
+    if (decoded == 0)
+        state.SkipWithError("no size");
+    const double each = seconds / double(state.iterations());
+    state.counters["us"] = each * 1e6;
+    if (g_showSeconds[state.range(0)] > 0.0)
+        state.counters["over_show"] = each / g_showSeconds[state.range(0)];
+}
+
 double g_unsizedSeconds[4] = {0.0, 0.0, 0.0, 0.0};
 
 // Argument as above; 3: the blank PNG as a mask.
@@ -455,5 +486,6 @@ BENCHMARK(BM_ImageThroughManager)
     ->MinTime(1.0);
 BENCHMARK(BM_PagePictureShow)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_PagePictureSizing)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
+BENCHMARK(BM_PagePictureCharge)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_UnsizedLoad)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);
 BENCHMARK(BM_SizedLoad)->DenseRange(0, 3)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(0.5);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <set>
+#include <unordered_map>
 
 using vorn::aFileSystem::aPath;
 
@@ -25,6 +26,14 @@ std::wstring BaseName(const std::wstring& file)
 {
     const size_t dot = file.rfind(L'.');
     return dot == std::wstring::npos ? file : file.substr(0, dot);
+}
+
+// A name as the case-insensitive comparison of wide names sees it.
+std::wstring FoldedName(std::wstring name)
+{
+    for (wchar_t& c : name)
+        c = vorn::FoldCaseW(c);
+    return name;
 }
 
 } // namespace
@@ -77,6 +86,13 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
         if (!line.empty())
             rooms.insert(line);
 
+    // Each section finds its sound by one look-up, not a walk of the folder's
+    // files: the first file of each name, as a walk would find it.
+    std::unordered_map<std::wstring, const std::wstring*> filesByName;
+    filesByName.reserve(soundFiles.size());
+    for (const std::wstring& soundFile : soundFiles)
+        filesByName.emplace(FoldedName(BaseName(soundFile)), &soundFile);
+
     // A move neither of whose rooms the chapter lists belongs to another
     // chapter (one table serves them all): counted, and told in one line.
     size_t foreign = 0;
@@ -86,11 +102,8 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
         if (refused)
             break;
         const std::string& soundName = section.GetName();
-        const std::wstring wideName = vorn::StringToWString(soundName);
-        const auto file =
-            std::find_if(soundFiles.begin(), soundFiles.end(),
-                         [&](const std::wstring& f) { return vorn::EqualNoCaseW(BaseName(f), wideName); });
-        if (file == soundFiles.end())
+        const auto found = filesByName.find(FoldedName(vorn::StringToWString(soundName)));
+        if (found == filesByName.end())
         {
             vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - sound '%s' not find!", soundName.c_str()) +
                           at(section.GetLine()));
@@ -121,7 +134,8 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
             }
             // A move's entries and the sound's name, held before they are made; past
             // the account's total the rest of the table is left out, the file named.
-            const uint64_t bytes = kMoveBytes + key.name.size() + key.value.size() + file->size() * sizeof(wchar_t);
+            const std::wstring& file = *found->second;
+            const uint64_t bytes = kMoveBytes + key.name.size() + key.value.size() + file.size() * sizeof(wchar_t);
             if (!m_charge.Cover(kept + bytes, vorn::StringToWString(table.GetFileName()), L"the room moves' sounds",
                                 L"CRoomMoveSounds::Init -"))
             {
@@ -129,7 +143,7 @@ void CRoomMoveSounds::BuildTable(const std::vector<std::string>& roomLines,
                 break;
             }
             kept += bytes;
-            if (!m_transitions[key.name].emplace(key.value, *file).second)
+            if (!m_transitions[key.name].emplace(key.value, file).second)
                 vorn::LogLine(vorn::FormatString("CRoomMoveSounds::Init - %s room exists int section %s!",
                                                  key.value.c_str(), soundName.c_str()) +
                               at(key.line));

@@ -95,12 +95,13 @@ void CDiaryPage::ShowContents()
         content->Show();
 }
 
-uint64_t CDiaryPage::GetShowDecodedBytes() const
+void CDiaryPage::ForEachShowPicture(const std::function<void(const std::string&, const aPath&)>& each) const
 {
-    uint64_t bytes = 0;
+    std::string name;
+    aPath folder;
     for (const auto& content : m_contents)
-        bytes += content->GetShowDecodedBytes();
-    return bytes;
+        if (content->GetShowPicture(name, folder))
+            each(name, folder);
 }
 
 void CDiaryPage::HideContents()

@@ -3,6 +3,7 @@
 #include "game/ui/CPageContent.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,8 +37,9 @@ public:
     // (x, y): the screen position of the page area.
     void Draw(int32_t x, int32_t y) const;
     void ShowContents();
-    // What ShowContents would decode now (see CPageContent::GetShowDecodedBytes).
-    uint64_t GetShowDecodedBytes() const;
+    // Each picture ShowContents would find and decode now, by name and folder
+    // (see CPageContent::GetShowPicture).
+    void ForEachShowPicture(const std::function<void(const std::string&, const aPath&)>& each) const;
     void HideContents();
     // Ticks the first unticked task line whose id is exactly name.
     bool MarkTask(const std::string& name);

@@ -22,7 +22,10 @@
 #include "quest/world/CQuestEngine.h"
 
 #include <algorithm>
+#include <ctime>
+#include <functional>
 #include <map>
+#include <utility>
 
 using vorn::aFileSystem::aPath;
 using vorn::aSerialize::aSerializeUnit;
@@ -42,6 +45,58 @@ int32_t PSpreadOf(int32_t page)
 {
     return page - page % 2;
 }
+
+double PThreadSeconds()
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0)
+        return 0.0;
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// What loading a picture by name costs: the walk of its folder that finds it,
+// the file's read and its decoding. A page may name thousands, so the measure's
+// own walk and read of each are paid for before they are done (pay is given the
+// seconds still to come, from before); a name is measured once.
+class PPictureCosts
+{
+public:
+    explicit PPictureCosts(std::function<void(double)> pay) : m_pay(std::move(pay)) {}
+
+    double LoadSeconds(const aPath& folder, const std::string& name, const double before)
+    {
+        auto walk = m_walks.find(folder.GetText());
+        if (walk == m_walks.end())
+            walk = m_walks
+                       .emplace(folder.GetText(), static_cast<double>(vorn::aFileSystem::CountEntries(
+                                                      folder, qe::kScriptMostListedEntries)) *
+                                                      qe::kScriptListedEntrySeconds)
+                       .first;
+        auto found = m_measured.find({folder.GetText(), name});
+        if (found == m_measured.end())
+        {
+            m_pay(before + walk->second);
+            const aPath file = vorn::aImage::FindImageByName(folder, name);
+            uint32_t fileBytes = 0;
+            double reading = 0.0;
+            if (!file.IsEmpty() && vorn::aFileSystem::GetFileSizeByPath(file, fileBytes))
+                reading = static_cast<double>(fileBytes) * qe::kScriptLoadSecondsPerByte;
+            m_pay(before + reading);
+            const uint64_t decoded = file.IsEmpty() ? 0 : vorn::aImage::DecodedBytesOf(file);
+            found = m_measured
+                        .emplace(std::make_pair(folder.GetText(), name),
+                                 reading + static_cast<double>(decoded) * qe::kScriptDecodedPictureSecondsPerByte)
+                        .first;
+        }
+        return walk->second + found->second;
+    }
+
+private:
+    std::function<void(double)> m_pay;
+    std::map<std::wstring, double> m_walks;
+    // A picture's read and decoding, by folder and name.
+    std::map<std::pair<std::wstring, std::string>, double> m_measured;
+};
 
 // Making one content of a page (the factory, its keys, its place), besides the
 // files it reads: 20,000 empty contents took 4.5-5.7 us each with their
@@ -99,18 +154,8 @@ double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record, lua_S
     double seconds = 0.0;
     bool images = false;
     // Each picture no layout sizes is measured here and loaded again by its
-    // page's making: each search walks the folder, each measure and load reads
-    // the file. Both grow with the record, so each is paid for before it is
-    // done, with what the page's making will cost on top; a name measured once
-    // is not read again.
-    double entrySeconds = -1.0;
-    struct PMeasured
-    {
-        aPath file;
-        double reading = 0.0;
-        uint64_t decoded = 0;
-    };
-    std::map<std::string, PMeasured> measured;
+    // page's making.
+    PPictureCosts costs([L](const double ahead) { qe::LuaChargeSeconds(L, ahead, "journal:Add", qe::LuaWork::Engine); });
     for (record.FirstSection(); !record.IsSectionEnd(); record.NextSection())
     {
         seconds += kContentSeconds;
@@ -131,28 +176,8 @@ double CJournal::GetLayoutSeconds(vorn::aFileSystem::aOptionsFile& record, lua_S
             LayoutFile& layouts = LayoutFile::Shared();
             if (!layouts.IsEmpty() && layouts.SetCurrentLayout(name))
                 continue;
-            if (entrySeconds < 0.0)
-                entrySeconds = static_cast<double>(vorn::aFileSystem::CountEntries(
-                                   imageFolder, qe::kScriptMostListedEntries)) *
-                               qe::kScriptListedEntrySeconds;
-            auto found = measured.find(name);
-            if (found == measured.end())
-            {
-                // This measure's own search, then its read.
-                qe::LuaChargeSeconds(L, seconds + entrySeconds, "journal:Add", qe::LuaWork::Engine);
-                PMeasured picture;
-                picture.file = vorn::aImage::FindImageByName(imageFolder, name);
-                uint32_t fileBytes = 0;
-                if (!picture.file.IsEmpty() && vorn::aFileSystem::GetFileSizeByPath(picture.file, fileBytes))
-                    picture.reading = static_cast<double>(fileBytes) * qe::kScriptLoadSecondsPerByte;
-                qe::LuaChargeSeconds(L, seconds + picture.reading, "journal:Add", qe::LuaWork::Engine);
-                if (!picture.file.IsEmpty())
-                    picture.decoded = vorn::aImage::DecodedBytesOf(picture.file);
-                found = measured.emplace(name, picture).first;
-            }
             // The page's own search, read and decoding of it.
-            seconds += entrySeconds + found->second.reading +
-                       static_cast<double>(found->second.decoded) * qe::kScriptDecodedPictureSecondsPerByte;
+            seconds += costs.LoadSeconds(imageFolder, name, seconds);
             continue;
         }
         const std::string& textId = name;
@@ -248,8 +273,34 @@ void CJournal::SetUserAction(int32_t code)
         return;
     PShowSpread(false);
     m_currentPage = target;
-    PShowSpread(true);
+    PShowTurnedSpread();
     UpdatePageControls();
+}
+
+void CJournal::PShowTurnedSpread()
+{
+    // A player's turn is no script's call, with no budget to charge: the
+    // spread's pictures are loaded only where finding and decoding them fits a
+    // frame's bound; past it the spread turns without them.
+    struct PPastFrame
+    {
+    };
+    const double start = PThreadSeconds();
+    try
+    {
+        PayForShow([start](const double ahead) {
+            if (PThreadSeconds() - start + ahead > qe::kScriptSecondsPerFrame)
+                throw PPastFrame{};
+        });
+    }
+    catch (const PPastFrame&)
+    {
+        vorn::LogLine("CJournal::SetUserAction(). The pictures of pages " + std::to_string(m_currentPage + 1) +
+                      " and " + std::to_string(m_currentPage + 2) +
+                      " are not shown: finding and decoding them passes a frame's bound");
+        return;
+    }
+    PShowSpread(true);
 }
 
 bool CJournal::DrawPages(const EventArgs&)
@@ -275,15 +326,21 @@ void CJournal::Show()
     CDialogBase::Show();
 }
 
-double CJournal::GetShowSeconds() const
+void CJournal::PayForShow(const std::function<void(double)>& pay) const
 {
-    uint64_t bytes = 0;
+    // The show walks the folder, reads and decodes each picture again.
+    const vorn::aFileSystem::aChapterFiles chapterFiles;
+    PPictureCosts costs(pay);
+    double seconds = 0.0;
+    const auto each = [&](const std::string& name, const aPath& folder) {
+        seconds += costs.LoadSeconds(folder, name, seconds);
+    };
     for (const int32_t index : {m_currentPage, m_currentPage + 1})
     {
         if (PValidPage(index))
-            bytes += m_pages[static_cast<size_t>(index)].GetShowDecodedBytes();
+            m_pages[static_cast<size_t>(index)].ForEachShowPicture(each);
     }
-    return static_cast<double>(bytes) * qe::kScriptDecodedPictureSecondsPerByte;
+    pay(seconds);
 }
 
 void CJournal::Close()

@@ -54,8 +54,8 @@ public:
     void OnGameRestored() override;
     void GetMetaTable(lua_State* L) override;
     void Show() override;
-    // The current spread's pictures not loaded yet, decoded by Show.
-    double GetShowSeconds() const override;
+    // The current spread's pictures not loaded yet, found and decoded by Show.
+    void PayForShow(const std::function<void(double)>& pay) const override;
     void Close() override;
     // Page turning only: no stored action and no dialog event.
     void SetUserAction(int32_t code) override;
@@ -99,6 +99,8 @@ private:
     bool PValidPage(int32_t index) const { return index >= 0 && index < GetPageCount(); }
     // Shows (or hides) the contents of the visible spread.
     void PShowSpread(bool show);
+    // The spread a player turned to, its pictures within a frame's bound.
+    void PShowTurnedSpread();
     void UpdatePageControls();
     bool DrawPages(const EventArgs& args);
     // The index of the first page on which a task of that name was ticked, or -1.

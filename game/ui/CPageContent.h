@@ -44,8 +44,9 @@ public:
     // Loads (and releases) what drawing needs.
     virtual void Show() {}
     virtual void Hide() {}
-    // What Show would decode now, in bytes, so that a caller can pay first.
-    virtual uint64_t GetShowDecodedBytes() const { return 0; }
+    // The picture Show would find in folder and decode now, so that a caller
+    // can pay first; false for none.
+    virtual bool GetShowPicture(std::string& name, aPath& folder) const { return false; }
 
     // Cutting a long text in two.
     virtual bool CanSplit() const { return false; }

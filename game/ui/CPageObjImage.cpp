@@ -93,9 +93,13 @@ void CPageObjImage::Show()
         m_image.reset(vorn::aImage::LoadImageByName(m_folder, m_imageName));
 }
 
-uint64_t CPageObjImage::GetShowDecodedBytes() const
+bool CPageObjImage::GetShowPicture(std::string& name, aPath& folder) const
 {
-    return m_image != nullptr ? 0 : vorn::aImage::DecodedBytesByName(m_folder, m_imageName);
+    if (m_image != nullptr)
+        return false;
+    name = m_imageName;
+    folder = m_folder;
+    return true;
 }
 
 void CPageObjImage::Hide()

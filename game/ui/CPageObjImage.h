@@ -37,7 +37,7 @@ public:
     void SetImageName(const std::string& name) override { m_imageName = name; }
     void Show() override;
     void Hide() override;
-    uint64_t GetShowDecodedBytes() const override;
+    bool GetShowPicture(std::string& name, aPath& folder) const override;
 
     bool IsLoaded() const { return m_image != nullptr; }
     int32_t GetOffsetX() const { return m_offsetX; }

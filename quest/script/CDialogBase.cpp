@@ -364,9 +364,10 @@ int LuaShow(CDialogBase& self, lua_State* L)
 
 void LuaChargeDialogShow(lua_State* L, const CDialogBase& dialog, const char* doing)
 {
-    const double seconds = dialog.GetShowSeconds();
-    if (seconds > 0.0)
-        LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
+    dialog.PayForShow([L, doing](const double seconds) {
+        if (seconds > 0.0)
+            LuaChargeSeconds(L, seconds, doing, LuaWork::Engine);
+    });
 }
 
 void CDialogBase::RegisterLuaClass(lua_State* L)

@@ -7,6 +7,7 @@
 #include "quest/script/LuaBind.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -80,9 +81,11 @@ public:
     virtual void Update(float dt) {}
     // Nothing when there is no window or it is shown already.
     virtual void Show();
-    // The processor seconds Show will spend on data past its window's own
-    // (pictures it decodes), charged before a script's call shows it.
-    virtual double GetShowSeconds() const { return 0.0; }
+    // Tells pay the processor seconds Show will spend on data past its window's
+    // own (pictures it finds and decodes): before each step of its own measure,
+    // the seconds from the measure's start to that step's end, and last the
+    // whole with Show's. pay refuses (throws) what the frame cannot pay.
+    virtual void PayForShow(const std::function<void(double)>& pay) const {}
     // Nothing when there is no window or it is hidden already.
     virtual void Close();
     // Does not close the dialog.
@@ -151,8 +154,8 @@ void LuaChargeTextCharacters(lua_State* L, double characters, const char* doing)
 void LuaChargeTextLayout(lua_State* L, double characters, double summed, const char* doing);
 // Charges the frame, before the work, for comparing that many characters of a
 // text with the one shown.
-// What dialog's Show will spend on its data (GetShowSeconds), charged before
-// a script's call shows it.
+// What dialog's Show will spend on its data (PayForShow), charged before a
+// script's call shows it.
 void LuaChargeDialogShow(lua_State* L, const CDialogBase& dialog, const char* doing);
 void LuaChargeTextCompare(lua_State* L, double characters, const char* doing);
 

@@ -30,6 +30,14 @@ MainGroupMap& PMainGroups()
     return groups;
 }
 
+// What a sound decoded whole holds, as its decoder states from the headers: a
+// whole decode goes no further than this.
+uint64_t PStatedDecodedBytes(const audio::IDecoder& decoder)
+{
+    const uint64_t frames = std::min<uint64_t>(decoder.GetLength(), audio::kMaxDecodedSoundBytes);
+    return std::min<uint64_t>(frames * decoder.GetChannels() * sizeof(float), audio::kMaxDecodedSoundBytes);
+}
+
 } // namespace
 
 void aSound::LogFailure(const std::string& function, const int32_t code)
@@ -412,6 +420,11 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
     // Takes the bytes read to size it, when that was in this frame.
     if (!m_file.Load(file))
         return false;
+    if (!PWithinSizedFile(m_file.GetSize(), file))
+    {
+        m_file.Close();
+        return false;
+    }
     if (properties != nullptr)
     {
         for (const ResourceProperty& property : *properties)
@@ -431,7 +444,17 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
     audio::Sound* sound = nullptr;
     const uint32_t mode = (m_streamPlay ? audio::kModeCreateStream : audio::kModeCreateSample) |
                           audio::kModeOpenMemory | audio::kModeAccurateTime;
-    int32_t result = system->CreateSound(m_file.GetData(), m_file.GetSize(), mode, &sound);
+    std::unique_ptr<audio::IDecoder> opened;
+    int32_t result = audio::OpenDecoder(m_file.GetData(), m_file.GetSize(), &opened);
+    // Decoded whole no further than it was sized at (a file written again since).
+    if (result == audio::kOk && !m_streamPlay && PSized() && opened != nullptr &&
+        !PWithinSized(PStatedDecodedBytes(*opened), file))
+    {
+        m_file.Close();
+        return false;
+    }
+    if (result == audio::kOk)
+        result = system->CreateSound(std::move(opened), mode, &sound);
     aMemoryCharge decoded;
     if (result == audio::kOk && !m_streamPlay &&
         !decoded.Grow(sound->GetDecodedBytes(), file.GetText(), L"a sound decoded whole", L"vorn::aSound::Load()."))
@@ -493,9 +516,7 @@ uint64_t aSound::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceP
     if (!aFileSystem::LoadWholeFile(file, bytes, size, L"vorn::aSound::GetDecodedBytes().") || size == 0 ||
         platform::audio::OpenDecoder(bytes.get(), size, &decoder) != platform::audio::kOk || decoder == nullptr)
         return 0;
-    const uint64_t frames = std::min<uint64_t>(decoder->GetLength(), platform::audio::kMaxDecodedSoundBytes);
-    decoded =
-        std::min<uint64_t>(frames * decoder->GetChannels() * sizeof(float), platform::audio::kMaxDecodedSoundBytes);
+    decoded = PStatedDecodedBytes(*decoder);
     decoder.reset();
     aFileSystem::KeepReadFile(file, std::move(bytes), size, decoded);
     return decoded;

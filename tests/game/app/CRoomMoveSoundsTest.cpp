@@ -4,6 +4,7 @@
 #include "tests/engine/media/sound/SoundFixture.h"
 #include "tests/support/HeapBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/ThreadTime.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -98,6 +99,43 @@ TEST_F(CRoomMoveSoundsTest, TheTableTakesEveryListedMoveOnce)
           "CRoomMoveSounds::Init - Crypt room not find in section Steps! (sounds:Transitions/transitions.ini:13)",
           "CRoomMoveSounds::Init - sound 'Organ' not find! (sounds:Transitions/transitions.ini:14)"})
         EXPECT_TRUE(log.Contains(line)) << line;
+}
+
+// Each section finds its sound among the folder's files: a table of many
+// sections beside a folder of many files is built in time that grows with
+// their sum, never with their product (5,000 of each compared every section
+// with every file: 25 million name compares, seconds of a chapter's start).
+TEST_F(CRoomMoveSoundsTest, ManySectionsBesideManyFilesAreMatchedOnceEach)
+{
+    constexpr int kCount = 5000;
+    std::vector<std::wstring> soundFiles;
+    std::vector<std::string> rooms = {"Hall"};
+    std::string table;
+    for (int i = 0; i < kCount; ++i)
+    {
+        soundFiles.push_back(L"Sound_" + std::to_wstring(i) + L".ogg");
+        const std::string other = std::to_string(kCount - 1 - i);
+        rooms.push_back("Room_" + other);
+        table += "[sound_" + other + "]\nRoom_" + other + "=Hall\n";
+    }
+    // The first file of a name is the one a walk of the folder finds.
+    soundFiles.push_back(L"SOUND_0.wav");
+    WriteText("sounds/Transitions/transitions.ini", table);
+    vorn::aFileSystem::aOptionsFile loaded;
+    ASSERT_TRUE(loaded.Load(aPath(L"sounds:Transitions/transitions.ini")));
+    const double start = vorn::test::ThreadSeconds();
+    sounds.BuildTable(rooms, loaded, soundFiles);
+    const double spent = vorn::test::ThreadSeconds() - start;
+    // Built linearly in a few tens of milliseconds under the sanitizers.
+    EXPECT_LT(spent, 1.0);
+    ASSERT_EQ(sounds.GetTransitions().size(), size_t{kCount});
+    for (const auto& [room, sound] : {std::pair<const char*, const wchar_t*>{"Room_0", L"Sound_0.ogg"},
+                                      {"Room_4999", L"Sound_4999.ogg"}})
+    {
+        const std::wstring* const found = sounds.FindSound(room, "Hall");
+        ASSERT_NE(found, nullptr) << room;
+        EXPECT_EQ(*found, sound) << "the first file of its name";
+    }
 }
 
 // One table serves every chapter: the moves of another chapter's rooms are

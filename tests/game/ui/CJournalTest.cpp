@@ -581,8 +581,7 @@ TEST_F(JournalTest, AnAddOfManyUnsizedPicturesEndsWithinTheFramesBound)
 // and loads each by a search of the folder: a page of thousands of pictures
 // the layouts size (cheap to add) in a crowded folder makes both grow with the
 // page, and the frame must stop the call within its bound and its eighth.
-// Fails: each picture of the spread is searched for and its header read before the show's charge, and searched for again by its load, none of it charged (11 s in a 2 s frame).
-TEST_F(JournalTest, DISABLED_AShowOfAPageOfManyPicturesEndsWithinTheFramesBound)
+TEST_F(JournalTest, AShowOfAPageOfManyPicturesEndsWithinTheFramesBound)
 {
     LayoutFile::Shared().Clear();
     Bind();
@@ -609,6 +608,43 @@ TEST_F(JournalTest, DISABLED_AShowOfAPageOfManyPicturesEndsWithinTheFramesBound)
     qe::LuaEndFrames();
     EXPECT_LE(spent, qe::kScriptSecondsPerFrame * (1 + qe::kScriptFramePartAfterSpent));
     journal->Close();
+    journal->Clear();
+    LayoutFile::Shared().Clear();
+}
+
+// A player's turn to a spread of such a page is no script's call: it must end
+// within a frame's bound and its eighth too, the page turned (its pictures
+// left out, told in the log), and an honest spread's pictures still shown.
+TEST_F(JournalTest, APlayersTurnToAPageOfManyPicturesEndsWithinTheFramesBound)
+{
+    LayoutFile::Shared().Clear();
+    Bind();
+    files.dir.Write("Chap/Journal/Images/tiny.png", vorn::test::MakePng(1, 1, {0xFF000000u}));
+    files.dir.Write("Chap/Journal/Images/layout.list", "tiny {Size=1 1}\r\n");
+    for (int i = 0; i < 2000; ++i)
+        files.dir.Write("Chap/Journal/Images/f" + std::to_string(i) + ".png", "x");
+    std::string text;
+    for (int i = 0; i < 6000; ++i)
+        text += "[image:" + std::to_string(i) + "]\nImage=tiny\n";
+    Record("many.ini", text);
+    Record("one.ini", "[image]\nImage=tiny\n");
+    for (const char* const record : {"many", "one", "one", "one"})
+        journal->Add(record);
+    ASSERT_EQ(journal->GetCurrentPage(), 2);
+    const auto* const honest = dynamic_cast<const CPageObjImage*>(journal->GetPage(3)->GetContents().at(0).get());
+    ASSERT_NE(honest, nullptr);
+    log.Clear();
+    const double start = ThreadSeconds();
+    journal->SetUserAction(CJournal::UA_Back);
+    const double spent = ThreadSeconds() - start;
+    EXPECT_LE(spent, qe::kScriptSecondsPerFrame * (1 + qe::kScriptFramePartAfterSpent));
+    EXPECT_EQ(journal->GetCurrentPage(), 0);
+    EXPECT_TRUE(log.Contains("are not shown"));
+    journal->SetUserAction(CJournal::UA_Forward);
+    EXPECT_EQ(journal->GetCurrentPage(), 2);
+    EXPECT_TRUE(honest->IsLoaded()) << "an honest spread's pictures are shown";
+    journal->SetUserAction(CJournal::UA_Back);
+    EXPECT_FALSE(honest->IsLoaded());
     journal->Clear();
     LayoutFile::Shared().Clear();
 }

@@ -780,21 +780,29 @@ TEST_F(ScriptFileTest, AFileWrittenLongerAfterItsSizingReadsNoMoreThanItWasCharg
 
 // A sound decoded whole is sized as a picture is: rewritten between its sizing
 // and its load (longer, or in another format), it decodes no more than it was
-// sized at, whole; played as it is read instead, or refused.
-// Fails: a sound's load never compares what it decodes whole with what it was sized at.
-TEST_F(ScriptFileTest, DISABLED_ASoundWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChargedFor)
+// sized at, whole; played as it is read instead, or refused. The last row's
+// first file holds more bytes than the second (padding past its frames), so
+// only what the second decodes to tells them apart.
+TEST_F(ScriptFileTest, ASoundWrittenAgainAfterItsSizingDecodesNoMoreThanItWasChargedFor)
 {
     const std::vector<uint8_t> small = vorn::test::MakeSineWav(8000, 1, 1000);
     const std::vector<uint8_t> longer = vorn::test::MakeSineWav(8000, 1, 1u << 19);
     const std::vector<uint8_t> vorbis = vorn::test::MakeVorbis(48000, 2, 1u << 19);
-    const std::pair<const char*, const std::vector<uint8_t>*> cases[] = {{"longer", &longer}, {"vorbis", &vorbis}};
+    std::vector<uint8_t> padded = small;
+    padded.resize(vorbis.size() + 4096, 0);
+    const struct
+    {
+        const char* name;
+        const std::vector<uint8_t>* first;
+        const std::vector<uint8_t>* large;
+    } cases[] = {{"longer", &small, &longer}, {"vorbis", &small, &vorbis}, {"vorbis, fewer bytes", &padded, &vorbis}};
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     ASSERT_NE(manager, nullptr);
-    for (const auto& [name, large] : cases)
+    for (const auto& [name, first, large] : cases)
     {
         SCOPED_TRACE(name);
         Write("again/descript.ion", "\"s.wav\" StreamPlay=0\n");
-        Write("again/s.wav", std::string(small.begin(), small.end()));
+        Write("again/s.wav", std::string(first->begin(), first->end()));
         ASSERT_TRUE(manager->AddOneResourceToTask(vorn::test::TestFileSystem::Path(L"again"), L"s.wav",
                                                   vorn::aSound::ClassTypeName(), "g", nullptr, nullptr, true, true));
         const uint64_t sized = manager->GetQueuedDecodedBytes(vorn::aSound::ClassTypeName());
