@@ -213,7 +213,8 @@ TEST_F(JournalTest, SaveKeepsTheHistoryAndLoadingReplaysItToTheLastSpread)
 }
 
 // A record an update took away keeps its entry (its page comes back with its
-// file); names that could name no record are dropped.
+// file), and so does a tick after it that finds no line; names that could name
+// no record are dropped.
 TEST_F(JournalTest, LoadingDropsBogusEntriesKeepsMissingRecordsAndKeepsTheCurrentPageValid)
 {
     files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
@@ -236,7 +237,7 @@ TEST_F(JournalTest, LoadingDropsBogusEntriesKeepsMissingRecordsAndKeepsTheCurren
           "mark:find_key"},
          3,
          2,
-         {"add:gone", "add:f", "add:a", "add:f", "mark:FIND_KEY"}},
+         {"add:gone", "add:f", "add:a", "add:f", "mark:nothing", "mark:FIND_KEY", "mark:find_key"}},
     };
     for (const Case& c : cases)
     {
@@ -264,6 +265,7 @@ TEST_F(JournalTest, LoadingDropsBogusEntriesKeepsMissingRecordsAndKeepsTheCurren
     unit.SerializeChild(*journal);
     unit.Finish();
     EXPECT_EQ(journal->GetPageCount(), 4);
+    // Every page there, the ticks that find no line are dropped.
     EXPECT_EQ(journal->GetHistory(), (Strings{"add:gone", "add:f", "add:a", "add:f", "mark:FIND_KEY"}));
 }
 
