@@ -1072,7 +1072,9 @@ void CGamePanel::Serialize(aSerializeUnit& unit, uint8_t version)
     m_savedClasp = saved;
     m_taskRoomName = taskRoom;
     m_hintState = hintState;
-    m_hintTimer = hintTimer;
+    // A recharge below zero is none yet: far below it would never reach the
+    // charge time, and would be saved so again.
+    m_hintTimer = std::max(hintTimer, 0.0f);
     if (room != m_room)
     {
         // The rows of the room left behind would no longer hear its tasks.

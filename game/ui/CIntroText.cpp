@@ -302,7 +302,13 @@ void CIntroText::Update(float dt)
     }
     case ST_FadeOut:
     {
-        const float h = PFadeStep(dt, m_fadeOut);
+        // A click (or key) ends the fade at once, as one shows a fading-in page
+        // whole: a fade of any length given by the data never holds the player.
+        const vorn::aInputServer* const input = vorn::aInputServer::GetInstance();
+        const qe::CDialogManager* const ui = qe::CDialogManager::GetInstance();
+        const bool clicked = input != nullptr && ClickOrKeyMovesOn(*input) &&
+                             (ui == nullptr || !ui->IsCoveredByModal(*this));
+        const float h = clicked ? PFadeStep(m_fadeOut, m_fadeOut) : PFadeStep(dt, m_fadeOut);
         PSetWidgetAlpha(m_message, 1.0f - h);
         if (m_faderMode == FM_CoverIn)
             PSetWidgetAlpha(m_fader, h);

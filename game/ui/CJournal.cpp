@@ -553,6 +553,7 @@ void CJournal::PReadHistory(aSerializeUnit& unit, int32_t current)
     PEmpty();
     std::map<std::string, vorn::aFileSystem::aOptionsFile> records;
     bool replayedAdd = false;
+    bool pageMissing = false;
     uint32_t leftOut = 0;
     std::string entry;
     for (uint32_t index = 0; index < count; ++index)
@@ -572,7 +573,11 @@ void CJournal::PReadHistory(aSerializeUnit& unit, int32_t current)
         const std::string name = entry.substr(colon + 1);
         if (kind == "mark")
         {
-            if (PMarkTask(name) >= 0)
+            // A tick that finds no line while a page before it is missing (its
+            // record taken by an update, or refused by the memory account) may be
+            // that page's: it is kept as the page's entry is, so that a game that
+            // has the page again shows it ticked.
+            if (PMarkTask(name) >= 0 || (pageMissing && !name.empty() && name.size() <= kMostNameBytes))
                 m_history.push_back(entry);
             continue;
         }
@@ -588,6 +593,7 @@ void CJournal::PReadHistory(aSerializeUnit& unit, int32_t current)
                           " of the saved journal has no page; its entry is kept for the next save.");
             m_history.push_back(entry);
             ++m_adds;
+            pageMissing = true;
         }
     }
     if (leftOut != 0)

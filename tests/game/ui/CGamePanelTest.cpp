@@ -857,6 +857,32 @@ TEST_F(PanelTest, RestoreInRechargeWithoutHintTimeStartsTheVideoAtItsBeginning)
     }
 }
 
+// A saved recharge far below zero would never reach the charge time: the hint
+// button would stay dead for the rest of the game, and be saved so again.
+TEST_F(PanelTest, ARestoredRechargeBelowZeroChargesWithinTheHintTime)
+{
+    ASSERT_NE(LoadPanel(), nullptr);
+    panel->SetChapter(nullptr, nullptr);
+    settings.GameModes.assign(1, GameModeSettings());
+    settings.GameModes[0].HintTime = 2.0f;
+    for (const float timer : {-1e30f, -std::numeric_limits<float>::max()})
+    {
+        SavedPanel saved;
+        saved.hintTimer = timer;
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        WriteSection(unit, *panel, saved);
+        unit.Finish();
+        unit.Rewind();
+        unit.SerializeChild(*panel);
+        unit.Finish();
+        ASSERT_EQ(panel->GetHintState(), CGamePanel::HS_Recharging) << timer;
+        for (int frame = 0; frame < 3; ++frame)
+            panel->Update(1.0f);
+        EXPECT_EQ(panel->GetHintState(), CGamePanel::HS_Ready) << timer;
+        EXPECT_TRUE(Enabled("btn_hint")) << timer;
+    }
+}
+
 TEST_F(PanelTest, UsedHintFinishesItsVideoInTheDrawBeforeRestarting)
 {
     ASSERT_NE(LoadPanel(), nullptr);

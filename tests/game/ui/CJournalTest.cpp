@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -212,7 +213,8 @@ TEST_F(JournalTest, SaveKeepsTheHistoryAndLoadingReplaysItToTheLastSpread)
 }
 
 // A record an update took away keeps its entry (its page comes back with its
-// file); names that could name no record are dropped.
+// file), and so does a tick after it that finds no line; names that could name
+// no record are dropped.
 TEST_F(JournalTest, LoadingDropsBogusEntriesKeepsMissingRecordsAndKeepsTheCurrentPageValid)
 {
     files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
@@ -235,7 +237,7 @@ TEST_F(JournalTest, LoadingDropsBogusEntriesKeepsMissingRecordsAndKeepsTheCurren
           "mark:find_key"},
          3,
          2,
-         {"add:gone", "add:f", "add:a", "add:f", "mark:FIND_KEY"}},
+         {"add:gone", "add:f", "add:a", "add:f", "mark:nothing", "mark:FIND_KEY", "mark:find_key"}},
     };
     for (const Case& c : cases)
     {
@@ -263,6 +265,7 @@ TEST_F(JournalTest, LoadingDropsBogusEntriesKeepsMissingRecordsAndKeepsTheCurren
     unit.SerializeChild(*journal);
     unit.Finish();
     EXPECT_EQ(journal->GetPageCount(), 4);
+    // Every page there, the ticks that find no line are dropped.
     EXPECT_EQ(journal->GetHistory(), (Strings{"add:gone", "add:f", "add:a", "add:f", "mark:FIND_KEY"}));
 }
 
@@ -375,6 +378,62 @@ TEST_F(JournalTest, AddsAndTicksPastTheBoundsAreRefusedOnceToldAndEverythingShow
     journal->Clear();
     journal->Add("t");
     EXPECT_EQ(journal->GetPageCount(), 1) << "an emptied journal takes pages again";
+}
+
+// A page that cannot be made at a restore (an update took its record, or the
+// memory account refused it) keeps its entry, and the tick the player gave its
+// task too: saved so and read where the page can be made again, it is ticked.
+TEST_F(JournalTest, APageMissingAtARestoreKeepsItsTickForTheNextSave)
+{
+    files.dir.Write("Chap/Journal/Text/Find_Key.txt", "AB");
+    Bind();
+    Record("f.ini", kFiller);
+    // The task's record has many keys: the account can be set to refuse it alone.
+    std::string task = kTask;
+    for (int i = 0; i < 200; ++i)
+        task += "Unused" + std::to_string(i) + "=0\n";
+    Record("a.ini", task);
+    for (const bool byMemory : {false, true})
+    {
+        journal->Clear();
+        journal->Add("f");
+        journal->Add("a");
+        journal->CompleteTask("Find_Key");
+        ASSERT_TRUE(Ticked(journal->GetPage(1))) << byMemory;
+        aSerializeUnit unit(aSerializeUnit::ModeWrite);
+        unit.SerializeChild(*journal);
+        unit.Finish();
+
+        // Read back without the record's page.
+        const uint64_t total = vorn::aMemoryAccount::GetTotal();
+        if (byMemory)
+        {
+            // Room for the first page, not the task's record file.
+            journal->Clear();
+            vorn::aMemoryAccount::SetTotal(vorn::aMemoryAccount::GetUsed() + 16 * 1024);
+        }
+        else
+        {
+            std::filesystem::remove(files.dir / "Chap/Journal/a.ini");
+        }
+        unit.Rewind();
+        unit.SerializeChild(*journal);
+        unit.Finish();
+        vorn::aMemoryAccount::SetTotal(total);
+        ASSERT_EQ(journal->GetPageCount(), 1) << byMemory;
+
+        // Saved again, and read where the page can be made.
+        aSerializeUnit again(aSerializeUnit::ModeWrite);
+        again.SerializeChild(*journal);
+        again.Finish();
+        Record("a.ini", task);
+        again.Rewind();
+        again.SerializeChild(*journal);
+        again.Finish();
+        ASSERT_EQ(journal->GetPageCount(), 2) << byMemory;
+        EXPECT_TRUE(Ticked(journal->GetPage(1))) << (byMemory ? "refused by the memory account" : "record taken");
+        EXPECT_EQ(journal->GetHistory(), (Strings{"add:f", "add:a", "mark:Find_Key"})) << byMemory;
+    }
 }
 
 // Past the memory account a saved page is not built, but its entry stays for

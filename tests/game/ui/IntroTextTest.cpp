@@ -354,6 +354,30 @@ TEST_F(IntroTextTest, AFadeTimeNotPositiveAndFiniteCompletesAtOnce)
     }
 }
 
+// A fade-out of a day, or one too long for a frame's step to move its clock,
+// would hold the page with no key or click taken: a click ends it, as one
+// shows a fading-in page whole.
+TEST_F(IntroTextTest, AClickEndsAFadeOutOfAnyLength)
+{
+    CIntroText* const dialog = LoadIntro();
+    ASSERT_NE(dialog, nullptr);
+    for (const float time : {86400.0f, 1e30f})
+    {
+        dialog->SetOptions("IntroText:Story", 0.0f, time, "");
+        dialog->Show();
+        Step(*dialog, 0.0f);
+        Step(*dialog, 0.1f, true);
+        Step(*dialog, 0.1f);
+        ASSERT_EQ(dialog->GetState(), CIntroText::ST_FadeOut) << time;
+        Step(*dialog, 0.1f, true);
+        Step(*dialog, 0.1f);
+        Step(*dialog, 0.1f);
+        EXPECT_EQ(dialog->GetState(), CIntroText::ST_Waiting) << time << ": the second part";
+        EXPECT_EQ(dialog->GetPartNumber(), 3) << time;
+        dialog->Close();
+    }
+}
+
 TEST_F(IntroTextTest, VoiceFilesAreNamedAfterThePartLowerCased)
 {
     const std::pair<const char*, const wchar_t*> cases[] = {
