@@ -688,7 +688,9 @@ TEST_F(SavedGameDamageTest, ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTh
         MakeEngine();
         ASSERT_TRUE(StartAndPlay());
         if (c.lastCompleted)
+        {
             ASSERT_TRUE(engine->NextChapter());
+        }
         ASSERT_EQ(ChapterLua("assert(chapter:MarkChapterCompleted())"), "");
         ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7)"), "");
         ASSERT_TRUE(engine->SaveGameToProfile());
@@ -714,13 +716,17 @@ TEST_F(SavedGameDamageTest, ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTh
             EXPECT_EQ(Chapter().GetName(), "second");
             EXPECT_EQ(engine->GetCurrentChapterNum(), c.index);
             if (!c.olderForm)
+            {
                 EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
+            }
             continue;
         }
         EXPECT_EQ(engine->GetCurrentChapter(), nullptr);
         EXPECT_EQ(FileBytes(path), saved);
         if (c.result == START_BadChapter)
+        {
             EXPECT_TRUE(log.Contains(std::string("is not in the story list")));
+        }
     }
 }
 
@@ -782,7 +788,9 @@ TEST_F(SavedGameDamageTest, AnItemUpdatedAwayLeavesTheRestOfTheSave)
         ASSERT_TRUE(StartAndPlay());
         ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
         if (*c.roomLua != 0)
+        {
             ASSERT_EQ(ChapterLua(c.roomLua), "");
+        }
         ASSERT_EQ(ChapterLua("gstore:SetKey('gold', 7) cstore:SetKey('found', 3) score = 5"), "");
         ASSERT_TRUE(engine->SaveGameToProfile());
 
