@@ -415,7 +415,7 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
           "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
           "function OnStartChapter() LogInfo('the story started') end\n");
     // The game's window: the one mapped window at the top of a display with no window manager.
-    const std::string window = "xdotool search --onlyvisible --maxdepth 1 --name '.*'";
+    const std::string window = "xdotool search --onlyvisible --maxdepth 1 --name '.'";
     struct Case
     {
         const char* name;
@@ -454,7 +454,7 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
             "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
             " XDG_DATA_HOME='" + user.Path().string() +
             "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
-            "' >/dev/null 2>/dev/null; echo $? > '" + code.string() + "') &";
+            "' >/dev/null 2>'" + (rowFolder / "stderr").string() + "'; echo $? > '" + code.string() + "') &";
         EXPECT_EQ(std::system(command.c_str()), 0);
         const bool playing = WaitFor([&] { return Log().find("the story started") != std::string::npos; }, 60);
         if (playing)
@@ -463,7 +463,7 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
         ::kill(serverPid, SIGTERM);
         ASSERT_TRUE(playing) << Log();
         ASSERT_TRUE(ended);
-        EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), 1);
+        EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), 1) << test::ReadAll(rowFolder / "stderr");
         const std::string log = Log();
         EXPECT_NE(log.find(row.told), std::string::npos) << log;
         EXPECT_TRUE(LogClosedCleanly()) << log;
