@@ -377,8 +377,6 @@ TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
     EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
-// The display goes away under a game in play (its X server ends): the game
-// saves and closes its log as at any close, and ends with one.
 // Starts an X server of the test's own: its display's number, and its process.
 static std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
 {
@@ -402,39 +400,78 @@ static bool WaitFor(const std::function<bool()>& done, const int seconds)
     return done();
 }
 
-TEST_F(GameProgramTest, ADisplayThatGoesAwaySavesAndClosesTheLog)
+// Every way the window or the display is lost under a game in play ends as a
+// close does: the save is written, the log says why and is closed, and the
+// program ends with one rather than on an X error.
+TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
 {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no Xvfb here (scripts/deps installs it)";
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
+                    "command -v xkill >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no Xvfb, xdotool or xkill here (scripts/deps installs them)";
     AddBundledData();
     Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
     Write("GameData/qe_script.lua",
           "function OnStartEngine() qe:StartLoading() end\n"
           "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
           "function OnStartChapter() LogInfo('the story started') end\n");
-    const auto [number, serverPid] = StartDisplay(user.Path());
-    ASSERT_GT(serverPid, 0);
-    ASSERT_FALSE(number.empty());
+    // The game's window: the one mapped window at the top of a display with no window manager.
+    const std::string window = "xdotool search --onlyvisible --maxdepth 1 --name '.'";
+    struct Case
+    {
+        const char* name;
+        std::function<void(const std::string& display, pid_t server)> lose;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"the X server ends", [](const std::string&, const pid_t server) { ::kill(server, SIGTERM); },
+         "The display went away: the game closes"},
+        {"another client destroys the window",
+         [&window](const std::string& display, pid_t)
+         { std::system(("DISPLAY=:" + display + " " + window + " windowclose >/dev/null 2>&1").c_str()); },
+         "The window went away: the game closes"},
+        {"the server closes the game's connection",
+         [&window](const std::string& display, pid_t)
+         {
+             std::system(("DISPLAY=:" + display + " xkill -id $(DISPLAY=:" + display + " " + window +
+                          " | head -n 1) >/dev/null 2>&1")
+                             .c_str());
+         },
+         "The display went away: the game closes"},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        fs::remove_all(user.Path() / "Quorvin");
+        const fs::path rowFolder = user.Path() / "row";
+        fs::remove_all(rowFolder);
+        fs::create_directories(rowFolder);
+        const auto [number, serverPid] = StartDisplay(rowFolder);
+        ASSERT_GT(serverPid, 0);
+        ASSERT_FALSE(number.empty());
 
-    const fs::path code = user.Path() / "exit_code";
-    const std::string command =
-        "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
-        " XDG_DATA_HOME='" + user.Path().string() +
-        "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
-        "' >/dev/null 2>/dev/null; echo $? > '" + code.string() + "') &";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    const bool playing = WaitFor([&] { return Log().find("the story started") != std::string::npos; }, 60);
-    ::kill(serverPid, SIGTERM);
-    ASSERT_TRUE(playing) << Log();
-    ASSERT_TRUE(WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60));
-    EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), 1);
-    const std::string log = Log();
-    EXPECT_NE(log.find("The display went away: the game closes"), std::string::npos) << log;
-    EXPECT_TRUE(LogClosedCleanly()) << log;
-    size_t saves = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(user.Path()))
-        saves += entry.path().extension() == ".save" ? 1 : 0;
-    EXPECT_EQ(saves, 1u);
+        const fs::path code = rowFolder / "exit_code";
+        const std::string command =
+            "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
+            " XDG_DATA_HOME='" + user.Path().string() +
+            "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
+            "' >/dev/null 2>'" + (rowFolder / "stderr").string() + "'; echo $? > '" + code.string() + "') &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const bool playing = WaitFor([&] { return Log().find("the story started") != std::string::npos; }, 60);
+        if (playing)
+            row.lose(number, serverPid);
+        const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60);
+        ::kill(serverPid, SIGTERM);
+        ASSERT_TRUE(playing) << Log();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), 1) << test::ReadAll(rowFolder / "stderr");
+        const std::string log = Log();
+        EXPECT_NE(log.find(row.told), std::string::npos) << log;
+        EXPECT_TRUE(LogClosedCleanly()) << log;
+        size_t saves = 0;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(user.Path() / "Quorvin"))
+            saves += entry.path().extension() == ".save" ? 1 : 0;
+        EXPECT_EQ(saves, 1u);
+    }
 }
 
 // A signal that asks the game to close while one of its message boxes waits for a
