@@ -181,6 +181,7 @@ void SdlWindowSystem::DestroyWindow()
     if (m_window != nullptr)
     {
         SetCrashWindow(nullptr);
+        BeforeLostWindowIsDestroyed(m_window);
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }

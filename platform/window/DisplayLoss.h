@@ -24,5 +24,8 @@ void WatchDisplayConnection();
 // errors may come later.
 using WindowLostHandler = void (*)();
 void WatchWindow(void* sdlWindow, WindowLostHandler onLost);
+// Before the watched window is destroyed: once it was lost, lets its
+// destruction end (nothing when it was not lost).
+void BeforeLostWindowIsDestroyed(void* sdlWindow);
 
 } // namespace vorn::platform
