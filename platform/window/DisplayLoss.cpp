@@ -17,11 +17,16 @@ namespace
 std::atomic<DisplayLostHandler> g_handler{nullptr};
 std::atomic<int> g_exitCode{1};
 std::atomic<bool> g_lost{false};
+// The game's own process: a message box shows from a forked copy, on its own
+// connection, which must never run the game's close a second time.
+std::atomic<pid_t> g_gamePid{0};
 
 // Xlib's I/O error handler, which must not return. Once only: a close that
 // meets the display again comes back here and ends at once.
 int PDisplayLost(void*)
 {
+    if (::getpid() != g_gamePid.load())
+        _exit(g_exitCode.load());
     if (!g_lost.exchange(true))
     {
         if (const DisplayLostHandler handler = g_handler.load())
@@ -61,6 +66,11 @@ bool PIsGlDrawableError(const int code)
 
 int PWindowError(Display* display, XErrorEvent* error)
 {
+    if (::getpid() != g_gamePid.load())
+    {
+        const ErrorHandler next = g_nextErrorHandler.load();
+        return next != nullptr ? next(display, error) : 0;
+    }
     // Once the window is gone, every error that follows is about it (its
     // drawing, its context, its place): none may end the game before its close.
     if (g_windowGone.load())
@@ -98,6 +108,7 @@ void SetDisplayLostHandler(const DisplayLostHandler handler, const int exitCode)
 {
     g_handler.store(handler);
     g_exitCode.store(exitCode);
+    g_gamePid.store(::getpid());
 }
 
 void WatchDisplayConnection()

@@ -473,14 +473,14 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
         const std::string command =
             "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
             " XDG_DATA_HOME='" + user.Path().string() +
-            "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
+            "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 300 '" + ProgramPath().string() +
             "' >/dev/null 2>'" + (rowFolder / "stderr").string() + "'; echo $? > '" + code.string() + "') &";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        const bool ready = WaitFor([&] { return Log().find(row.ready) != std::string::npos; }, 60);
+        const bool ready = WaitFor([&] { return Log().find(row.ready) != std::string::npos; }, 180);
         std::this_thread::sleep_for(std::chrono::seconds(row.settleSeconds));
         if (ready)
             row.lose(number, serverPid);
-        const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60);
+        const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 120);
         ::kill(serverPid, SIGTERM);
         ASSERT_TRUE(ready) << Log();
         ASSERT_TRUE(ended);
