@@ -377,6 +377,8 @@ int WinApplication::WndProc(const platform::WindowEvent& event)
             return 0;
         m_closing = true;
         platform::NoteCloseBegins();
+        if (event.windowLost)
+            LogLine("vorn::WinApplication::WndProc(). The window went away: the game closes");
         if (event.terminate)
         {
             if (!event.forced)

@@ -96,20 +96,32 @@ int SdlInputSystem::PWatchEvent(void* self, SDL_Event* event)
     }
     if (event->type == SDL_KEYUP)
     {
+        const int scancode = event->key.keysym.scancode;
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
-        input->m_composeKeys[input->PKeyOfScancode(event->key.keysym.scancode)] = false;
+        input->m_composeKeys[input->PKeyOfScancode(scancode)] = false;
+        // Its next press is named afresh, by the layout then in use.
+        if (scancode > 0 && size_t(scancode) < input->m_keyOfScancode.size())
+            input->m_keyOfScancode[size_t(scancode)] &= uint16_t(~kSeenScancode);
     }
     uint8_t key = 0;
     if (event->type == SDL_KEYDOWN)
     {
         // The key is held under the name its press got: the state read by
         // place would press the US letter of the place as well (the key marked
-        // Z on a German keyboard pressing Y's button).
+        // Z on a German keyboard pressing Y's button). A repeat names the key
+        // by the layout in use now: after a layout switch it would rename a
+        // held key, pressing the new name's button. It keeps its name until let go.
         const int scancode = event->key.keysym.scancode;
-        key = PKeyOfPress(event->key.keysym.sym, scancode);
         const std::lock_guard<std::mutex> lock(input->m_pressMutex);
-        if (scancode > 0 && size_t(scancode) < input->m_keyOfScancode.size())
-            input->m_keyOfScancode[size_t(scancode)] = uint16_t(kSeenScancode | key);
+        const bool known = scancode > 0 && size_t(scancode) < input->m_keyOfScancode.size();
+        if (known && event->key.repeat != 0 && (input->m_keyOfScancode[size_t(scancode)] & kSeenScancode) != 0)
+            key = uint8_t(input->m_keyOfScancode[size_t(scancode)]);
+        else
+        {
+            key = PKeyOfPress(event->key.keysym.sym, scancode);
+            if (known)
+                input->m_keyOfScancode[size_t(scancode)] = uint16_t(kSeenScancode | key);
+        }
     }
     if (event->type == SDL_KEYDOWN && input->m_composing.load())
     {

@@ -158,6 +158,16 @@ bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
     }
     SetCrashWindow(m_window);
     WatchDisplayConnection();
+    WatchWindow(m_window,
+                []()
+                {
+                    // Closed as at a signal: the save is written without asking, and the
+                    // frame in hand ends first.
+                    WindowEvent close{WindowEventKind::Close};
+                    close.terminate = true;
+                    close.windowLost = true;
+                    WindowSystem().PostEvent(close);
+                });
     if (desc.allowScreenSaver)
         SDL_EnableScreenSaver();
     else
@@ -171,6 +181,7 @@ void SdlWindowSystem::DestroyWindow()
     if (m_window != nullptr)
     {
         SetCrashWindow(nullptr);
+        BeforeLostWindowIsDestroyed(m_window);
         SDL_DestroyWindow(m_window);
         m_window = nullptr;
     }

@@ -15,4 +15,17 @@ void SetDisplayLostHandler(DisplayLostHandler handler, int exitCode);
 // open; nothing when the display library is not loaded (no X display).
 void WatchDisplayConnection();
 
+// Another client may destroy the game's window; the display library's own
+// error handler would then end the process at the next drawing. Errors about
+// the watched window once it is gone are kept from it (others go on to it),
+// and onLost runs once, from inside the display call that met the error: it
+// must not touch the display. sdlWindow is an SDL window; nothing is watched
+// off X. The last window stays watched after its destruction, whose own
+// errors may come later.
+using WindowLostHandler = void (*)();
+void WatchWindow(void* sdlWindow, WindowLostHandler onLost);
+// Before the watched window is destroyed: once it was lost, lets its
+// destruction end (nothing when it was not lost).
+void BeforeLostWindowIsDestroyed(void* sdlWindow);
+
 } // namespace vorn::platform

@@ -35,6 +35,8 @@ struct WindowEvent
     // Close: a termination request (a signal, the session ending). The game
     // still saves and tells, but nobody answers and the window goes.
     bool terminate = false;
+    // Close: the window was destroyed under the game; nothing more shows.
+    bool windowLost = false;
 };
 
 struct WindowRect

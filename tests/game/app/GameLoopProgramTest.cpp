@@ -377,8 +377,6 @@ TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
     EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
-// The display goes away under a game in play (its X server ends): the game
-// saves and closes its log as at any close, and ends with one.
 // Starts an X server of the test's own: its display's number, and its process.
 static std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
 {
@@ -402,39 +400,102 @@ static bool WaitFor(const std::function<bool()>& done, const int seconds)
     return done();
 }
 
-TEST_F(GameProgramTest, ADisplayThatGoesAwaySavesAndClosesTheLog)
+// Every way the window or the display is lost under a game ends as a close
+// does: the save is written, the log says why once and is closed, and the
+// program ends with a close's code rather than on an X error. A message box
+// shows from a process of its own on its own connection: that process never
+// closes the game a second time.
+TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
 {
-    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no Xvfb here (scripts/deps installs it)";
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
+                    "command -v xkill >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no Xvfb, xdotool or xkill here (scripts/deps installs them)";
     AddBundledData();
     Write("Game.ini", "[Game]\nSplashScrEnabled=0\n");
-    Write("GameData/qe_script.lua",
-          "function OnStartEngine() qe:StartLoading() end\n"
-          "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
-          "function OnStartChapter() LogInfo('the story started') end\n");
-    const auto [number, serverPid] = StartDisplay(user.Path());
-    ASSERT_GT(serverPid, 0);
-    ASSERT_FALSE(number.empty());
+    Write("GameData/_Chapters/empty.list", "");
+    const std::string playing = "function OnStartEngine() qe:StartLoading() end\n"
+                                "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n"
+                                "function OnStartChapter() LogInfo('the story started') end\n";
+    // An empty story list is told in a box that waits for a click.
+    const std::string boxed = "function OnStartEngine() qe:StartLoading() end\n"
+                              "function OnEndLoadResources() qe:PlayGame('empty.list', 'ChapterBase', true) end\n";
+    const std::string loading = "function OnStartEngine() LogInfo('loading begins'); qe:StartLoading() end\n"
+                                "function OnEndLoadResources() qe:PlayGame('main.list', 'ChapterBase', true) end\n";
+    // The game's window: the one mapped window at the top of a display with no window manager.
+    const std::string window = "xdotool search --onlyvisible --maxdepth 1 --name '.'";
+    const auto serverEnds = [](const std::string&, const pid_t server) { ::kill(server, SIGTERM); };
+    const auto destroyWindow = [&window](const std::string& display, pid_t)
+    { std::system(("DISPLAY=:" + display + " " + window + " windowclose >/dev/null 2>&1").c_str()); };
+    const auto killConnection = [&window](const std::string& display, pid_t)
+    {
+        std::system(("DISPLAY=:" + display + " xkill -id $(DISPLAY=:" + display + " " + window +
+                     " | head -n 1) >/dev/null 2>&1")
+                        .c_str());
+    };
+    struct Case
+    {
+        const char* name;
+        const std::string& script;
+        const char* ready;
+        int settleSeconds;
+        std::function<void(const std::string& display, pid_t server)> lose;
+        const char* told;
+        int code;
+        size_t saves;
+    };
+    const char* const displayGone = "The display went away: the game closes";
+    const char* const windowGone = "The window went away: the game closes";
+    const Case cases[] = {
+        {"playing, the X server ends", playing, "the story started", 0, serverEnds, displayGone, 1, 1},
+        {"playing, another client destroys the window", playing, "the story started", 0, destroyWindow,
+         windowGone, 0, 1},
+        {"playing, the server closes the game's connection", playing, "the story started", 0, killConnection,
+         displayGone, 1, 1},
+        // A box shows on the frame after its line.
+        {"a box shows, the X server ends", boxed, "is empty!", 2, serverEnds, displayGone, 1, 0},
+        {"loading, the X server ends", loading, "loading begins", 0, serverEnds, displayGone, 1, 0},
+        {"loading, another client destroys the window", loading, "loading begins", 0, destroyWindow, windowGone,
+         0, 0},
+    };
+    for (const Case& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        Write("GameData/qe_script.lua", row.script);
+        fs::remove_all(user.Path() / "Quorvin");
+        const fs::path rowFolder = user.Path() / "row";
+        fs::remove_all(rowFolder);
+        fs::create_directories(rowFolder);
+        const auto [number, serverPid] = StartDisplay(rowFolder);
+        ASSERT_GT(serverPid, 0);
+        ASSERT_FALSE(number.empty());
 
-    const fs::path code = user.Path() / "exit_code";
-    const std::string command =
-        "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
-        " XDG_DATA_HOME='" + user.Path().string() +
-        "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
-        "' >/dev/null 2>/dev/null; echo $? > '" + code.string() + "') &";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    const bool playing = WaitFor([&] { return Log().find("the story started") != std::string::npos; }, 60);
-    ::kill(serverPid, SIGTERM);
-    ASSERT_TRUE(playing) << Log();
-    ASSERT_TRUE(WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60));
-    EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), 1);
-    const std::string log = Log();
-    EXPECT_NE(log.find("The display went away: the game closes"), std::string::npos) << log;
-    EXPECT_TRUE(LogClosedCleanly()) << log;
-    size_t saves = 0;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(user.Path()))
-        saves += entry.path().extension() == ".save" ? 1 : 0;
-    EXPECT_EQ(saves, 1u);
+        const fs::path code = rowFolder / "exit_code";
+        const std::string command =
+            "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
+            " XDG_DATA_HOME='" + user.Path().string() +
+            "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 300 '" + ProgramPath().string() +
+            "' >/dev/null 2>'" + (rowFolder / "stderr").string() + "'; echo $? > '" + code.string() + "') &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const bool ready = WaitFor([&] { return Log().find(row.ready) != std::string::npos; }, 180);
+        std::this_thread::sleep_for(std::chrono::seconds(row.settleSeconds));
+        if (ready)
+            row.lose(number, serverPid);
+        const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 120);
+        ::kill(serverPid, SIGTERM);
+        ASSERT_TRUE(ready) << Log();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), row.code) << test::ReadAll(rowFolder / "stderr");
+        const std::string log = Log();
+        const size_t told = log.find(row.told);
+        EXPECT_NE(told, std::string::npos) << log;
+        EXPECT_EQ(log.find(row.told, told + 1), std::string::npos) << log;
+        EXPECT_TRUE(LogClosedCleanly()) << log << test::ReadAll(rowFolder / "stderr");
+        size_t saves = 0;
+        if (fs::exists(user.Path() / "Quorvin"))
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(user.Path() / "Quorvin"))
+                saves += entry.path().extension() == ".save" ? 1 : 0;
+        EXPECT_EQ(saves, row.saves);
+    }
 }
 
 // A signal that asks the game to close while one of its message boxes waits for a

@@ -457,6 +457,51 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
     test::ExpectInOffscreenChild("input ok", run);
 }
 
+// A key going down (again, as the layout's repeat sends it, when repeat is
+// set) or up as a desktop's key does: a pushed event leaves SDL's key state as
+// it was, so the state is set here too.
+void PushHeldKey(SDL_Scancode scancode, SDL_Keycode symbol, bool down, bool repeat = false)
+{
+    Uint8* const state = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
+    state[scancode] = down ? 1 : 0;
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = scancode;
+    event.key.keysym.sym = symbol;
+    SDL_PushEvent(&event);
+}
+
+// One frame's keys: those read down, and those pressed in it.
+struct FrameKeys
+{
+    bool read = false;
+    std::vector<uint8_t> held;
+    std::vector<uint8_t> presses;
+};
+
+FrameKeys ReadFrameKeys(SdlInputSystem& input)
+{
+    FrameKeys frame;
+    input.BeginFrame();
+    KeyboardState keyboard;
+    frame.read = !gfx::Failed(input.ReadKeyboard(keyboard));
+    for (size_t key = 0; key < keyboard.down.size(); ++key)
+        if (keyboard.down[key])
+            frame.held.push_back(uint8_t(key));
+    frame.presses = keyboard.presses;
+    return frame;
+}
+
+std::string KeysText(const std::vector<uint8_t>& keys)
+{
+    std::string text;
+    for (const uint8_t key : keys)
+        text += (text.empty() ? "" : " ") + std::to_string(key);
+    return text.empty() ? "none" : text;
+}
+
 // A key held past the frame's read is held as the letter on its label, as its
 // press was named: read by its place as well, the key marked A on a French
 // keyboard pressed Q too, and the key marked Z on a German one the button on Y.
@@ -468,8 +513,6 @@ TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
         SdlInputSystem input;
         if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
             return "no keyboard";
-        // A pushed event leaves SDL's key state as it was; a desktop's key sets it.
-        Uint8* const state = const_cast<Uint8*>(SDL_GetKeyboardState(nullptr));
         struct Case
         {
             const char* layout;
@@ -489,29 +532,77 @@ TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
         };
         for (const Case& c : cases)
         {
-            PushKey(c.scancode, KMOD_NONE, false, c.symbol);
-            state[c.scancode] = 1;
-            std::vector<uint8_t> held;
+            PushHeldKey(c.scancode, c.symbol, true);
+            const std::vector<uint8_t> expected = c.key == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>{c.key};
             for (int frame = 0; frame < 2; ++frame)
             {
-                input.BeginFrame();
-                KeyboardState read;
-                if (gfx::Failed(input.ReadKeyboard(read)))
+                const FrameKeys read = ReadFrameKeys(input);
+                if (!read.read)
                     return std::string(c.layout) + ": not read";
-                held.clear();
-                for (size_t key = 0; key < read.down.size(); ++key)
-                    if (read.down[key])
-                        held.push_back(uint8_t(key));
-                if (held != (c.key == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>{c.key}))
-                    return std::string(c.layout) + ": held as " + std::to_string(held.size()) + " keys, first " +
-                           (held.empty() ? std::string("none") : std::to_string(held[0]));
+                if (read.held != expected)
+                    return std::string(c.layout) + ": held as " + KeysText(read.held);
             }
-            state[c.scancode] = 0;
-            SDL_Event up{};
-            up.type = SDL_KEYUP;
-            up.key.keysym.scancode = c.scancode;
-            up.key.keysym.sym = c.symbol;
-            SDL_PushEvent(&up);
+            PushHeldKey(c.scancode, c.symbol, false);
+            input.BeginFrame();
+        }
+        input.Close(InputDevice::Keyboard);
+        return "";
+    };
+    test::ExpectInOffscreenChild("input ok", run);
+}
+
+// The layout switched while a key is held: the layout's repeat names the key
+// as the new layout labels it, but the key keeps the name it was pressed with
+// until it is let go (else the held Q of a US layout became A on a French one,
+// pressing A's button), and is pressed once. Its next press takes the new name.
+TEST(SdlInputSystemTest, AHeldKeyKeepsItsNameAcrossALayoutSwitch)
+{
+    const auto run = []() -> std::string
+    {
+        OffscreenWindow window;
+        SdlInputSystem input;
+        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
+            return "no keyboard";
+        struct Case
+        {
+            const char* name;
+            SDL_Scancode scancode;
+            SDL_Keycode before;
+            SDL_Keycode after;
+            uint8_t pressed;
+            uint8_t repressed;
+        };
+        const Case cases[] = {
+            {"US to French", SDL_SCANCODE_Q, SDLK_q, SDLK_a, Key::Q, Key::A},
+            {"French to US", SDL_SCANCODE_Q, SDLK_a, SDLK_q, Key::A, Key::Q},
+            {"US to German", SDL_SCANCODE_Y, SDLK_y, SDLK_z, Key::Y, Key::Z},
+            {"a sign to a letter", SDL_SCANCODE_M, SDLK_COMMA, SDLK_m, Key::Comma, Key::M},
+            {"no key to a letter", SDL_SCANCODE_P, SDLK_COLON, SDLK_p, 0, Key::P},
+        };
+        const auto keys = [](uint8_t key) { return key == 0 ? std::vector<uint8_t>{} : std::vector<uint8_t>{key}; };
+        for (const Case& c : cases)
+        {
+            PushHeldKey(c.scancode, c.before, true);
+            FrameKeys read = ReadFrameKeys(input);
+            if (read.presses != keys(c.pressed) || read.held != keys(c.pressed))
+                return std::string(c.name) + ": pressed as " + KeysText(read.presses);
+            for (int frame = 0; frame < 3; ++frame)
+            {
+                PushHeldKey(c.scancode, c.after, true, true);
+                read = ReadFrameKeys(input);
+                if (!read.read || read.held != keys(c.pressed) || !read.presses.empty())
+                    return std::string(c.name) + ": the repeat held " + KeysText(read.held) + " and pressed " +
+                           KeysText(read.presses);
+            }
+            PushHeldKey(c.scancode, c.after, false);
+            read = ReadFrameKeys(input);
+            if (!read.held.empty())
+                return std::string(c.name) + ": still held after its release";
+            PushHeldKey(c.scancode, c.after, true);
+            read = ReadFrameKeys(input);
+            if (read.presses != keys(c.repressed) || read.held != keys(c.repressed))
+                return std::string(c.name) + ": pressed again as " + KeysText(read.presses);
+            PushHeldKey(c.scancode, c.after, false);
             input.BeginFrame();
         }
         input.Close(InputDevice::Keyboard);
