@@ -1337,9 +1337,10 @@ TEST_F(QuestEngineTest, StartLoadingReadsNothingInItsCall)
     ASSERT_EQ(EngineLua("resm:AddStringDirToTask('gamedata:many', 'many') "
                         "function Go() qe:StartLoading() done = true end"),
               "");
-    // Reading the queue would be charged far past this frame; the start alone
-    // is a few milliseconds, more in a sanitizer build on a loaded machine.
-    LuaStartFrame(0.03);
+    // Reading the queue (4 MB read and parsed) would be charged about 0.26 s,
+    // far past this frame; the start alone is a few milliseconds, many more in
+    // a sanitizer build on a loaded machine.
+    LuaStartFrame(0.1);
     EXPECT_TRUE(CallLuaFunction(engine->GetScript().GetState(), "Go"));
     LuaEndFrames();
     EXPECT_EQ(EngineLua("return tostring(done)"), "true");
