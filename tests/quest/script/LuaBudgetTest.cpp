@@ -786,6 +786,8 @@ TEST_F(FrameBudgetTest, TheFrameIsSharedAndWaitingIsFree)
     ASSERT_EQ(luaL_dostring(O, "function OnUpdate() BusyEngineCall(0.12) done = true end"), 0);
     Define("function OnUpdate() BusyEngineCall(0.12) done = true end\n"
            "function Wait() WaitingEngineCall(0.4) waited = true end");
+    // The compile above, slow on a loaded machine, is not the shared frame's.
+    LuaStartFrame(kFrame);
     EXPECT_TRUE(CallHook("OnUpdate").empty());
     log.screen.clear();
     CallLuaFunction(O, "OnUpdate");
