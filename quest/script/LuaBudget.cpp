@@ -1269,9 +1269,14 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
     PBudget* const budget = PGet(L);
     if (budget == nullptr || budget->depth == 0)
         return;
+    // The tick stands, yet the clock shows the ticking thread waited for its
+    // core: the thread is read as the count hook reads it, or a loop of engine
+    // calls (a few instructions each) would run on until the hook came.
+    const bool starved = t_frame.call.depth > 0 && g_tick.load(std::memory_order_relaxed) == t_frame.call.seenTick &&
+                         PTickStarved();
     // Nothing charged (each engine call asks so as it returns): while no stop
     // is pending and the tick stands, the frame's answer is as it was.
-    if (seconds == 0.0 && !budget->exhausted && budget->stop == PStop::None && t_frame.call.depth > 0 &&
+    if (seconds == 0.0 && !starved && !budget->exhausted && budget->stop == PStop::None && t_frame.call.depth > 0 &&
         t_frame.call.stop == PStop::None && g_tick.load(std::memory_order_relaxed) == t_frame.call.seenTick &&
         budget->instructions <= static_cast<double>(kScriptInstructionBudget))
         return;
@@ -1289,7 +1294,7 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
         if (budget->blamed && t_frame.framed)
             PBlameFrame(*budget);
     }
-    if (budget->exhausted || POverBudget(*budget))
+    if (budget->exhausted || (starved ? POverBudgetNow(*budget) : POverBudget(*budget)))
         PRaiseBudget(L, *budget, 1, doing);
 }
 
