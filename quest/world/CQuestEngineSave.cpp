@@ -100,15 +100,23 @@ void PSerializeUnnamed(aSerializeUnit& unit, const std::function<void(aSerialize
 // section, which a reader that does not know it leaves alone.
 const char* const kChapterToStartSection = "<ChapterToStart>";
 
-void PSerializeChapterToStart(aSerializeUnit& archive, std::string& name)
+// Reading: false for a form a later game wrote, left alone as an older save's
+// missing section is.
+bool PSerializeChapterToStart(aSerializeUnit& archive, std::string& name)
 {
     aSerializeUnit* const child = archive.OpenChild(kChapterToStartSection, 0);
     if (child == nullptr)
-        return;
+        return false;
     uint8_t version = 0;
     child->SerializeBytes(&version, 1);
+    if (version != 0)
+    {
+        child->Abort();
+        return false;
+    }
     vorn::aSerialize::SerializeString(*child, name);
     child->Finish();
+    return true;
 }
 
 } // namespace
@@ -518,10 +526,10 @@ bool CQuestEngine::LoadSavedGame(const vorn::aFileSystem::aPath& path)
         if (chapterPresent == 0 && m_saveArchive.HasChild(kChapterToStartSection))
         {
             std::string name;
-            PSerializeChapterToStart(m_saveArchive, name);
-            if (name.empty())
+            const bool named = PSerializeChapterToStart(m_saveArchive, name);
+            if (named && name.empty())
                 m_chapterIndex = m_chapterList.GetLineCount();
-            else
+            else if (named)
             {
                 // The saved line first: a list may name a chapter twice.
                 const int32_t count = m_chapterList.GetLineCount();

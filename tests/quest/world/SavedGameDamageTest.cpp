@@ -41,7 +41,8 @@ public:
 
 // A save of the engine's section and the chapter flag, then the extra bytes.
 std::vector<uint8_t> CraftedSave(int32_t index, const std::string& chapterClass, uint8_t flag,
-                                 const std::vector<uint8_t>& extra = {})
+                                 const std::vector<uint8_t>& extra = {},
+                                 const std::function<void(aSerializeUnit&)>& more = nullptr)
 {
     vorn::aSerialize::aSerializeFile file;
     file.OpenForWrite(L"testdir:crafted.save");
@@ -58,6 +59,8 @@ std::vector<uint8_t> CraftedSave(int32_t index, const std::string& chapterClass,
     std::vector<uint8_t> bytes = extra;
     if (!bytes.empty())
         file.SerializeBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
+    if (more)
+        more(file);
     file.Close();
     std::vector<uint8_t> saved;
     {
@@ -668,6 +671,9 @@ TEST_F(SavedGameDamageTest, ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTh
         bool folderGone;
         int32_t result;
         int32_t index; // the line played, when one is
+        // For an older form: a name section of this version byte (0: none) or this name added.
+        uint8_t laterVersion = 0;
+        const char* craftedName = nullptr;
     };
     const std::vector<Case> cases = {
         {"the list unchanged", false, false, "first\r\nsecond\r\n", false, START_GameRestored, 1},
@@ -680,6 +686,15 @@ TEST_F(SavedGameDamageTest, ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTh
         {"an older save, the list unchanged", false, true, "first\r\nsecond\r\n", false, START_GameRestored, 1},
         {"an older save, the chapter before it taken off", false, true, "second\r\n", false, START_GameOver,
          -1},
+        // A later game's form of the name (its version byte raised, a field added) is
+        // left alone as an older save's missing name is: the saved line plays.
+        {"a later form of the name, the list unchanged", false, true, "first\r\nsecond\r\n", false,
+         START_GameRestored, 1, 1},
+        // Hostile names match no line of the list: refused, never another chapter.
+        {"a name with path separators", false, true, "first\r\nsecond\r\n", false, START_BadChapter, -1, 0,
+         "../first/../second"},
+        {"a name not UTF-8", false, true, "first\r\nsecond\r\n", false, START_BadChapter, -1, 0,
+         "sec\xff\xc0ond"},
     };
     for (const Case& c : cases)
     {
@@ -698,7 +713,20 @@ TEST_F(SavedGameDamageTest, ASaveMadeAsItsChapterCompletedGoesOnInTheNextAfterTh
         if (c.olderForm)
         {
             engine->ExitGame();
-            WriteBytes(path, CraftedSave(c.lastCompleted ? 2 : 1, "QuestChapter", 0));
+            const auto named = [&c](aSerializeUnit& file)
+            {
+                if (c.laterVersion == 0 && c.craftedName == nullptr)
+                    return;
+                aSerializeUnit* const section = file.OpenChild("<ChapterToStart>", 0);
+                uint8_t version = c.laterVersion;
+                section->SerializeBytes(&version, 1);
+                std::string name = c.craftedName != nullptr ? c.craftedName : "second";
+                vorn::aSerialize::SerializeString(*section, name);
+                if (c.laterVersion != 0)
+                    vorn::aSerialize::SerializeString(*section, name);
+                section->Finish();
+            };
+            WriteBytes(path, CraftedSave(c.lastCompleted ? 2 : 1, "QuestChapter", 0, {}, named));
         }
         const std::vector<uint8_t> saved = FileBytes(path);
 
