@@ -372,6 +372,28 @@ TEST_F(JiggleTrunkTest, TheBreathFollowsTheSoundsQuartersAndRestartsWithIt)
     EXPECT_NEAR(trunk.GetBreathValue(), 4.0f, 1e-4f);
 }
 
+// The guide lets the first time be 0 (and a first time the trunk cannot use is
+// held there): the breath still starts again with its sound.
+TEST_F(JiggleTrunkTest, ABreathWhoseFirstTimeIsZeroRestartsWithTheSound)
+{
+    CJiggleTrunk& trunk = LoadTrunk("[Main]\ntimes1=0, 1, 1.5, 2\n");
+    Lua("room:JiggleBreathStart('breath', 1)");
+    PlayBreath();
+    for (int frame = 1; frame <= 7; ++frame)
+    {
+        Advance(0.25f);
+        trunk.Update(0.25f);
+    }
+    EXPECT_EQ(trunk.GetBreathIndex(), 3);
+    // The sound is back at its start: the breath's first rise again.
+    Advance(0.25f);
+    trunk.Update(0.25f);
+    ASSERT_NEAR(trunk.GetBreathSound()->GetPosition() / 1000.0f, 0.0f, 1e-6f);
+    Advance(0.25f);
+    trunk.Update(0.25f);
+    EXPECT_LT(trunk.GetBreathIndex(), 3);
+}
+
 TEST_F(JiggleTrunkTest, BreathCasesThatCannotStepAreGuarded)
 {
     struct Case
