@@ -351,8 +351,9 @@ void CJiggleTrunk::PUpdateBreath()
     }
     const int32_t last = int32_t(keys->size()) - 1;
     const auto key = [keys](const int32_t index) { return (*keys)[size_t(index)]; };
-    // The sound has started again.
-    if (m_breathIndex == last && key(0) > t)
+    // The sound has started again: back before the first key, or back at all
+    // (a first key of 0 is never ahead of the sound's place).
+    if (m_breathIndex == last && (key(0) > t || t < m_breathLastTime))
     {
         m_breathIndex = 0;
         PSetBreathSpeed(key(0) - t);
