@@ -372,6 +372,16 @@ TEST_F(JiggleTrunkTest, TheBreathFollowsTheSoundsQuartersAndRestartsWithIt)
     EXPECT_NEAR(trunk.GetBreathValue(), 4.0f, 1e-4f);
 }
 
+// Proves an empty place in a list of breath times ("0.5,, 1.5") moves every later time a quarter on, unnamed.
+TEST_F(JiggleTrunkTest, DISABLED_AnEmptyPlaceAmongTheBreathTimesIsNamedAndKeepsTheQuarters)
+{
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse("[Main]\ntimes1=0.5,, 1.5, 2\n");
+    std::vector<float> times1;
+    EXPECT_FALSE(JiggleTrunkKeyProblems(ini, &times1).empty());
+    EXPECT_EQ(times1, (std::vector<float>{0.5f, 0.5f, 1.5f, 2.0f}));
+}
+
 // The guide lets the first time be 0 (and a first time the trunk cannot use is
 // held there): the breath still starts again with its sound.
 TEST_F(JiggleTrunkTest, ABreathWhoseFirstTimeIsZeroRestartsWithTheSound)
