@@ -151,36 +151,54 @@ std::vector<JiggleTrunkDataProblem> JiggleTrunkKeyProblems(const aOptionsFile& r
             times->reserve(parts.size());
         const std::string head = std::string("key time ");
         const std::string of = std::string(" of \"") + key + "\"";
+        // A list of thousands of bad times names the first few and counts the rest.
+        constexpr size_t kNamed = 10;
+        size_t bad = 0;
+        const std::string name = key; // a structured binding cannot be captured in C++17
+        const auto tell = [&problems, &bad, &name](const std::string& text) {
+            if (bad++ < kNamed)
+                problems.push_back({name, text});
+        };
         bool any = false;
         float last = 0.0f;
         for (const std::string& part : parts)
         {
-            // Read whole: "1.5s" or "abc" would otherwise pass as 1.5 or 0 unsaid.
+            // Read whole: "abc" would otherwise pass as 0 unsaid.
             char* end = nullptr;
             const double read = std::strtod(part.c_str(), &end);
-            const float value = float(read);
-            if (end == part.c_str() || *end != '\0' || !std::isfinite(value))
+            float value = float(read);
+            // One the breath cannot use holds the time ahead of it, so that the later
+            // times keep their quarter of the breath's fours.
+            if (end == part.c_str() || !std::isfinite(value))
             {
-                problems.push_back({key, head + vorn::QuoteString(part) + of +
-                                             " is no number of seconds, left out: write digits and a point alone"});
-                continue;
+                tell(head + vorn::QuoteString(part) + of + " is no number of seconds: held at " +
+                     vorn::FloatToString(last) + " so that the later times keep their place in the breath's fours "
+                     "(write digits and a point alone)");
+                value = last;
             }
-            // The breath waits for a key below the sound's place to learn it started again.
-            if (value < 0.0f)
+            else if (value < 0.0f)
             {
-                problems.push_back({key, head + vorn::QuoteString(part) + of +
-                                             " is before the sound's start, left out: the breath would never begin again"});
-                continue;
+                tell(head + vorn::QuoteString(part) + of + " is before the sound's start: held at " +
+                     vorn::FloatToString(last) + " so that the later times keep their place in the breath's fours");
+                value = last;
             }
-            if (any && value < last)
-                problems.push_back({key, head + vorn::QuoteString(part) + of + " comes before the time " +
-                                             vorn::FloatToString(last) +
-                                             " ahead of it: the breath passes it at once (write the times in order)"});
+            else
+            {
+                if (*end != '\0')
+                    tell(head + vorn::QuoteString(part) + of + " is no number as written: read as " +
+                         vorn::FloatToString(value) + " (write digits and a point alone)");
+                if (any && value < last)
+                    tell(head + vorn::QuoteString(part) + of + " comes before the time " + vorn::FloatToString(last) +
+                         " ahead of it: the breath passes it at once (write the times in order)");
+            }
             any = true;
             last = value;
             if (times != nullptr)
                 times->push_back(value);
         }
+        if (bad > kNamed)
+            problems.push_back({key, std::to_string(bad - kNamed) + " more key times" + of +
+                                         " the breath cannot use are not named"});
     }
     return problems;
 }
@@ -333,8 +351,9 @@ void CJiggleTrunk::PUpdateBreath()
     }
     const int32_t last = int32_t(keys->size()) - 1;
     const auto key = [keys](const int32_t index) { return (*keys)[size_t(index)]; };
-    // The sound has started again.
-    if (m_breathIndex == last && key(0) > t)
+    // The sound has started again: back before the first key, or back at all
+    // (a first key of 0 is never ahead of the sound's place).
+    if (m_breathIndex == last && (key(0) > t || t < m_breathLastTime))
     {
         m_breathIndex = 0;
         PSetBreathSpeed(key(0) - t);

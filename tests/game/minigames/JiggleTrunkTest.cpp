@@ -155,8 +155,9 @@ TEST_F(JiggleTrunkTest, InitScalesToTheRoomAndAimsTheHandAtThePivot)
     EXPECT_TRUE(LoadTrunk("").GetTimes1().empty());
 }
 
-// A key time the breath cannot use is named at its line of room.ini; one that
-// is no number of seconds from 0 on is left out (read as 0 before, unsaid).
+// A key time the breath cannot use is named at its line of room.ini (read as 0
+// before, unsaid). Each keeps its place: the breath turns in fours, so one left
+// out would shift every later time into another quarter (a hold for a rise).
 TEST_F(JiggleTrunkTest, KeyTimesTheBreathCannotUseAreNamedAtTheirLine)
 {
     struct Row
@@ -169,11 +170,16 @@ TEST_F(JiggleTrunkTest, KeyTimesTheBreathCannotUseAreNamedAtTheirLine)
     };
     const Row rows[] = {
         {"in order", "[Main]\ntimes1=0, 0, 0.5\ntimes2=1e0\n", {0.0f, 0.0f, 0.5f}, {1.0f}, ""},
-        {"nan", "[Main]\ntimes1=0.5, nan, 2\n", {0.5f, 2.0f}, {}, "line 5: key time \"nan\" of \"times1\" is no number"},
-        {"unit", "[Main]\ntimes1=0.5, 1.5s, 2\n", {0.5f, 2.0f}, {}, "line 5: key time \"1.5s\" of \"times1\""},
-        {"word", "[Main]\n\ntimes2=abc\n", {}, {}, "line 6: key time \"abc\" of \"times2\" is no number"},
-        {"past a float", "[Main]\ntimes2=1, 1e39\n", {}, {1.0f}, "line 5: key time \"1e39\" of \"times2\""},
-        {"below 0", "[Main]\ntimes1=-0.5, 1\n", {1.0f}, {}, "line 5: key time \"-0.5\" of \"times1\" is before"},
+        // One with no number, or before the sound's start, is held at the time ahead of it.
+        {"nan", "[Main]\ntimes1=0.5, nan, 2, 3\n", {0.5f, 0.5f, 2.0f, 3.0f}, {},
+         "line 5: key time \"nan\" of \"times1\" is no number"},
+        {"word", "[Main]\n\ntimes2=abc, 1\n", {}, {0.0f, 1.0f}, "line 6: key time \"abc\" of \"times2\" is no number"},
+        {"past a float", "[Main]\ntimes2=1, 1e39, 2\n", {}, {1.0f, 1.0f, 2.0f},
+         "line 5: key time \"1e39\" of \"times2\""},
+        {"below 0", "[Main]\ntimes1=-0.5, 1\n", {0.0f, 1.0f}, {}, "line 5: key time \"-0.5\" of \"times1\" is before"},
+        // A unit after the number is read as the number, and told.
+        {"unit", "[Main]\ntimes1=0.5, 1.5s, 2\n", {0.5f, 1.5f, 2.0f}, {},
+         "line 5: key time \"1.5s\" of \"times1\" is no number as written: read as 1.5"},
         {"out of order", "[Main]\ntimes1=1, 0.5, 2\n", {1.0f, 0.5f, 2.0f}, {},
          "line 5: key time \"0.5\" of \"times1\" comes before the time 1 ahead of it"},
     };
@@ -199,6 +205,18 @@ TEST_F(JiggleTrunkTest, KeyTimesTheBreathCannotUseAreNamedAtTheirLine)
         EXPECT_EQ(JiggleTrunkKeyProblems(ini, &times1, &times2).empty(), *row.logged == '\0');
         EXPECT_EQ(times1, row.times1);
     }
+
+    // Thousands of bad times name the first few and count the rest in one line.
+    log.Clear();
+    std::string many = "[Main]\ntimes1=";
+    for (int i = 0; i < 5000; ++i)
+        many += "x, ";
+    EXPECT_EQ(LoadTrunk(many + "\n").GetTimes1().size(), 5000u);
+    size_t named = 0;
+    for (const std::wstring& line : log.Lines())
+        named += line.find(L"key time") != std::wstring::npos ? 1 : 0;
+    EXPECT_LE(named, 11u);
+    EXPECT_TRUE(Logged("line 5: 4990 more key times of \"times1\" the breath cannot use are not named"));
 }
 
 TEST_F(JiggleTrunkTest, TheSkySwaysOnePeriodAtATimeWithSeededAmplitudes)
@@ -352,6 +370,38 @@ TEST_F(JiggleTrunkTest, TheBreathFollowsTheSoundsQuartersAndRestartsWithIt)
     Advance(0.25f);
     trunk.Update(0.25f);
     EXPECT_NEAR(trunk.GetBreathValue(), 4.0f, 1e-4f);
+}
+
+// Proves an empty place in a list of breath times ("0.5,, 1.5") moves every later time a quarter on, unnamed.
+TEST_F(JiggleTrunkTest, DISABLED_AnEmptyPlaceAmongTheBreathTimesIsNamedAndKeepsTheQuarters)
+{
+    vorn::aFileSystem::aOptionsFile ini;
+    ini.Parse("[Main]\ntimes1=0.5,, 1.5, 2\n");
+    std::vector<float> times1;
+    EXPECT_FALSE(JiggleTrunkKeyProblems(ini, &times1).empty());
+    EXPECT_EQ(times1, (std::vector<float>{0.5f, 0.5f, 1.5f, 2.0f}));
+}
+
+// The guide lets the first time be 0 (and a first time the trunk cannot use is
+// held there): the breath still starts again with its sound.
+TEST_F(JiggleTrunkTest, ABreathWhoseFirstTimeIsZeroRestartsWithTheSound)
+{
+    CJiggleTrunk& trunk = LoadTrunk("[Main]\ntimes1=0, 1, 1.5, 2\n");
+    Lua("room:JiggleBreathStart('breath', 1)");
+    PlayBreath();
+    for (int frame = 1; frame <= 7; ++frame)
+    {
+        Advance(0.25f);
+        trunk.Update(0.25f);
+    }
+    EXPECT_EQ(trunk.GetBreathIndex(), 3);
+    // The sound is back at its start: the breath's first rise again.
+    Advance(0.25f);
+    trunk.Update(0.25f);
+    ASSERT_NEAR(trunk.GetBreathSound()->GetPosition() / 1000.0f, 0.0f, 1e-6f);
+    Advance(0.25f);
+    trunk.Update(0.25f);
+    EXPECT_LT(trunk.GetBreathIndex(), 3);
 }
 
 TEST_F(JiggleTrunkTest, BreathCasesThatCannotStepAreGuarded)

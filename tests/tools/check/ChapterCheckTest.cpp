@@ -2434,7 +2434,8 @@ TEST(ChapterCheckTest, AMazeOrCabinetThePlayCannotFinishIsNamed)
     }
 }
 
-// The breath's key times as the trunk reads them: one that is no number was read as 0, unsaid.
+// The breath's key times as the trunk reads them: one that is no number was read as 0, unsaid;
+// one it cannot use holds its place in the breath's fours.
 TEST(ChapterCheckTest, BreathKeyTimesTheTrunkCannotUseAreNamed)
 {
     const std::string ini = "_Locations/Village/Trunk/room.ini";
@@ -2448,11 +2449,11 @@ TEST(ChapterCheckTest, BreathKeyTimesTheTrunkCannotUseAreNamed)
     } rows[] = {
         {"times in order", "times1=0, 0.5, 1.5\ntimes2=2\n", ""},
         {"a time with a unit", "times1=0.5, 1.5s, 2\n",
-         ini + ":4: key time \"1.5s\" of \"times1\" is no number of seconds, left out"},
+         ini + ":4: key time \"1.5s\" of \"times1\" is no number as written: read as 1.5"},
         {"a word", "times1=1\n\ntimes2=0.25, half\n",
-         ini + ":6: key time \"half\" of \"times2\" is no number of seconds, left out"},
+         ini + ":6: key time \"half\" of \"times2\" is no number of seconds: held at 0.25"},
         {"a time before the sound", "times2=-1, 2\n",
-         ini + ":4: key time \"-1\" of \"times2\" is before the sound's start, left out"},
+         ini + ":4: key time \"-1\" of \"times2\" is before the sound's start: held at 0"},
         {"times out of order", "times1=0.5, 2, 1, 3\n",
          ini + ":4: key time \"1\" of \"times1\" comes before the time 2 ahead of it"},
     };
