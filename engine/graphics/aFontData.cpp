@@ -60,10 +60,19 @@ aBaseFontData::~aBaseFontData()
 {
     if (m_missingCount == 0)
         return;
+    // The first ones name the fault; every one of 65,536 would be a line of
+    // 200,000 characters.
+    constexpr size_t kMostNamed = 256;
     std::wstring symbols;
-    for (uint32_t code = 0; code < m_missing.size() * 64; ++code)
+    size_t named = 0;
+    for (uint32_t code = 0; code < m_missing.size() * 64 && named < kMostNamed; ++code)
         if ((m_missing[code / 64] >> (code % 64) & 1u) != 0)
+        {
             symbols += QuoteStringW(std::wstring(1, static_cast<wchar_t>(code)));
+            ++named;
+        }
+    if (m_missingCount > named)
+        symbols += L" and " + std::to_wstring(m_missingCount - named) + L" more";
     LogLineW(L"Font " + QuoteStringW(LogTextToWide(m_name)) + L", missing symbols: " + symbols + L".");
 }
 

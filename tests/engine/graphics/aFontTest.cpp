@@ -530,7 +530,8 @@ TEST_F(aFontTest, MissingCharactersDrawAsABoxAndAreReportedOnceAtRelease)
 }
 
 // A text may ask for every character a font lacks: what the font keeps of its
-// misses stays small and fixed, and each still comes out once at release.
+// misses stays small and fixed, and the line at release names the first of them
+// and counts the rest (every one named made a line of 200,000 characters).
 TEST_F(aFontTest, EveryCharacterMissingKeepsAFixedSmallRecord)
 {
     aFont* const font = Load("fix", test::kFixtureFont);
@@ -541,14 +542,22 @@ TEST_F(aFontTest, EveryCharacterMissingKeepsAFixedSmallRecord)
             font->GetData()->GetGlyph(static_cast<uint16_t>(code));
     const int64_t held = static_cast<int64_t>(test::HeapBytes()) - static_cast<int64_t>(heap);
     EXPECT_LT(held, 64 * 1024);
+    const size_t missing = font->GetData()->GetMissingCount();
+    EXPECT_EQ(missing, 0x10000 - font->GetData()->GetGlyphs().size());
     log.Clear();
     manager.DeleteGroup("g");
     ASSERT_EQ(log.Lines().size(), 1u);
     const std::wstring& line = log.Lines().front();
     const std::wstring head = L"Font \"fix\", missing symbols: ";
     EXPECT_EQ(line.compare(0, head.size(), head), 0);
-    EXPECT_NE(line.find(L"\"\uFFFD\""), std::wstring::npos);
+    EXPECT_NE(line.find(L"\"\\x00\"\"\\x01\""), std::wstring::npos) << "the lowest first";
     EXPECT_NE(line.find(L"\"@\"\"C\""), std::wstring::npos) << "A and B are the font's own";
+    EXPECT_LT(line.size(), 2048u) << "within the log's line, and far from it";
+    const size_t named = static_cast<size_t>(std::count(line.begin() + head.size(), line.end(), L'"')) / 2;
+    const std::wstring tail = L" and " + std::to_wstring(missing - named) + L" more.";
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(line.compare(line.size() - tail.size(), tail.size(), tail), 0) << line.substr(line.size() - 40);
+    EXPECT_EQ(line.find(L"\"\uFFFD\""), std::wstring::npos);
 }
 
 TEST_F(aFontTest, AFontWithoutMissesReportsNothing)
