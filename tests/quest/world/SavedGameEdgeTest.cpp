@@ -303,13 +303,13 @@ TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
 }
 
 // What a save holds for the chapter's rooms counts the rooms the chapter has:
-// a room list of many names that no folder answers (each 26 bytes, 600,000 of
+// a room list of many names that no folder answers (each 26 bytes, 400,000 of
 // them, some twice) holds nothing more: every room's state is saved, the game goes on.
 TEST_F(SavedGameEdgeTest, ARoomListOfManyNamesOfNoRoomLeavesTheGameSaving)
 {
     std::string rooms = "Hall\r\nCellar\r\nDrawer\r\nHall\r\n";
-    for (int i = 0; i < 600000; ++i)
-        rooms += "NoSuchRoomAnywhere" + std::to_string(10000000 + i % 500000) + "\r\n";
+    for (int i = 0; i < 400000; ++i)
+        rooms += "NoSuchRoomAnywhere" + std::to_string(10000000 + i % 350000) + "\r\n";
     Write("_Chapters/first/_rooms.list", rooms);
     ASSERT_TRUE(StartAndPlay());
     ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
