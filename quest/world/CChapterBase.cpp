@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <ctime>
 #include <list>
+#include <unordered_set>
 
 namespace qe
 {
@@ -235,10 +236,16 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     LoadScript();
 
     m_roomManager.SetChapter(folder, globalStore, &m_chapterStore, GetInventory(), m_screenRect);
+    {
+        std::unordered_set<std::string> seen;
+        for (const std::string& room : m_roomNames)
+            if (m_roomManager.HasRoomFolder(room) && seen.insert(room).second)
+                m_savedRoomNames.push_back(room);
+    }
     // Held for the chapter's values and the store's changes while rooms are
     // written: a room entered never crowds out what the chapter saved.
     m_roomManager.SetChapterBytes([this]
-                                  { return (m_keptScript ? m_keptScriptBytes : 0) + m_storeLog.GetSavedBytes(m_chapterStore, m_roomNames); });
+                                  { return (m_keptScript ? m_keptScriptBytes : 0) + m_storeLog.GetSavedBytes(m_chapterStore, m_savedRoomNames); });
 
     CRoomBase::Connect(this, &CChapterBase::OnRoomEvent);
     CDialogBase::Connect(this, &CChapterBase::OnDialogEvent);

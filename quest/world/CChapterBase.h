@@ -354,6 +354,9 @@ private:
     std::vector<std::string> m_roomNames;
     // The names as long as the chapter lives, against the memory account.
     vorn::aMemoryCharge m_roomNamesCharge;
+    // The listed names a room answers, each once: the rooms a save may hold a
+    // record of (a list's other lines can never be entered).
+    std::vector<std::string> m_savedRoomNames;
     CRoomManager m_roomManager;
     RoomPtr m_currentRoom;
     std::vector<RoomPtr> m_backRooms;

@@ -108,6 +108,8 @@ public:
     // crowds out the chapter's values. The chapter takes its share back as it
     // writes them (TakeChapterShare).
     void SetChapterBytes(std::function<uint64_t()> bytes) { m_chapterBytes = std::move(bytes); }
+    // Whether the room has a folder in the data (letter case aside).
+    bool HasRoomFolder(const std::string& name) const { return m_roomsMap.IsRoomExists(name); }
     uint64_t TakeChapterShare();
     // At a restore: the saved rooms' sections that do not fit beside the
     // stores at their most and the chapter's values (chapterBytes more than

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -417,6 +418,8 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
     // keys (both ascending): its name is in the store's section already.
     std::vector<std::pair<uint32_t, uint64_t>> places;
     places.reserve(m_changes.size());
+    std::vector<const std::string*> placeKeys;
+    placeKeys.reserve(m_changes.size());
     const CGameDataStore::ValueMap& values = store.GetValues();
     auto at = values.begin();
     uint32_t gap = 0;
@@ -430,6 +433,7 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
         if (at == values.end() || at->first != key)
             continue;
         places.emplace_back(gap, change);
+        placeKeys.push_back(&key);
         ++at;
         gap = 0;
     }
@@ -448,14 +452,20 @@ void CStoreChangeLog::PWrite(aSerializeUnit& unit, const CGameDataStore& store)
     }
     else
     {
-        std::vector<std::pair<uint64_t, size_t>> order(places.size());
-        for (size_t i = 0; i < places.size(); ++i)
-            order[i] = {places[i].second, i};
-        std::sort(order.begin(), order.end());
-        for (size_t rank = 0; rank < order.size(); ++rank)
+        // The log's own order of changes gives the ranks in one walk: each
+        // written key's place found by its name's node.
+        std::unordered_map<const std::string*, size_t> placeOf;
+        placeOf.reserve(places.size());
+        for (size_t index = 0; index < placeKeys.size(); ++index)
+            placeOf.emplace(placeKeys[index], index);
+        size_t rank = 0;
+        for (const auto& [change, key] : m_order)
         {
-            numbers[rank] = order[rank].first;
-            places[order[rank].second].second = rank + 1;
+            const auto found = placeOf.find(key);
+            if (found == placeOf.end())
+                continue;
+            numbers[rank] = change;
+            places[found->second].second = ++rank;
         }
     }
     const auto ranked = [&numbers](const uint64_t mark)

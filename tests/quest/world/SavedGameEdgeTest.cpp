@@ -302,6 +302,28 @@ TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
     EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "78");
 }
 
+// What a save holds for the chapter's rooms counts the rooms the chapter has:
+// a room list of many names that no folder answers (each 26 bytes, 400,000 of
+// them, some twice) holds nothing more: every room's state is saved, the game goes on.
+TEST_F(SavedGameEdgeTest, ARoomListOfManyNamesOfNoRoomLeavesTheGameSaving)
+{
+    std::string rooms = "Hall\r\nCellar\r\nDrawer\r\nHall\r\n";
+    for (int i = 0; i < 400000; ++i)
+        rooms += "NoSuchRoomAnywhere" + std::to_string(10000000 + i % 350000) + "\r\n";
+    Write("_Chapters/first/_rooms.list", rooms);
+    ASSERT_TRUE(StartAndPlay());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+    ASSERT_EQ(ChapterLua("score = 9"), "");
+    log.Clear();
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+    ASSERT_TRUE(engine->SaveGameToProfile());
+    // Each room's state went into the save: none was kept at its earlier one.
+    EXPECT_FALSE(log.Contains("saves more than the limit"));
+    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "9");
+}
+
 } // namespace qe::test
 
 namespace qe::test
