@@ -381,7 +381,9 @@ TEST_F(ScriptFileTest, DoFileIncludes)
 }
 
 // Failing includes in a loop write no more to the log than the script's own lines
-// may (far fewer lines than calls), and a long name is cut.
+// may (far fewer lines than calls), and a long name is cut. The rate is by the
+// clock on the wall, so the bound is what the loop's own wall time allows: a
+// loaded machine lets more lines through, never more than the rate.
 TEST_F(ScriptFileTest, FailingIncludesAreBoundedInTheLog)
 {
     CLuaScript script;
@@ -399,12 +401,16 @@ TEST_F(ScriptFileTest, FailingIncludesAreBoundedInTheLog)
     {
         ResetScriptLog();
         log.screen.clear();
+        const auto start = std::chrono::steady_clock::now();
         Run(script, c.loop);
         FlushScriptLog();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const std::vector<std::string> lines = log.Lines();
         if (c.calls > 0)
         {
-            EXPECT_LT(lines.size(), c.calls / 2) << c.loop;
+            // The burst, the rate over the loop's time, and the counts of lines left out.
+            const double allowed = kScriptLineBurst + wall * kScriptLinesPerSecond + 2 + wall / 10;
+            EXPECT_LE(static_cast<double>(lines.size()), allowed) << c.loop << " in " << wall << " s";
             EXPECT_TRUE(log.Has("script lines left out")) << c.loop;
         }
         for (const std::string& line : lines)
