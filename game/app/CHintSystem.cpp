@@ -17,10 +17,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 using vorn::aVector2;
 using vorn::aFileSystem::aPath;
@@ -158,7 +161,8 @@ CHintSystem::CHintSystem() = default;
 
 CHintSystem::CHintSystem(const CHintSystem& other)
     : qe::CLuaScriptable(other), vorn::aSingleton<CHintSystem>(), m_arrowData(other.m_arrowData),
-      m_rooms(other.m_rooms), m_map(other.m_map), m_items(other.m_items), m_arrows(other.m_arrows)
+      m_rooms(other.m_rooms), m_map(other.m_map), m_items(other.m_items), m_arrows(other.m_arrows),
+      m_keptStates(other.m_keptStates)
 {
 }
 
@@ -169,6 +173,7 @@ void CHintSystem::Load(const aPath& chapterFolder)
     // The hint files are the chapter's data: what they lead to stays inside it.
     const vorn::aFileSystem::aChapterFiles chapterFiles;
     m_logged.clear();
+    m_keptStates.clear();
     // A room list that is there and could not be held (past the memory account,
     // logged) leaves no hints: without it every target would lead nowhere.
     if (!m_rooms.Load(chapterFolder) && vorn::aFileSystem::FileExists(chapterFolder.Combine(L"_rooms.list")))
@@ -504,7 +509,14 @@ void CHintSystem::Serialize(aSerializeUnit& unit)
         uint8_t version = 0;
         part->SerializeBytes(&version, 1);
         auto& records = m_items.GetItems();
-        uint32_t count = static_cast<uint32_t>(records.size());
+        // The kept states whose records have not been made since.
+        std::vector<std::pair<std::string, int32_t>> kept;
+        if (part->GetMode() != aSerializeUnit::ModeRead)
+            PForEachKept([&](std::string&& name, const int32_t state) {
+                if (records.count(name) == 0)
+                    kept.emplace_back(std::move(name), state);
+            });
+        uint32_t count = static_cast<uint32_t>(records.size() + kept.size());
         part->SerializeSize(count);
         if (part->GetMode() != aSerializeUnit::ModeRead)
         {
@@ -513,6 +525,11 @@ void CHintSystem::Serialize(aSerializeUnit& unit)
                 std::string name = entry.first;
                 vorn::aSerialize::SerializeString(*part, name);
                 PSerializeState(*part, entry.second.state);
+            }
+            for (auto& entry : kept)
+            {
+                vorn::aSerialize::SerializeString(*part, entry.first);
+                PSerializeState(*part, entry.second);
             }
         }
         else
@@ -530,10 +547,28 @@ void CHintSystem::Serialize(aSerializeUnit& unit)
                 states.push_back(std::move(saved));
             }
             part->Finish();
-            // A record the account cannot hold is left out (logged); the file's own are all there.
+            // A record the account cannot hold is not made (logged); the file's
+            // own are all there. Its saved state is kept for the next save.
+            std::string refused;
+            size_t refusedCount = 0;
             for (const auto& saved : states)
+            {
                 if (HintItem* const record = m_items.GetOrAdd(saved.first))
+                {
                     record->state = saved.second;
+                    continue;
+                }
+                const uint32_t size = static_cast<uint32_t>(saved.first.size());
+                refused.append(reinterpret_cast<const char*>(&size), sizeof size);
+                refused.append(saved.first);
+                refused.append(reinterpret_cast<const char*>(&saved.second), sizeof saved.second);
+                ++refusedCount;
+            }
+            if (refusedCount != 0)
+                vorn::LogLine("CHintSystem::Serialize(). " + std::to_string(refusedCount) +
+                              " saved hint records could not be held; their states are kept for the next save");
+            refused.shrink_to_fit();
+            m_keptStates = std::move(refused);
             return;
         }
         part->Finish();
@@ -542,6 +577,24 @@ void CHintSystem::Serialize(aSerializeUnit& unit)
     {
         part->Abort();
         throw;
+    }
+}
+
+template <class Visit>
+void CHintSystem::PForEachKept(Visit&& visit) const
+{
+    size_t at = 0;
+    while (at < m_keptStates.size())
+    {
+        uint32_t size = 0;
+        std::memcpy(&size, m_keptStates.data() + at, sizeof size);
+        at += sizeof size;
+        std::string name = m_keptStates.substr(at, size);
+        at += size;
+        int32_t state = 0;
+        std::memcpy(&state, m_keptStates.data() + at, sizeof state);
+        at += sizeof state;
+        visit(std::move(name), state);
     }
 }
 

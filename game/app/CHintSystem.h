@@ -148,12 +148,20 @@ private:
     // whose layer is that name, located in the room, in name order.
     std::vector<HintItem*> PRoomTargets(const std::string& name, const std::string& room);
     static void PSerializeState(vorn::aSerialize::aSerializeUnit& unit, int32_t& state);
+    // visit(name, state) for each kept state, in the save's order.
+    template <class Visit>
+    void PForEachKept(Visit&& visit) const;
 
     CHintArrowData m_arrowData;
     HintRoomList m_rooms;
     CHintMap m_map;
     CHintItems m_items;
     std::vector<HintArrow> m_arrows;
+    // Saved states whose records the memory account refused at the last
+    // restore: written back by every save until a chapter's load, so that the
+    // player's progress on them is not lost for good. Packed (name size, name,
+    // state) to hold no more than the save's own bytes for them.
+    std::string m_keptStates;
     // Lines said once. They carry names from the chapter's files: keyed by a
     // hash those cannot aim at.
     std::unordered_set<std::string, vorn::SeededHash> m_logged;

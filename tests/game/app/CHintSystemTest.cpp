@@ -41,6 +41,7 @@ const char* const kHintItems = "[key]\nLocation=Hall\nLayer=key_gold\nCloseIfUse
                            "[LEVER2]\nLocation=Hall\nLayer=lever\nCloseByClick=1\nDepends=key\n"
                            "[sign]\nLocation=Hall\nLayer=LEVER\n"
                            "[gate]\nLocation=Hall\nCStore=gate_open:1\n";
+const size_t kHintItemsCount = 9;
 
 class CHintSystemTest : public vorn::test::HintFilesFixture
 {
@@ -230,6 +231,54 @@ TEST_F(CHintSystemTest, StatesSurviveASaveByNameAndOnlyThem)
     third.Serialize(*again);
     for (const auto& entry : records)
         EXPECT_EQ(third.GetHintItems().GetItems().at(entry.first).state, entry.second.state) << entry.first;
+}
+
+// Saved states the memory account refuses records for at a restore are kept,
+// and the next save writes them back: where the records can be held again,
+// the player's progress on them is there.
+TEST_F(CHintSystemTest, SavedStatesTheAccountRefusesAreWrittenBackByTheNextSave)
+{
+    Load(kHintItems);
+    // More saved-only records than the account's step the load took holds.
+    const int kSaved = 20000;
+    ItemStates states{{"key", 2}};
+    for (int i = 0; i < kSaved; ++i)
+        states["s" + std::to_string(i)] = 3;
+    Set(states);
+    const auto saved = Saved(hints);
+
+    CHintSystem refused;
+    refused.Load(Chapter());
+    log.Clear();
+    {
+        const vorn::test::MemoryTotal none(0);
+        refused.Serialize(*saved);
+        saved->Finish();
+    }
+    const size_t held = refused.GetHintItems().GetItems().size();
+    ASSERT_LT(held, kHintItemsCount + kSaved) << "the account refused none";
+    EXPECT_EQ(refused.GetHintItems().GetItems().at("key").state, 2);
+    EXPECT_EQ(CountLines("CHintSystem::Serialize(). " + std::to_string(kHintItemsCount + kSaved - held) +
+                         " saved hint records could not be held; their states are kept for the next save"),
+              1u);
+
+    // Saved again, and read where the records can be held.
+    const auto again = Saved(refused);
+    CHintSystem roomy;
+    roomy.Load(Chapter());
+    roomy.Serialize(*again);
+    again->Finish();
+    const CHintItems::ItemMap& records = roomy.GetHintItems().GetItems();
+    ASSERT_EQ(records.size(), kHintItemsCount + kSaved);
+    for (const auto& entry : states)
+        EXPECT_EQ(records.at(entry.first).state, entry.second) << entry.first;
+
+    // A chapter's load starts without them.
+    refused.Load(Chapter());
+    const auto fresh = Saved(refused);
+    CHintSystem third;
+    third.Serialize(*fresh);
+    EXPECT_EQ(third.GetHintItems().GetItems().size(), kHintItemsCount);
 }
 
 TEST_F(CHintSystemTest, ABadSavedPartFailsWithoutChangingAnyState)
