@@ -479,7 +479,9 @@ TEST_F(TowerMazeTest, RoomsWithoutStonesOrWithMissingItemsStayInert)
         EXPECT_TRUE(maze.IsUnplayable());
         EXPECT_TRUE(Logged(std::string("TowerMazeMG::Init(). Room \"Hall\", ") + c.line));
         if (c.at != nullptr)
+        {
             EXPECT_TRUE(Logged(c.at));
+        }
         EXPECT_TRUE(Logged("The puzzle stays inactive."));
         // Each names the room.ini line of the stone, or the run's own file.
         if (c.from != nullptr)
