@@ -5,16 +5,13 @@
 #include "tests/engine/core/fs/TestFileSystem.h"
 #include "tests/quest/script/ScriptFixture.h"
 #include "tests/support/MemoryTotal.h"
+#include "tests/support/StarvedThreads.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
-#include <sched.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 #include <string>
 #include <thread>
 #include <utility>
@@ -801,51 +798,6 @@ TEST_F(FrameBudgetTest, TheFrameIsSharedAndWaitingIsFree)
     EXPECT_EQ(Run("return waited"), "true");
 }
 
-// The process's other threads (the one that moves the tick among them) put on
-// this thread's core at the idle class, as a loaded machine may keep them
-// waiting; given back as they were when it ends.
-class StarvedThreads
-{
-public:
-    StarvedThreads()
-    {
-        const long self = syscall(SYS_gettid);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        DIR* const tasks = opendir("/proc/self/task");
-        for (dirent* entry = tasks != nullptr ? readdir(tasks) : nullptr; entry != nullptr; entry = readdir(tasks))
-        {
-            const pid_t tid = static_cast<pid_t>(std::atol(entry->d_name));
-            cpu_set_t mask;
-            if (tid <= 0 || tid == self || sched_getaffinity(tid, sizeof(mask), &mask) != 0)
-                continue;
-            const sched_param idle{};
-            if (sched_setaffinity(tid, sizeof(one), &one) == 0 && sched_setscheduler(tid, SCHED_IDLE, &idle) == 0)
-                m_threads.push_back({tid, mask});
-        }
-        if (tasks != nullptr)
-            closedir(tasks);
-        sched_getaffinity(0, sizeof(m_own), &m_own);
-        sched_setaffinity(0, sizeof(one), &one);
-    }
-    ~StarvedThreads()
-    {
-        sched_setaffinity(0, sizeof(m_own), &m_own);
-        for (const auto& thread : m_threads)
-        {
-            const sched_param plain{};
-            sched_setscheduler(thread.first, SCHED_OTHER, &plain);
-            sched_setaffinity(thread.first, sizeof(thread.second), &thread.second);
-        }
-    }
-    size_t Count() const { return m_threads.size(); }
-
-private:
-    std::vector<std::pair<pid_t, cpu_set_t>> m_threads;
-    cpu_set_t m_own{};
-};
-
 // An engine call's check as it returns reads the thread's time once the clock
 // shows a tick's worth and more since the last read, whether or not the tick
 // moved: where the ticking thread waits for its core, a loop of engine calls
@@ -857,7 +809,7 @@ TEST_F(FrameBudgetTest, EngineCallsMeetTheFrameWhileTheTickWaits)
     double seconds = 0.0;
     std::vector<std::string> lines;
     {
-        const StarvedThreads starved;
+        const vorn::test::StarvedThreads starved;
         ASSERT_GE(starved.Count(), 1u);
         LuaStartFrame(kFrame);
         lines = CallTimed("OnStarved", seconds);

@@ -144,9 +144,9 @@ protected:
     }
 
     // A room that saves "pieces" texts of 5.5 MiB.
-    static constexpr const char* kPiecesRoom = "local s = string.rep('x', 5.5 * 1048576)\n"
+    static constexpr const char* kPiecesRoom = "piece = string.rep('x', 5.5 * 1048576)\n"
                                                "pieces = 0\nfunction OnSerialize(a) for i = 1, pieces do "
-                                               "a:Serialize(s) end end\n";
+                                               "a:Serialize(piece) end end\n";
 
     // A chapter that saves "score", "big" and then "big" texts of the given MiB.
     static std::string BigChapter(const std::string& mib)
@@ -759,18 +759,20 @@ TEST_F(SavedGameKeepTest, ARoomCannotTakeTheSavePastItsCapNorCrowdOutTheChapter)
         const char* name;
         int objects;        // of 750-byte names in the hall's layouts.list (a room holds at most 4,096)
         int chapterPieces;  // of 10 MiB, saved once before the hall grows
-        const char* pieces; // of 5.5 MiB in the hall
+        const char* pieces; // in the hall, of the size it sets
         const char* store;  // what the chapter keeps in its store first
         const char* why;    // why the hall is left out
     };
-    // The stores keep the most they may write (47 MiB): the hall's 11 MiB of
-    // values fit beside them alone, not with its objects nor with the chapter's
-    // 10 MiB. The objects' row leaves the hall's script a small share of the
+    // The stores keep the most they may write (47 MiB): beside them, the hall's
+    // 12.6 MiB of values pass the cap with its objects or with the chapter's
+    // 10 MiB. (The room held for the store's changes no longer grows with the
+    // first change, so the hall's values are sized to pass the cap without it.) The objects' row leaves the hall's script a small share of the
     // frame: a script stopped by the frame's bound would leave the hall out for that.
     const std::vector<Case> cases = {
-        {"the objects its layouts make", 4000, 0, "pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
+        {"the objects its layouts make", 4000, 0, "piece = string.rep('x', 6.3 * 1048576) pieces = 2", "cstore:SetKey('big', string.rep('x', 15 * 1048576))",
          "Room \"Hall\" saves more than the limit of 64 MiB"},
-        {"the chapter's values beside it", 0, 1, "pieces = 2", "", "Room \"Hall\" "},
+        {"the chapter's values beside it", 0, 1, "piece = string.rep('x', 6.3 * 1048576) pieces = 2", "",
+         "Room \"Hall\" "},
     };
     const std::string layouts = "_Locations/Village/Hall/layouts.list";
     for (const Case& c : cases)
