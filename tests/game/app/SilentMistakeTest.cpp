@@ -332,7 +332,7 @@ const Mistake kMistakes[] = {
      {{std::string(kRoom) + "room.ini", "[Room]\nClass=TowerMazeMG\n[Links]\nA = A\nB =\n"},
       {std::string(kRoom) + "layouts.list", kMazeStones}},
      "",
-     {"no way of [Links] leads from the start stone \"A\" at", "_Locations/Test/Hall/room.ini line 4",
+     {"no way of [Links] leads from the start stone \"A\" at", "_Locations/Test/Hall/room.ini\" line 4",
       "to the goal \"B\"", "The puzzle stays inactive."},
      "ROOM SHOWN"},
     {"MazeGoalWithoutItsPicture",
