@@ -600,7 +600,7 @@ void CStoreChangeLog::PRead(aSerializeUnit& unit, const CGameDataStore& store)
     }
     uint32_t rooms = 0;
     unit.SerializeSize(rooms);
-    unit.CheckCount(rooms, vorn::aSerialize::kMinStringBytes + 4);
+    unit.CheckCount(rooms, vorn::aSerialize::kMinStringBytes + (ranked ? 2 : 4));
     std::map<std::string, uint64_t> heard;
     for (uint32_t i = 0; i < rooms; ++i)
     {
