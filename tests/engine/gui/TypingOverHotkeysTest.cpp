@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,27 +41,38 @@ protected:
             Watch(Find<Widget>(name), {"Click"});
     }
     Editbox* box = nullptr;
+
+    // Runs the rows in an offscreen child, the keys read through SDL's own
+    // events as a desktop sends them; the rows say what failed, or nothing.
+    void ExpectThroughSdl(const char* what, const std::function<std::string()>& rows)
+    {
+        test::ExpectInOffscreenChild(what, [&]() -> std::string {
+            platform::SdlWindowSystem windows;
+            platform::SetWindowSystem(&windows);
+            platform::WindowDesc desc;
+            desc.openGL = false;
+            if (!windows.CreateWindow(desc))
+                return "no window: " + windows.LastError();
+            windows.Show();
+            // The offscreen driver gives no window the keyboard; a desktop would.
+            struct FocusedSdlInput : platform::SdlInputSystem
+            {
+                bool HasFocus() const override { return true; }
+            } keyboard;
+            input.reset();
+            platform::SetInputSystem(&keyboard);
+            input = std::make_unique<aInputServer>([] { return test::Placed(0, 0, 1024, 768); });
+            const std::string failures = rows();
+            input.reset();
+            platform::SetInputSystem(&devices);
+            return failures;
+        });
+    }
 };
 
-// Through SDL's own events on the offscreen driver, as a desktop sends them.
 TEST_F(TypingOverHotkeysTest, ALetterTypedIntoABoxClicksNoButton)
 {
-    test::ExpectInOffscreenChild("typed", [&]() -> std::string {
-        platform::SdlWindowSystem windows;
-        platform::SetWindowSystem(&windows);
-        platform::WindowDesc desc;
-        desc.openGL = false;
-        if (!windows.CreateWindow(desc))
-            return "no window: " + windows.LastError();
-        windows.Show();
-        // The offscreen driver gives no window the keyboard; a desktop would.
-        struct FocusedSdlInput : platform::SdlInputSystem
-        {
-            bool HasFocus() const override { return true; }
-        } keyboard;
-        input.reset();
-        platform::SetInputSystem(&keyboard);
-        input = std::make_unique<aInputServer>([] { return test::Placed(0, 0, 1024, 768); });
+    ExpectThroughSdl("typed", [&]() -> std::string {
 
         namespace Scancode = test::SdlScancode;
         struct Case
@@ -105,8 +117,6 @@ TEST_F(TypingOverHotkeysTest, ALetterTypedIntoABoxClicksNoButton)
             if (Take() != c.clicks)
                 failures += std::string(c.what) + ": other clicks; ";
         }
-        input.reset();
-        platform::SetInputSystem(&devices);
         return failures;
     });
 }
@@ -116,21 +126,7 @@ TEST_F(TypingOverHotkeysTest, ALetterTypedIntoABoxClicksNoButton)
 // Ctrl with the key marked Q on a French one selected the whole box as Ctrl+A.
 TEST_F(TypingOverHotkeysTest, AHeldKeyPressesOnlyTheLetterOnItsLabel)
 {
-    test::ExpectInOffscreenChild("held", [&]() -> std::string {
-        platform::SdlWindowSystem windows;
-        platform::SetWindowSystem(&windows);
-        platform::WindowDesc desc;
-        desc.openGL = false;
-        if (!windows.CreateWindow(desc))
-            return "no window: " + windows.LastError();
-        windows.Show();
-        struct FocusedSdlInput : platform::SdlInputSystem
-        {
-            bool HasFocus() const override { return true; }
-        } keyboard;
-        input.reset();
-        platform::SetInputSystem(&keyboard);
-        input = std::make_unique<aInputServer>([] { return test::Placed(0, 0, 1024, 768); });
+    ExpectThroughSdl("held", [&]() -> std::string {
         namespace Scancode = test::SdlScancode;
         struct Case
         {
@@ -177,8 +173,6 @@ TEST_F(TypingOverHotkeysTest, AHeldKeyPressesOnlyTheLetterOnItsLabel)
             if (box->GetSelectedText() != c.selected)
                 failures += std::string(c.what) + ": another selection; ";
         }
-        input.reset();
-        platform::SetInputSystem(&devices);
         return failures;
     });
 }
