@@ -28,6 +28,9 @@ public:
     // False when the position cannot be reached; Read then goes on from
     // wherever the decoder stands.
     virtual bool Seek(uint64_t frame) = 0;
+    // The most memory the decoder itself holds while it reads, besides the
+    // caller's bytes: a stream keeps it for as long as it is loaded.
+    virtual uint64_t GetStateBytes() const { return 0; }
 
 protected:
     uint32_t m_rate = 0;

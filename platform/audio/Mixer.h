@@ -67,6 +67,12 @@ public:
     bool IsStream() const { return m_decoder != nullptr; }
     // The memory its decoded frames hold (none for a stream).
     uint64_t GetDecodedBytes() const { return m_chargedBytes; }
+    // What a stream holds to read as it plays: its decoder's state and its
+    // window of decoded frames (none for a sample).
+    uint64_t GetStreamStateBytes() const
+    {
+        return m_decoder != nullptr ? m_decoder->GetStateBytes() + m_window.size() * sizeof(float) : 0;
+    }
     // Stops every channel that plays it and deletes it.
     Result Release();
 

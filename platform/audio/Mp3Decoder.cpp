@@ -103,6 +103,19 @@ public:
         return mpg123_seek(m_handle, static_cast<off_t>(frame), SEEK_SET) >= 0;
     }
 
+    // The handle's buffers and frame index (measured), and what it copies of
+    // a leading ID3v2 tag (its text, converted, beside the raw frames).
+    uint64_t GetStateBytes() const override
+    {
+        constexpr uint64_t kHandleBytes = 96 * 1024;
+        uint64_t tag = 0;
+        const uint8_t* const d = m_memory.data;
+        if (m_memory.size >= 10 && d[0] == 'I' && d[1] == 'D' && d[2] == '3')
+            tag = (uint64_t{d[6] & 0x7fu} << 21) | (uint64_t{d[7] & 0x7fu} << 14) | (uint64_t{d[8] & 0x7fu} << 7) |
+                  uint64_t{d[9] & 0x7fu};
+        return kHandleBytes + 2 * std::min<uint64_t>(tag, m_memory.size);
+    }
+
 private:
     MemorySource m_memory;
     mpg123_handle* m_handle = nullptr;

@@ -26,6 +26,16 @@ constexpr uint64_t kMaxFileBookEntries = uint64_t{1} << 20;
 // keeps every link's setup, about 14 KB and 0.25 ms each.
 constexpr uint32_t kMaxFileStreams = 256;
 
+// What an open file holds, for the memory account (measured with the
+// library's own encoder's files and with files of the largest books allowed):
+// each code or unpacked value built into tables, each link's setup, the
+// comments copied out of the file, and the blocks of the link being decoded
+// (a few copies of the long block, a channel each; a file may claim 255).
+constexpr uint64_t kStateBytesPerBookEntry = 10;
+constexpr uint64_t kStateBytesPerStream = 16 * 1024;
+constexpr uint64_t kStateBytesPerBlockSample = 4 * sizeof(float);
+constexpr uint64_t kStateBaseBytes = 64 * 1024;
+
 // Reads a setup packet's bits as libvorbis does: least significant first.
 class PBits
 {
@@ -143,8 +153,8 @@ bool PCountBooks(const uint8_t* const packet, const size_t size, uint64_t& total
 
 // Every logical stream of the file (each link of a chain among them) whose
 // first packet names Vorbis has its setup packet's books counted; the streams
-// themselves are counted too.
-bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
+// themselves are counted too. stateBytes: what the open file will hold.
+bool PBooksWithinBounds(const uint8_t* const data, const size_t size, uint64_t& stateBytes)
 {
     struct Stream
     {
@@ -158,6 +168,8 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
     uint64_t total = 0;
     uint32_t begun = 0;
     bool within = true;
+    uint64_t comments = 0;
+    uint64_t largestBlocks = 0;
     constexpr size_t kChunk = 65536;
     for (size_t at = 0; within && at < size;)
     {
@@ -206,8 +218,16 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
                     continue;
                 const int index = stream.packets++;
                 if (index == 0)
+                {
                     stream.done = packet.bytes < 7 || packet.packet[0] != 1 ||
                                   std::memcmp(packet.packet + 1, "vorbis", 6) != 0;
+                    // Channels at byte 11, the long block's size as a power of two in byte 28's high half.
+                    if (!stream.done && packet.bytes >= 29)
+                        largestBlocks = std::max(largestBlocks, uint64_t{packet.packet[11]}
+                                                                    << ((packet.packet[28] >> 4) & 0x0f));
+                }
+                else if (index == 1)
+                    comments += static_cast<uint64_t>(packet.bytes);
                 else if (index == 2)
                 {
                     within = PCountBooks(packet.packet, static_cast<size_t>(packet.bytes), total);
@@ -221,6 +241,8 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size)
     for (auto& entry : streams)
         ogg_stream_clear(&entry.second.state);
     ogg_sync_clear(&sync);
+    stateBytes = kStateBaseBytes + total * kStateBytesPerBookEntry + uint64_t{begun} * kStateBytesPerStream +
+                 comments + largestBlocks * kStateBytesPerBlockSample;
     return within;
 }
 
@@ -260,7 +282,7 @@ public:
 
     bool Open()
     {
-        if (!PBooksWithinBounds(m_memory.data, m_memory.size))
+        if (!PBooksWithinBounds(m_memory.data, m_memory.size, m_stateBytes))
             return false;
         const ov_callbacks callbacks = {&PVorbisRead, &PVorbisSeek, nullptr, &PTell};
         if (ov_open_callbacks(&m_memory, &m_file, nullptr, 0, callbacks) != 0)
@@ -310,8 +332,11 @@ public:
         return ov_pcm_seek(&m_file, static_cast<ogg_int64_t>(frame)) == 0;
     }
 
+    uint64_t GetStateBytes() const override { return m_stateBytes; }
+
 private:
     MemorySource m_memory;
+    uint64_t m_stateBytes = 0;
     OggVorbis_File m_file{};
     bool m_open = false;
 };

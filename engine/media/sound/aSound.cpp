@@ -38,6 +38,12 @@ uint64_t PStatedDecodedBytes(const audio::IDecoder& decoder)
     return std::min<uint64_t>(frames * decoder.GetChannels() * sizeof(float), audio::kMaxDecodedSoundBytes);
 }
 
+// Charges what a stream's decoder holds beside the file, or logs the refusal.
+bool PChargeStreamState(const audio::Sound& sound, aMemoryCharge& charge, const std::wstring& file)
+{
+    return charge.Grow(sound.GetStreamStateBytes(), file, L"a stream's decoder state", L"vorn::aSound::Load().");
+}
+
 } // namespace
 
 void aSound::LogFailure(const std::string& function, const int32_t code)
@@ -373,7 +379,14 @@ aSound::aSound(const aSound& other) : aSoundBase(other), m_sample(other.m_sample
         LogFailure("vorn::aSound::aSound", result);
         return;
     }
+    aMemoryCharge state;
+    if (!PChargeStreamState(*sound, state, m_file.GetPath().GetText()))
+    {
+        sound->Release();
+        return;
+    }
     m_sample = std::make_shared<aFModSample>(sound);
+    m_sample->Charge() = std::move(state);
 }
 
 aSound& aSound::operator=(const aSound& other)
@@ -482,6 +495,14 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
         LogFailure("vorn::aSound::Load", result);
         return false;
     }
+    // A stream's decoder holds tables and blocks of its own, which a few
+    // bytes of header may make large.
+    if (m_streamPlay && !PChargeStreamState(*sound, decoded, file.GetText()))
+    {
+        sound->Release();
+        m_file.Close();
+        return false;
+    }
     m_mainGroup = context != nullptr ? static_cast<const char*>(context) : "";
     m_sample = std::make_shared<aFModSample>(sound);
     m_sample->Charge() = std::move(decoded);
@@ -490,7 +511,7 @@ bool aSound::Load(const aFileSystem::aPath& file, const std::string& /*group*/, 
 
 uint64_t aSound::GetHeldBytes() const
 {
-    // A sample's decoded frames, or a stream's file.
+    // A sample's decoded frames, or a stream's file and what its decoder holds.
     return (m_sample != nullptr ? m_sample->Charge().GetBytes() : 0) + m_file.GetSize();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/fs/WholeFileCap.h"
 #include "tests/engine/media/sound/SoundFixture.h"
+#include "tests/support/HeapBytes.h"
 #include "tests/support/MemoryTotal.h"
 
 namespace vorn
@@ -339,16 +340,18 @@ TEST_F(aSoundTest, StreamsAndSamplesHoldTheirMemoryAgainstTheAccount)
     const uint64_t before = aMemoryAccount::GetUsed();
     {
         std::unique_ptr<aSound> streamed = Load("music.wav", file, &stream);
-        EXPECT_EQ(aMemoryAccount::GetUsed(), before + file.size());
+        // The file, and the window of frames it decodes into as it plays.
+        EXPECT_EQ(aMemoryAccount::GetUsed(), before + file.size() + 4096 * sizeof(float));
+        EXPECT_EQ(streamed->GetHeldBytes(), file.size() + 4096 * sizeof(float));
         std::unique_ptr<aSound> whole = Load("whole.wav", file, &sample);
         EXPECT_FALSE(whole->IsStreamPlay());
-        EXPECT_GT(aMemoryAccount::GetUsed(), before + file.size());
+        EXPECT_GT(aMemoryAccount::GetUsed(), before + 2 * file.size());
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
 
     {
-        // Room for the file but not for its frames decoded: it is streamed.
-        test::MemoryTotal total(file.size() + 1024);
+        // Room for the file and a stream's window but not for its frames decoded: it is streamed.
+        test::MemoryTotal total(file.size() + 4096 * sizeof(float) + 1024);
         std::unique_ptr<aSound> whole = Load("tight.wav", file, &sample);
         EXPECT_TRUE(whole->IsStreamPlay());
         EXPECT_TRUE(log.Contains(L"vorn::aSound::Load(). \"testdir:tight.wav\": a sound decoded whole of "));
@@ -362,6 +365,55 @@ TEST_F(aSoundTest, StreamsAndSamplesHoldTheirMemoryAgainstTheAccount)
                                  L" bytes refused"));
     }
     EXPECT_EQ(aMemoryAccount::GetUsed(), before);
+}
+
+// A stream's decoder keeps state of its own beside the file's bytes: the
+// tables a Vorbis file's books are built into (a few hundred bytes of header
+// may ask for a million codes), each link's setup, the blocks it decodes. A
+// few kilobytes of such a file, loaded as many streams that play, held tens of
+// megabytes a stream outside the account.
+TEST_F(aSoundTest, AStreamsDecoderStateIsHeldAgainstTheAccount)
+{
+    aSound::GetEngine().Init();
+    const ResourceProperties stream = {{"StreamPlay", "1"}};
+    struct Row
+    {
+        const char* name;
+        std::vector<uint8_t> file;
+    } const rows[] = {
+        {"books.ogg", test::MakeVorbisOfLargeBooks(16, 1u << 16, 1)},
+        {"links.ogg", test::MakeVorbisOfLargeBooks(1, 2, 200)},
+        {"honest.ogg", test::MakeVorbis(kOutputRate, 2, kOutputRate, 1.0f)},
+        {"honest.mp3", test::MakeMp3(44100, 2, 44100)},
+    };
+    constexpr int kStreams = 8;
+    for (const Row& row : rows)
+    {
+        const uint64_t heapBefore = test::HeapBytes();
+        const uint64_t usedBefore = aMemoryAccount::GetUsed();
+        {
+            std::vector<std::unique_ptr<aSound>> sounds;
+            for (int i = 0; i < kStreams; ++i)
+            {
+                sounds.push_back(Load(std::to_string(i) + row.name, row.file, &stream));
+                sounds.back()->Play(false, false);
+            }
+            PullMs(50);
+            const uint64_t heap = test::HeapBytes() - heapBefore;
+            const uint64_t charged = aMemoryAccount::GetUsed() - usedBefore;
+            EXPECT_GE(charged * 5 / 4, heap) << row.name << ", " << row.file.size() << " bytes a file";
+        }
+        EXPECT_EQ(aMemoryAccount::GetUsed(), usedBefore) << row.name;
+    }
+
+    // Past the total, such a stream is refused as a file that does not fit is.
+    test::MemoryTotal total(rows[0].file.size() + 4096);
+    log.Clear();
+    Write("tight.ogg", rows[0].file);
+    aSound refused;
+    EXPECT_FALSE(refused.Load(test::TestFileSystem::Path(L"tight.ogg"), "", &stream, nullptr));
+    EXPECT_TRUE(log.Contains(L"\"testdir:tight.ogg\": a stream's decoder state of "));
+    EXPECT_EQ(aMemoryAccount::GetUsed(), aMemoryAccount::GetTotal() - rows[0].file.size() - 4096);
 }
 
 // Streamed because the budget was spent, a sound stays a stream while it is
