@@ -8,8 +8,12 @@
 // same run, "growth" the time at 2N over the time at N (goal at most 2.5), and
 // "held_MiB" what the samples hold at the end, never past the budget. Sized
 // load: a sound decoded whole, sized and then loaded from a file, against its
-// twin loaded alone (goal: about 1, the file read once).
+// twin loaded alone (goal: about 1, the file read once). Stream state: a
+// stream's open with its decoder's state charged to the memory account
+// against the same open uncharged, in the same iteration ("charged_over_open",
+// goal about 1).
 #include "bench/BenchTiming.h"
+#include "engine/core/aMemoryAccount.h"
 #include "engine/media/sound/aSound.h"
 #include "platform/audio/Decoder.h"
 #include "platform/audio/Mixer.h"
@@ -450,8 +454,53 @@ void BM_SizedLoad(benchmark::State& state)
     state.counters["sized_over_alone"] = aloneSeconds > 0.0 ? seconds / aloneSeconds : 0.0;
 }
 
+// A stream of the 10 s Vorbis file opened into the mixer and released, with
+// its decoder's state charged as a load charges it, against the same uncharged.
+void BM_StreamStateCharge(benchmark::State& state)
+{
+    const Fixture& fixture = GetFixture();
+    MixerRig rig;
+    if (!rig.ready)
+    {
+        state.SkipWithError("no mixer");
+        return;
+    }
+    double charged = 0.0;
+    double plain = 0.0;
+    bool opened = true;
+    bool plainFirst = false;
+    const auto open = [&](const bool charge) {
+        std::unique_ptr<IDecoder> decoder;
+        Sound* sound = nullptr;
+        opened = OpenDecoder(fixture.vorbis.data(), fixture.vorbis.size(), &decoder) == kOk &&
+                 rig.system->CreateSound(std::move(decoder), kModeCreateStream | kModeOpenMemory, &sound) == kOk &&
+                 opened;
+        if (sound == nullptr)
+            return;
+        aMemoryCharge held;
+        if (charge)
+            opened = held.Grow(sound->GetStreamStateBytes(), L"bench", L"a stream's decoder state", L"bench") && opened;
+        sound->Release();
+    };
+    for (auto _ : state)
+    {
+        plainFirst = !plainFirst;
+        if (plainFirst)
+            plain += bench::ThreadSeconds([&] { open(false); });
+        const double seconds = bench::ThreadSeconds([&] { open(true); });
+        state.SetIterationTime(seconds);
+        charged += seconds;
+        if (!plainFirst)
+            plain += bench::ThreadSeconds([&] { open(false); });
+    }
+    if (!opened)
+        state.SkipWithError("a stream did not open");
+    state.counters["charged_over_open"] = plain > 0.0 ? charged / plain : 0.0;
+}
+
 } // namespace
 
+BENCHMARK(BM_StreamStateCharge)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_SizedLoad)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainSum)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_MixerVoices)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -102,6 +102,7 @@ void CPersComment::PDrop()
     m_queuedBytes = 0;
     m_charge.Clear();
     m_seriesKey.clear();
+    m_leftOutId.clear();
     PSetFade(0.0f);
 }
 
@@ -172,7 +173,15 @@ void CPersComment::Add(const std::string& id, bool withSound)
     // The remark, its key and the set's node and bucket.
     const uint64_t bytes = m_queuedBytes + sizeof(Remark) + id.size() + group.size() + 2 * queuedKey.size() + 64;
     if (!m_charge.Cover(bytes, vorn::StringToWString(id.substr(0, 64)), L"a remark", L"CPersComment::Add()."))
+    {
+        // Left out, it is over as the series ends (at once when nothing is
+        // shown), so that a script waiting for it to be the last goes on.
+        if (m_done >= m_queue.size())
+            m_lastTextId = id;
+        else
+            m_leftOutId = id;
         return;
+    }
     m_queuedBytes = bytes;
     if (m_queue.empty() && withSound)
         PPlayRemarkSound();
@@ -305,6 +314,8 @@ void CPersComment::Update(float dt)
         return;
     if (m_done >= m_queue.size())
     {
+        if (!m_leftOutId.empty())
+            m_lastTextId = m_leftOutId;
         Close();
         return;
     }

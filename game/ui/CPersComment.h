@@ -116,6 +116,9 @@ private:
     std::unordered_set<std::string> m_queued;
     uint64_t m_queuedBytes = 0;
     vorn::aMemoryCharge m_charge; // what m_queue and m_queued hold
+    // The last remark of the series left out for want of memory: the last
+    // text once the series ends.
+    std::string m_leftOutId;
     std::string m_seriesKey;
     float m_timer = 0.0f;
     float m_fade = 0.0f;

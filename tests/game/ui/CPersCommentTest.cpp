@@ -220,6 +220,38 @@ TEST_F(CPersCommentTest, ARemarkPastTheAccountIsLeftOutAndTheSeriesGoesOn)
     }
 }
 
+// A script waits for a remark by asking whether it is the last text. One left
+// out for want of memory was never the last, so the wait never ended: it is
+// the last once the series before it ends, or at once when none shows.
+TEST_F(CPersCommentTest, ARemarkLeftOutForWantOfMemoryStillEndsForAScriptWaitingOnIt)
+{
+    CPersComment* const dialog = LoadComment();
+    ASSERT_NE(dialog, nullptr);
+    std::vector<std::string> ids;
+    for (int i = 0; i < 40000; ++i)
+    {
+        ids.push_back("LONG_SERIES_" + std::to_string(i));
+        AddString(ids.back(), L"w");
+    }
+    AddString("ALONE_REMARK", L"w");
+    const vorn::test::MemoryTotal total(uint64_t{1} << 20);
+    for (const std::string& id : ids)
+        dialog->Add(id, false);
+    const size_t shown = dialog->GetQueue().size();
+    ASSERT_LT(shown, ids.size());
+    EXPECT_NE(dialog->GetLastTextId(), ids.back());
+    for (size_t frame = 0; frame < 8 * shown && dialog->IsShown(); ++frame)
+        Frame(*dialog, 100.0f);
+    ASSERT_FALSE(dialog->IsShown());
+    EXPECT_EQ(dialog->GetLastTextId(), ids.back());
+
+    // Nothing shows, and the account still holds no room for it.
+    const vorn::test::MemoryTotal none(0);
+    dialog->Add("ALONE_REMARK", false);
+    EXPECT_TRUE(dialog->GetQueue().empty());
+    EXPECT_EQ(dialog->GetLastTextId(), "ALONE_REMARK");
+}
+
 TEST_F(CPersCommentTest, ARemarkFadesInStaysByItsLengthAndFadesOut)
 {
     CPersComment* const dialog = LoadComment();
