@@ -1668,9 +1668,9 @@ private:
         {
             if (!hiddenObjects)
                 return matches(name, sameMove);
-            return hiddenObject(name) || scriptItems.count(name) != 0 ||
-                   ScriptMayAnswerItem([&](const std::string& function) { return scriptFunctions.count(function) != 0; },
-                                       name);
+            return hiddenObject(name) ||
+                   ScriptMayTakeAwayItem([&](const std::string& function) { return scriptFunctions.count(function) != 0; },
+                                         scriptItems, name);
         };
         const auto shown = [&items](const std::string& name)
         {
@@ -3779,31 +3779,9 @@ private:
 namespace
 {
 
-// The script's lines with every comment removed, "--" to the end of a line and
-// "--[[ ... ]]" over several lines; quoted and long strings are kept whole, so a
-// "--" inside one starts no comment. With blankLong, a long string's text is
-// spaces: what it holds is no code.
 std::vector<std::string> PCode(const std::vector<std::string>& lines, const bool blankLong = false)
 {
-    std::vector<std::string> code;
-    code.reserve(lines.size());
-    CLuaCodeReader reader;
-    for (const std::string& line : lines)
-    {
-        std::string out;
-        reader.Read(line,
-                    [&line, &out, blankLong](const CLuaCodeReader::Span& span)
-                    {
-                        if (span.piece == CLuaCodeReader::Piece::Comment)
-                            return;
-                        if (blankLong && span.piece == CLuaCodeReader::Piece::LongText)
-                            out.append(span.end - span.begin, ' ');
-                        else
-                            out.append(line, span.begin, span.end - span.begin);
-                    });
-        code.push_back(std::move(out));
-    }
-    return code;
+    return LuaCodeLines(lines, blankLong);
 }
 
 } // namespace
@@ -3840,43 +3818,15 @@ std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& 
 namespace
 {
 
-// (line, first argument) of each call of one of the functions whose first
-// argument is a quoted text, outside comments.
-// Whether the quoted text that closes before at is the whole argument: one joined
-// with more at run time ("MG_" .. n) is no id of the data.
-bool PWholeQuote(const std::string& line, size_t at)
-{
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    return line.compare(at, 2, "..") != 0;
-}
-
 std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& script,
                                                       std::initializer_list<const char*> calls)
 {
-    const std::vector<std::string> lines = PCode(script);
-    std::vector<std::pair<int, std::string>> found;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const std::string& line = lines[i];
-        for (const char* const call : calls)
-        {
-            const size_t length = std::strlen(call);
-            for (size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + length))
-            {
-                size_t quote = at + length;
-                while (quote < line.size() && (line[quote] == ' ' || line[quote] == '\t'))
-                    ++quote;
-                if (quote >= line.size() || (line[quote] != '\'' && line[quote] != '"'))
-                    continue;
-                const size_t close = line.find(line[quote], quote + 1);
-                if (close == std::string::npos || !PWholeQuote(line, close + 1))
-                    continue;
-                found.emplace_back(static_cast<int>(i) + 1, line.substr(quote + 1, close - quote - 1));
-            }
-        }
-    }
-    return found;
+    return LuaQuotedCalls(script, calls);
+}
+
+bool PWholeQuote(const std::string& line, const size_t at)
+{
+    return LuaQuoteIsWhole(line, at);
 }
 
 } // namespace
@@ -3953,7 +3903,7 @@ std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std
 
 std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines)
 {
-    return PQuotedCalls(lines, {"room:GetItem(", "ispy:ExcludeFromRandom("});
+    return LuaRoomItemNames(lines);
 }
 
 std::vector<std::pair<int, std::string>> FindInventoryPicks(const std::vector<std::string>& lines)

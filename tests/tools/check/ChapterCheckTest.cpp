@@ -2194,6 +2194,10 @@ TEST(ChapterCheckTest, EveryHiddenObjectTakesAClick)
          "function OnMouseClickOnItem_LID()\nend\n"},
         {"under a lid the script takes away", "COIN {Position=500 500}\nLID {Position=480 480}\n", "", "",
          "function OnEntry()\n  room:GetItem('LID'):Hide()\nend\n"},
+        {"under a lid named in a comment", "COIN {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"LID\"", "", "-- room:GetItem('LID'):Hide()\n"},
+        {"under a lid named by parts", "COIN {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"LID\"", "", "room:GetItem('LI' .. 'D')\n"},
         {"under a lid hidden until shown", "COIN {Position=500 500}\nLID {Position=480 480}\n", "",
          "[LID]\nVisible=0\n"},
     };
