@@ -190,7 +190,11 @@ MazeLinks ReadMazeLinks(const aOptionsFile& roomIni, const std::function<bool(co
     const auto found = [&](const std::string& name)
     {
         const auto at = known.find(name);
-        return at != known.end() ? at->second : known[name] = isItem(name);
+        if (at != known.end())
+            return at->second;
+        const bool item = isItem(name);
+        known.emplace(name, item);
+        return item;
     };
     std::vector<MazeLinks::Stone> unlisted;
     std::set<std::string> met;
