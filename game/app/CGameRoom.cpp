@@ -3,6 +3,8 @@
 #include "engine/core/ClampTo.h"
 #include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
+#include "engine/core/fs/AnsiFile.h"
+#include "engine/core/fs/aFileSystem.h"
 #include "engine/core/fs/aOptionsFile.h"
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeException.h"
@@ -20,6 +22,7 @@
 #include "game/app/CHintSystem.h"
 #include "game/app/ItemPress.h"
 #include "game/app/CMagicStarManager.h"
+#include "game/minigames/CLuaCodeReader.h"
 #include "game/ui/CGamePanel.h"
 #include "game/ui/CJournal.h"
 #include "game/ui/CPersComment.h"
@@ -40,6 +43,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 
 using qe::CLogicItem;
 using vorn::aVector2;
@@ -286,16 +290,33 @@ void CGameRoom::PTellUnclickableHiddenObjects() const
         lua_pop(L, 1);
         return true;
     };
-    // Another hidden object goes when it is found, and one the script answers may go too.
-    // Asked once an item: its answer is asked again at every point it covers.
+    // Another hidden object goes when it is found, and one the script answers or names may go
+    // too. Asked once an item: its answer is asked again at every point it covers. The script's
+    // text is read only once an item might cover one.
     std::map<std::string, bool> goes;
+    std::set<std::string> named;
+    bool read = false;
     const auto passesOn = [&](const std::string& name)
     {
         const auto known = goes.find(name);
         if (known != goes.end())
             return known->second;
         const qe::CLogicItem* const item = items->GetItem(name, false);
-        return goes[name] = (item != nullptr && item->IsISpyItem()) || ScriptMayAnswerItem(hasFunction, name);
+        if (item != nullptr && item->IsISpyItem())
+            return goes[name] = true;
+        if (!read)
+        {
+            read = true;
+            vorn::aFileSystem::AnsiFile script;
+            if (!GetScriptFile().IsEmpty() && vorn::aFileSystem::FileExists(GetScriptFile()) &&
+                script.Load(GetScriptFile(), false))
+            {
+                const std::vector<std::string> lines(script.GetLines().begin(), script.GetLines().end());
+                for (auto& [line, itemName] : LuaRoomItemNames(lines))
+                    named.insert(std::move(itemName));
+            }
+        }
+        return goes[name] = ScriptMayTakeAwayItem(hasFunction, named, name);
     };
     const qe::CLogicItemManager::ItemList& drawList = items->GetDrawList();
     const vorn::aVector2 room = GetRoomSize();

@@ -96,3 +96,9 @@ bool ScriptMayAnswerItem(const std::function<bool(const std::string&)>& hasFunct
             return true;
     return false;
 }
+
+bool ScriptMayTakeAwayItem(const std::function<bool(const std::string&)>& hasFunction,
+                           const std::set<std::string>& named, const std::string& item)
+{
+    return named.count(item) != 0 || ScriptMayAnswerItem(hasFunction, item);
+}

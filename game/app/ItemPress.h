@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,3 +72,8 @@ inline constexpr const char* kItemAnswerEvents[] = {"OnMouseClickOnItem", "OnMou
 // Whether a script defining the global functions hasFunction answers clicks on item
 // (kItemAnswerEvents).
 bool ScriptMayAnswerItem(const std::function<bool(const std::string&)>& hasFunction, const std::string& item);
+// Whether the room's script may take item away: it answers clicks on it (ScriptMayAnswerItem),
+// or names it in the room (named, LuaRoomItemNames), where it may hide or move it at any time.
+// The game and vorn-check judge a cover by this alike.
+bool ScriptMayTakeAwayItem(const std::function<bool(const std::string&)>& hasFunction,
+                           const std::set<std::string>& named, const std::string& item);

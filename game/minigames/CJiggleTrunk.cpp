@@ -145,8 +145,40 @@ std::vector<JiggleTrunkDataProblem> JiggleTrunkKeyProblems(const aOptionsFile& r
     {
         if (!ini.HasKey(key))
             continue;
+        // Commas, blanks or both part the times; nothing but blanks before a comma
+        // is an empty place, kept as one (an empty string), so that the later
+        // times keep their quarter of the breath's fours.
         std::vector<std::string> parts;
-        vorn::SplitString(ini.GetKey(key), parts, ", ");
+        {
+            const std::string text = ini.GetKey(key);
+            std::string part;
+            bool placed = false; // the place since the last comma holds a time
+            const auto blank = [](const char c) { return c == ' ' || c == '\t'; };
+            for (size_t at = 0; at <= text.size(); ++at)
+            {
+                const char c = at < text.size() ? text[at] : ',';
+                if (c != ',' && !blank(c))
+                {
+                    part += c;
+                    continue;
+                }
+                if (!part.empty())
+                {
+                    parts.push_back(std::move(part));
+                    part.clear();
+                    placed = true;
+                }
+                if (c == ',')
+                {
+                    if (!placed)
+                        parts.emplace_back();
+                    placed = false;
+                }
+            }
+            // Commas after the last time open no place: no later time moves.
+            while (!parts.empty() && parts.back().empty())
+                parts.pop_back();
+        }
         if (times != nullptr)
             times->reserve(parts.size());
         const std::string head = std::string("key time ");
@@ -163,6 +195,16 @@ std::vector<JiggleTrunkDataProblem> JiggleTrunkKeyProblems(const aOptionsFile& r
         float last = 0.0f;
         for (const std::string& part : parts)
         {
+            if (part.empty())
+            {
+                tell(std::string("an empty place between commas of \"") + key + "\" holds no time: held at " +
+                     vorn::FloatToString(last) + " so that the later times keep their place in the breath's fours "
+                     "(write a time in each place)");
+                any = true;
+                if (times != nullptr)
+                    times->push_back(last);
+                continue;
+            }
             // Read whole: "abc" would otherwise pass as 0 unsaid.
             char* end = nullptr;
             const double read = std::strtod(part.c_str(), &end);

@@ -1,6 +1,7 @@
 #include "game/minigames/CLuaCodeReader.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -131,4 +132,67 @@ void CLuaCodeReader::PRead(const std::string& line, const PEmit emit, void* cons
         ++at;
     }
     pieces.Flush();
+}
+
+std::vector<std::string> LuaCodeLines(const std::vector<std::string>& lines, const bool blankLong)
+{
+    std::vector<std::string> code;
+    code.reserve(lines.size());
+    CLuaCodeReader reader;
+    for (const std::string& line : lines)
+    {
+        std::string out;
+        reader.Read(line,
+                    [&line, &out, blankLong](const CLuaCodeReader::Span& span)
+                    {
+                        if (span.piece == CLuaCodeReader::Piece::Comment)
+                            return;
+                        if (blankLong && span.piece == CLuaCodeReader::Piece::LongText)
+                            out.append(span.end - span.begin, ' ');
+                        else
+                            out.append(line, span.begin, span.end - span.begin);
+                    });
+        code.push_back(std::move(out));
+    }
+    return code;
+}
+
+bool LuaQuoteIsWhole(const std::string& line, size_t at)
+{
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+        ++at;
+    return line.compare(at, 2, "..") != 0;
+}
+
+std::vector<std::pair<int, std::string>> LuaQuotedCalls(const std::vector<std::string>& script,
+                                                        const std::initializer_list<const char*> calls)
+{
+    const std::vector<std::string> lines = LuaCodeLines(script);
+    std::vector<std::pair<int, std::string>> found;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string& line = lines[i];
+        for (const char* const call : calls)
+        {
+            const size_t length = std::strlen(call);
+            for (size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + length))
+            {
+                size_t quote = at + length;
+                while (quote < line.size() && (line[quote] == ' ' || line[quote] == '\t'))
+                    ++quote;
+                if (quote >= line.size() || (line[quote] != '\'' && line[quote] != '"'))
+                    continue;
+                const size_t close = line.find(line[quote], quote + 1);
+                if (close == std::string::npos || !LuaQuoteIsWhole(line, close + 1))
+                    continue;
+                found.emplace_back(static_cast<int>(i) + 1, line.substr(quote + 1, close - quote - 1));
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<std::pair<int, std::string>> LuaRoomItemNames(const std::vector<std::string>& lines)
+{
+    return LuaQuotedCalls(lines, {"room:GetItem(", "ispy:ExcludeFromRandom("});
 }

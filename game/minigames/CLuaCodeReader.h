@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Reads a Lua script line by line into its pieces: code, quoted and long
@@ -64,3 +66,19 @@ private:
     // level spans many lines.
     std::string m_close;
 };
+
+// The script's lines with every comment removed, "--" to the end of a line and
+// "--[[ ... ]]" over several lines; quoted and long strings are kept whole, so a
+// "--" inside one starts no comment. With blankLong, a long string's text is
+// spaces: what it holds is no code.
+std::vector<std::string> LuaCodeLines(const std::vector<std::string>& lines, bool blankLong = false);
+// Whether the quoted text that closes before at is the whole argument: one joined
+// with more at run time ("MG_" .. n) is no id of the data.
+bool LuaQuoteIsWhole(const std::string& line, size_t at);
+// (line, first argument) of each call of one of the functions whose first
+// argument is a whole quoted text, outside comments.
+std::vector<std::pair<int, std::string>> LuaQuotedCalls(const std::vector<std::string>& lines,
+                                                        std::initializer_list<const char*> calls);
+// (line, name) of every item a room script names in its own room: "room:GetItem('<name>'",
+// "ispy:ExcludeFromRandom('<name>'". The game and vorn-check read a room's script alike.
+std::vector<std::pair<int, std::string>> LuaRoomItemNames(const std::vector<std::string>& lines);

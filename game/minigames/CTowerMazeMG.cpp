@@ -145,13 +145,14 @@ void CTowerMazeMG::PuzzleInit(const aOptionsFile& roomIni)
         vorn::LogLine(LogHead("Init") + "item \"MAN_RUN_0\" is no animation: a run has no frames!");
     m_halfRun = m_runFrames / 2;
 
-    if (!PReadLinks(roomIni))
+    MazeLinks read;
+    if (!PReadLinks(roomIni, read))
         return;
     for (CStone& stone : m_stones)
         stone.block = vorn::Random() % kBlocks;
     // Judged even when other items are missing: each reason is logged.
-    PCheckGoal(roomIni);
-    PCheckRuns(roomIni);
+    PCheckGoal(read);
+    PCheckRuns(read);
     if (IsInert())
         return;
     // The man runs over every other item.
@@ -162,89 +163,150 @@ void CTowerMazeMG::PuzzleInit(const aOptionsFile& roomIni)
     m_sounds = GetSoundFx();
 }
 
-bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni)
+MazeLinks ReadMazeLinks(const aOptionsFile& roomIni, const std::function<bool(const std::string&)>& isItem)
 {
-    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    MazeLinks read;
     const aOptionsFile::Section* links = nullptr;
-    // A section after the room's own, named at its line as the one likely meant.
-    const aOptionsFile::Section* other = nullptr;
     for (const aOptionsFile::Section& section : roomIni.GetSections())
     {
-        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
+        const std::string name = vorn::ToUpper(section.GetName());
+        if (links == nullptr && name == "LINKS")
             links = &section;
-        else if (other == nullptr && vorn::ToUpper(section.GetName()) != "ROOM" &&
-                 vorn::ToUpper(section.GetName()) != "LINKS")
-            other = &section;
+        else if (read.other.empty() && name != "ROOM" && name != "LINKS")
+        {
+            read.other = section.GetName();
+            read.otherLine = section.GetLine();
+        }
     }
-    if (links == nullptr || links->GetKeys().empty())
-    {
-        const aOptionsFile::Section* const at = links != nullptr ? links : other;
-        MakeInert(LogHead("Init") + "no stones in a section [Links] of " + file +
-                  (at != nullptr ? " line " + std::to_string(at->GetLine()) : std::string()) +
-                  (links == nullptr && other != nullptr ? " (section [" + other->GetName() + "] is not read)"
-                                                        : std::string()) +
-                  "! The puzzle stays inactive.");
-        return false;
-    }
-    const qe::CLogicItemManager* const items = GetItemManager();
-    const auto where = [&file](const aOptionsFile::Key& key)
-    { return file + " line " + std::to_string(key.line); };
-    // Every name is looked up, so the log names each one missing.
-    bool complete = true;
+    if (links == nullptr)
+        return read;
+    read.hasSection = true;
+    read.sectionLine = links->GetLine();
     std::set<std::string> keys;
     for (const aOptionsFile::Key& key : links->GetKeys())
         keys.insert(vorn::ToUpper(key.name));
-    // A stone linked to but without a line of its own: the first line naming it.
-    std::vector<std::pair<std::string, const aOptionsFile::Key*>> unlisted;
+    // Asked once a name: a hostile [Links] may name one stone on every line.
+    std::map<std::string, bool> known;
+    const auto found = [&](const std::string& name)
+    {
+        const auto at = known.find(name);
+        if (at != known.end())
+            return at->second;
+        const bool item = isItem(name);
+        known.emplace(name, item);
+        return item;
+    };
+    std::vector<MazeLinks::Stone> unlisted;
+    std::set<std::string> met;
     for (const aOptionsFile::Key& key : links->GetKeys())
     {
-        CStone stone;
-        const std::string name = vorn::ToUpper(key.name);
-        stone.item = items != nullptr ? items->GetItem(name, false) : nullptr;
-        if (stone.item == nullptr)
-        {
-            MakeInert(LogHead("Init") + "stone " + vorn::QuoteString(name) + " at " + where(key) +
-                      " has no item! The puzzle stays inactive.");
-            complete = false;
-        }
+        MazeLinks::Stone stone;
+        stone.name = vorn::ToUpper(key.name);
+        stone.written = key.name;
+        stone.line = key.line;
+        stone.item = found(stone.name);
+        read.complete = read.complete && stone.item;
         std::vector<std::string> names;
         vorn::SplitString(key.value, names, ", ");
-        std::set<std::string> sorted;
-        for (const std::string& linked : names)
-            sorted.insert(vorn::ToUpper(linked));
-        for (const std::string& linked : sorted)
+        std::map<std::string, std::string> sorted; // in capitals, to the name as written
+        for (const std::string& name : names)
+            if (!name.empty())
+                sorted.emplace(vorn::ToUpper(name), name);
+        for (const auto& [name, written] : sorted)
         {
-            qe::CLogicItem* const link = items != nullptr ? items->GetItem(linked, false) : nullptr;
-            // A way to a stone that is not there is left out: the rest still play.
-            if (link == nullptr)
+            if (!found(name))
             {
-                vorn::LogLine(LogHead("Init") + "stone " + vorn::QuoteString(name) + " at " + where(key) +
-                              " leads to " + vorn::QuoteString(linked) +
-                              ", which has no item: that way is left out.");
+                if (read.lostCount++ < MazeLinks::kLostNamed)
+                    read.lost.push_back({key.line, key.name, written});
                 continue;
             }
-            stone.links.push_back(link);
-            const bool seen = std::any_of(unlisted.begin(), unlisted.end(),
-                                          [&linked](const auto& entry) { return entry.first == linked; });
-            if (keys.count(linked) == 0 && !seen)
-                unlisted.emplace_back(linked, &key);
+            stone.links.push_back(name);
+            if (keys.count(name) == 0 && met.insert(name).second)
+            {
+                MazeLinks::Stone later;
+                later.name = name;
+                later.written = written;
+                later.line = key.line;
+                later.listed = false;
+                unlisted.push_back(std::move(later));
+            }
         }
-        m_stones.push_back(std::move(stone));
+        read.stones.push_back(std::move(stone));
     }
-    // Taken as "F =": a stone that leads nowhere, after the listed ones, so
-    // the one a maker left out of the end is still the goal.
-    for (const auto& [name, key] : unlisted)
+    for (MazeLinks::Stone& stone : unlisted)
+        read.stones.push_back(std::move(stone));
+    return read;
+}
+
+std::vector<std::vector<size_t>> MazeWays(const MazeLinks& links)
+{
+    // A name's second line is never stood on: a click finds the stone of its first.
+    std::map<std::string, size_t> index;
+    for (size_t n = 0; n < links.stones.size(); ++n)
+        index.emplace(links.stones[n].name, n);
+    std::vector<std::vector<size_t>> ways(links.stones.size());
+    for (size_t n = 0; n < links.stones.size(); ++n)
+        for (const std::string& link : links.stones[n].links)
+        {
+            const auto found = index.find(link);
+            if (found != index.end())
+                ways[n].push_back(found->second);
+        }
+    return ways;
+}
+
+bool MazeReachesGoal(const MazeLinks& links)
+{
+    return !links.stones.empty() && PuzzleMazeReach(MazeWays(links), [](size_t) { return false; }).back();
+}
+
+bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni, MazeLinks& read)
+{
+    const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
+    const qe::CLogicItemManager* const items = GetItemManager();
+    const auto item = [items](const std::string& name)
+    { return items != nullptr ? items->GetItem(name, false) : nullptr; };
+    read = ReadMazeLinks(roomIni, [&item](const std::string& name) { return item(name) != nullptr; });
+    if (read.stones.empty())
+    {
+        const int line = read.hasSection ? read.sectionLine : read.otherLine;
+        MakeInert(LogHead("Init") + "no stones in a section [Links] of " + file +
+                  (read.hasSection || !read.other.empty() ? " line " + std::to_string(line) : std::string()) +
+                  (!read.hasSection && !read.other.empty() ? " (section [" + read.other + "] is not read)"
+                                                           : std::string()) +
+                  "! The puzzle stays inactive.");
+        return false;
+    }
+    const auto where = [&file](const int line) { return file + " line " + std::to_string(line); };
+    // Every name is looked up, so the log names each stone missing.
+    for (const MazeLinks::Stone& read1 : read.stones)
     {
         CStone stone;
-        stone.item = items->GetItem(name, false);
+        stone.item = item(read1.name);
+        if (read1.listed && stone.item == nullptr)
+            MakeInert(LogHead("Init") + "stone " + vorn::QuoteString(read1.name) + " at " + where(read1.line) +
+                      " has no item! The puzzle stays inactive.");
+        for (const std::string& link : read1.links)
+            stone.links.push_back(item(link));
+        // Taken as "F =": a stone that leads nowhere, after the listed ones, so
+        // the one a maker left out of the end is still the goal.
+        if (!read1.listed)
+            vorn::LogLine(LogHead("Init") + "stone " + vorn::QuoteString(read1.name) + ", linked at " +
+                          where(read1.line) + ", has no line of its own in [Links]: it is taken as \"" + read1.name +
+                          " =\", a stone that leads nowhere, after the listed ones.");
         m_stones.push_back(std::move(stone));
-        vorn::LogLine(LogHead("Init") + "stone " + vorn::QuoteString(name) + ", linked at " + where(*key) +
-                      ", has no line of its own in [Links]: it is taken as \"" + name +
-                      " =\", a stone that leads nowhere, after the listed ones.");
     }
+    // A way to a stone that is not there is left out: the rest still play.
+    for (const MazeLinks::Lost& lost : read.lost)
+        vorn::LogLine(LogHead("Init") + "stone " + vorn::QuoteString(vorn::ToUpper(lost.stone)) + " at " +
+                      where(lost.line) + " leads to " + vorn::QuoteString(vorn::ToUpper(lost.written)) +
+                      ", which has no item: that way is left out.");
+    if (read.lostCount > read.lost.size())
+        vorn::LogLine(LogHead("Init") + std::to_string(read.lostCount - read.lost.size()) +
+                      " more ways of [Links] in " + file + " lead to names of no item: they are left out.");
     if (m_stones.back().item != nullptr)
         m_goalName = m_stones.back().item->GetName();
-    return complete;
+    return read.complete;
 }
 
 MazeRun TowerMazeRun(const aVector2& from, const aVector2& to, const aVector2& toSize)
@@ -267,7 +329,7 @@ MazeRun TowerMazeRun(const aVector2& from, const aVector2& to, const aVector2& t
     return run;
 }
 
-void CTowerMazeMG::PCheckRuns(const aOptionsFile& roomIni)
+void CTowerMazeMG::PCheckRuns(const MazeLinks& read)
 {
     const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
     for (const qe::CLogicItem* const man : m_men)
@@ -283,20 +345,13 @@ void CTowerMazeMG::PCheckRuns(const aOptionsFile& roomIni)
                       vorn::QuoteString(RoomDataFile("AdvAnims/" + run->GetAnimName() + ".anim")) +
                       ") plays for ever (NLoops 0): the man would never reach a stone! The puzzle stays inactive.");
     }
-    const aOptionsFile::Section* links = nullptr;
-    for (const aOptionsFile::Section& section : roomIni.GetSections())
-        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
-            links = &section;
-    if (links == nullptr)
-        return;
     // The listed stones come first, in the order of their lines.
-    auto key = links->GetKeys().begin();
-    for (size_t n = 0; n < m_stones.size() && key != links->GetKeys().end(); ++n, ++key)
+    for (size_t n = 0; n < m_stones.size() && n < read.stones.size() && read.stones[n].listed; ++n)
     {
         const qe::CLogicItem* const stone = m_stones[n].item;
         if (stone == nullptr)
             continue;
-        const std::string where = file + " line " + std::to_string(key->line);
+        const std::string where = file + " line " + std::to_string(read.stones[n].line);
         // The goal's own size is judged with the goal.
         if (!(stone->GetWidth() > 0.0f && stone->GetHeight() > 0.0f) && stone != m_stones.back().item)
         {
@@ -319,33 +374,18 @@ void CTowerMazeMG::PCheckRuns(const aOptionsFile& roomIni)
     }
 }
 
-void CTowerMazeMG::PCheckGoal(const aOptionsFile& roomIni)
+void CTowerMazeMG::PCheckGoal(const MazeLinks& read)
 {
     const qe::CLogicItem* const goal = m_stones.back().item;
     const qe::CLogicItem* const start = m_stones.front().item;
     if (goal == nullptr || start == nullptr)
         return;
     const std::string file = vorn::QuoteString(RoomDataFile("room.ini"));
-    const aOptionsFile::Section* links = nullptr;
-    for (const aOptionsFile::Section& section : roomIni.GetSections())
-        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
-            links = &section;
-    if (links == nullptr || links->GetKeys().empty())
-        return;
     // The goal's own line, or the first that links to a goal without one.
     int goalLine = 0;
-    const std::string goalName = vorn::ToUpper(goal->GetName());
-    for (const aOptionsFile::Key& key : links->GetKeys())
-        if (goalLine == 0 && vorn::ToUpper(key.name) == goalName)
-            goalLine = key.line;
-    for (const aOptionsFile::Key& key : links->GetKeys())
-    {
-        std::vector<std::string> names;
-        vorn::SplitString(key.value, names, ", ");
-        for (const std::string& name : names)
-            if (goalLine == 0 && vorn::ToUpper(name) == goalName)
-                goalLine = key.line;
-    }
+    for (const MazeLinks::Stone& stone : read.stones)
+        if (goalLine == 0 && stone.name == read.stones.back().name)
+            goalLine = stone.line;
     if (!(goal->GetWidth() > 0.0f && goal->GetHeight() > 0.0f))
     {
         MakeInert(LogHead("Init") + "the goal stone " + vorn::QuoteString(goal->GetName()) + " at " + file +
@@ -354,23 +394,10 @@ void CTowerMazeMG::PCheckGoal(const aOptionsFile& roomIni)
                   "clicked! The puzzle stays inactive.");
         return;
     }
-    // The stones a click can take the man to, from the start.
-    std::map<const qe::CLogicItem*, size_t> index;
-    for (size_t n = 0; n < m_stones.size(); ++n)
-        index.emplace(m_stones[n].item, n);
-    std::vector<std::vector<size_t>> ways(m_stones.size());
-    for (size_t n = 0; n < m_stones.size(); ++n)
-        for (const qe::CLogicItem* link : m_stones[n].links)
-        {
-            const auto found = index.find(link);
-            if (found != index.end())
-                ways[n].push_back(found->second);
-        }
-    const std::vector<bool> reached = PuzzleMazeReach(ways, [](size_t) { return false; });
-    if (!reached.back())
+    if (!MazeReachesGoal(read))
         MakeInert(LogHead("Init") + "no way of [Links] leads from the start stone " +
                   vorn::QuoteString(start->GetName()) + " at " + file + " line " +
-                  std::to_string(links->GetKeys().front().line) + " to the goal " + vorn::QuoteString(goal->GetName()) +
+                  std::to_string(read.stones.front().line) + " to the goal " + vorn::QuoteString(goal->GetName()) +
                   "! The puzzle stays inactive.");
 }
 

@@ -4,7 +4,9 @@
 #include "engine/graphics/pictures/Sprite.h"
 #include "game/minigames/CMinigameRoom.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,50 @@ struct MazeRun
     bool lands = true;
 };
 MazeRun TowerMazeRun(const vorn::aVector2& from, const vorn::aVector2& to, const vorn::aVector2& toSize);
+
+// room.ini's [Links] as the maze lays its stones out, read alike by the game and vorn-check.
+// Names are looked up in capitals (isItem is asked the name in capitals). A listed stone that
+// is no item leaves the puzzle inactive; a way to a name of no item is left out; a stone
+// linked to without a line of its own comes after the listed ones, in the order met (a
+// line's names sorted), leading nowhere: the last stone is the goal.
+struct MazeLinks
+{
+    struct Stone
+    {
+        std::string name;    // in capitals
+        std::string written; // as its line (or the link to it) spells it
+        // Its own line of [Links]; for one without a line, the first line that links to it.
+        int line = 0;
+        bool listed = true;
+        bool item = true;
+        // In capitals, sorted, each an item of the room.
+        std::vector<std::string> links;
+    };
+    struct Lost
+    {
+        int line = 0;
+        std::string stone;   // the line's key as written
+        std::string written; // the name linked to as written
+    };
+    // The most ways to names of no item listed in lost; lostCount counts them all.
+    static constexpr size_t kLostNamed = 10;
+
+    bool hasSection = false; // a section [Links], in any case
+    int sectionLine = 0;
+    std::string other; // the first other section but [Room], and its line: likely the one meant
+    int otherLine = 0;
+    std::vector<Stone> stones;
+    std::vector<Lost> lost;
+    size_t lostCount = 0;
+    // Every listed stone is an item.
+    bool complete = true;
+};
+MazeLinks ReadMazeLinks(const vorn::aFileSystem::aOptionsFile& roomIni,
+                        const std::function<bool(const std::string&)>& isItem);
+// For each stone, the stones its links lead to (a name's first stone).
+std::vector<std::vector<size_t>> MazeWays(const MazeLinks& links);
+// Whether a way of the stones' links leads from the first to the last.
+bool MazeReachesGoal(const MazeLinks& links);
 
 class CTowerMazeMG : public CMinigameRoom
 {
@@ -103,13 +149,13 @@ protected:
 
 private:
     // Stones and links from [Links]; false (inert) when the room cannot be played.
-    bool PReadLinks(const vorn::aFileSystem::aOptionsFile& roomIni);
+    bool PReadLinks(const vorn::aFileSystem::aOptionsFile& roomIni, MazeLinks& read);
     // A goal that cannot be seen or reached leaves nothing to play: the room is
     // made inert with a line saying why, and its skip shows in every mode.
-    void PCheckGoal(const vorn::aFileSystem::aOptionsFile& roomIni);
+    void PCheckGoal(const MazeLinks& read);
     // Stones of no area, ways off the four a run takes, a run that never ends: each
     // logged, and the puzzle left inactive with its skip.
-    void PCheckRuns(const vorn::aFileSystem::aOptionsFile& roomIni);
+    void PCheckRuns(const MazeLinks& read);
     const CStone* PStone(int32_t index) const;
     qe::CLogicItem* PItemOf(int32_t index) const;
     qe::CLogicItem* PFirstItem() const { return PItemOf(0); }

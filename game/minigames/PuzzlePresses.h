@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/minigames/CTowerMazeMG.h"
+
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aOptionsFile.h"
 
@@ -206,42 +208,14 @@ inline std::vector<std::string> PuzzleMazeStonesInTheWay(const vorn::aFileSystem
                                                         const std::function<bool(const std::string&)>& noPress)
 {
     std::vector<std::string> inTheWay;
-    const vorn::aFileSystem::aOptionsFile::Section* links = nullptr;
-    for (const vorn::aFileSystem::aOptionsFile::Section& section : roomIni.GetSections())
-        if (links == nullptr && vorn::ToUpper(section.GetName()) == "LINKS")
-            links = &section;
-    if (links == nullptr || links->GetKeys().empty())
+    // Every name a stone, as the maze lays them out when each is an item.
+    const MazeLinks read = ReadMazeLinks(roomIni, [](const std::string&) { return true; });
+    if (read.stones.empty())
         return inTheWay;
     std::vector<std::string> stones;
-    std::map<std::string, size_t> index;
-    for (const vorn::aFileSystem::aOptionsFile::Key& key : links->GetKeys())
-    {
-        const std::string name = vorn::ToUpper(key.name);
-        stones.push_back(name);
-        index.emplace(name, stones.size() - 1);
-    }
-    std::vector<std::vector<size_t>> ways(stones.size());
-    size_t line = 0;
-    for (const vorn::aFileSystem::aOptionsFile::Key& key : links->GetKeys())
-    {
-        std::vector<std::string> names;
-        vorn::SplitString(key.value, names, ", ");
-        std::set<std::string> sorted;
-        for (const std::string& name : names)
-            if (!name.empty())
-                sorted.insert(vorn::ToUpper(name));
-        for (const std::string& name : sorted)
-        {
-            const auto [at, added] = index.emplace(name, stones.size());
-            if (added)
-            {
-                stones.push_back(name);
-                ways.emplace_back();
-            }
-            ways[line].push_back(at->second);
-        }
-        ++line;
-    }
+    for (const MazeLinks::Stone& stone : read.stones)
+        stones.push_back(stone.name);
+    const std::vector<std::vector<size_t>> ways = MazeWays(read);
     // The stones the man can reach: over every stone, and over those that take a press.
     const auto reach = [&](const bool pressedOnly)
     { return PuzzleMazeReach(ways, [&](const size_t to) { return pressedOnly && noPress(stones[to]); }); };

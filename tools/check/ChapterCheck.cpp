@@ -1668,9 +1668,9 @@ private:
         {
             if (!hiddenObjects)
                 return matches(name, sameMove);
-            return hiddenObject(name) || scriptItems.count(name) != 0 ||
-                   ScriptMayAnswerItem([&](const std::string& function) { return scriptFunctions.count(function) != 0; },
-                                       name);
+            return hiddenObject(name) ||
+                   ScriptMayTakeAwayItem([&](const std::string& function) { return scriptFunctions.count(function) != 0; },
+                                         scriptItems, name);
         };
         const auto shown = [&items](const std::string& name)
         {
@@ -2489,44 +2489,31 @@ private:
             return;
         const std::string file = where + "room.ini";
         const KeyLines keyLines(roomLines);
-        const aOptionsFile::Section* links = nullptr;
-        const aOptionsFile::Section* other = nullptr;
-        for (const aOptionsFile::Section& section : roomIni.GetSections())
-        {
-            if (links == nullptr && EqualNoCase(section.GetName(), "Links"))
-                links = &section;
-            else if (other == nullptr && !EqualNoCase(section.GetName(), "Room") &&
-                     !EqualNoCase(section.GetName(), "Links"))
-                other = &section;
-        }
-        if (links == nullptr || links->GetKeys().empty())
-        {
-            const std::string near =
-                links == nullptr && other != nullptr
-                    ? " (section [" + other->GetName() + "] is not read: is [Links] meant?)"
-                    : std::string();
-            PAdd(file,
-                 links != nullptr   ? keyLines.Find("Links", "")
-                 : other != nullptr ? keyLines.Find(other->GetName(), "")
-                                    : 0,
-                 "no stones in a section [Links] of a TowerMazeMG room" + near +
-                     ": the maze shows water only and the puzzle stays inactive");
-            return;
-        }
         std::set<std::string> objects;
         for (const aOptionsFile::Section& object : description.GetSections())
             objects.insert(object.GetName());
         std::set<std::string> capitals;
         for (const std::string& object : objects)
             capitals.insert(ToUpper(object));
-        std::set<std::string> stones;
-        for (const aOptionsFile::Key& key : links->GetKeys())
-            stones.insert(ToUpper(key.name));
-        const auto item = [&](const std::string& name, const int line, const std::string& what,
-                              const std::string& then)
+        // Read as the game reads it.
+        const MazeLinks read =
+            ReadMazeLinks(roomIni, [&objects](const std::string& name) { return objects.count(name) != 0; });
+        if (read.stones.empty())
         {
-            if (objects.count(ToUpper(name)) != 0)
-                return true;
+            const std::string near = !read.hasSection && !read.other.empty()
+                                         ? " (section [" + read.other + "] is not read: is [Links] meant?)"
+                                         : std::string();
+            PAdd(file,
+                 read.hasSection            ? keyLines.Find("Links", "")
+                 : !read.other.empty() ? keyLines.Find(read.other, "")
+                                            : 0,
+                 "no stones in a section [Links] of a TowerMazeMG room" + near +
+                     ": the maze shows water only and the puzzle stays inactive");
+            return;
+        }
+        const auto noItem = [&](const std::string& name, const int line, const std::string& what,
+                                const std::string& then)
+        {
             PAdd(file, line,
                  what + " \"" + name + "\" is no item of the room (none in \"" + where +
                      "layouts.list\" or \"" + where + "objects.ini\"" +
@@ -2534,71 +2521,55 @@ private:
                           ? "; the room spells it in small letters, and the maze looks names up in capitals"
                           : std::string()) +
                      "): " + then);
-            return false;
         };
-        // The stones as the game lays them out: each listed one's ways, in capitals, then the
-        // unlisted ones reached, in the order the game meets them (a line's names sorted).
-        bool complete = true;
-        std::map<std::string, std::set<std::string>> ways;
-        std::vector<std::string> order;
-        std::vector<std::pair<std::string, std::pair<std::string, int>>> unlisted;
-        std::set<std::string> told;
-        for (const aOptionsFile::Key& key : links->GetKeys())
+        for (const MazeLinks::Stone& stone : read.stones)
+            if (stone.listed && !stone.item)
+                noItem(stone.written, stone.line, "stone", "the puzzle stays inactive");
+        for (const MazeLinks::Lost& lost : read.lost)
+            noItem(lost.written, lost.line, "the link to", "that way is left out, the rest still play");
+        if (read.lostCount > read.lost.size())
+            PAdd(file, read.lost.back().line,
+                 std::to_string(read.lostCount - read.lost.size()) +
+                     " more links of [Links] to names of no item are not named: those ways are left out");
+        const MazeLinks::Stone& goal = read.stones.back();
+        size_t listed = 0;
+        while (listed < read.stones.size() && read.stones[listed].listed)
+            ++listed;
+        const std::string& lastLine = read.stones[listed - 1].written;
+        for (const MazeLinks::Stone& stone : read.stones)
         {
-            const int line = keyLines.Find("Links", key.name);
-            complete = item(key.name, line, "stone", "the puzzle stays inactive") && complete;
-            std::vector<std::string> names;
-            SplitString(key.value, names, ", ");
-            std::set<std::string> sorted;
-            for (const std::string& name : names)
-                if (!name.empty() && item(name, line, "the link to", "that way is left out, the rest still play"))
-                    sorted.insert(ToUpper(name));
-            const std::string stone = ToUpper(key.name);
-            order.push_back(stone);
-            // A name's second line is never stood on: a click finds the stone of its first.
-            ways.emplace(stone, sorted);
-            for (const std::string& name : sorted)
-                if (stones.count(name) == 0 && told.insert(name).second)
-                    unlisted.push_back({name, {key.name, line}});
+            if (stone.listed)
+                continue;
+            std::string from;
+            for (const MazeLinks::Stone& by : read.stones)
+                if (from.empty() && by.listed && by.line == stone.line)
+                    from = by.written;
+            PAdd(file, stone.line,
+                 "stone \"" + from + "\" links to \"" + stone.name +
+                     "\", which has no line of its own in [Links]: the game adds it as \"" + stone.name +
+                     " =\", a stone that leads nowhere, after the listed ones, so the goal is \"" + goal.name +
+                     "\" and not the last line's \"" + lastLine + "\" (give every stone its line, the goal's last)");
         }
-        const std::string goal = unlisted.empty() ? order.back() : unlisted.back().first;
-        for (const auto& [name, from] : unlisted)
-            PAdd(file, from.second,
-                 "stone \"" + from.first + "\" links to \"" + name +
-                     "\", which has no line of its own in [Links]: the game adds it as \"" + name +
-                     " =\", a stone that leads nowhere, after the listed ones, so the goal is \"" + goal +
-                     "\" and not the last line's \"" + links->GetKeys().back().name +
-                     "\" (give every stone its line, the goal's last)");
-        if (!complete)
+        if (!read.complete)
             return;
-        if (!PCheckMazeStones(folder, links->GetKeys(), keyLines, description, source, file, where))
+        const aOptionsFile::Section* links = nullptr;
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+            if (links == nullptr && EqualNoCase(section.GetName(), "Links"))
+                links = &section;
+        if (links == nullptr ||
+            !PCheckMazeStones(folder, links->GetKeys(), keyLines, description, source, file, where))
             return;
         // The man steps from the start along the ways; the puzzle is won on the goal.
-        const int startLine = keyLines.Find("Links", links->GetKeys().front().name);
-        if (order.front() == goal)
+        const MazeLinks::Stone& start = read.stones.front();
+        if (start.name == goal.name)
         {
-            PAdd(file, startLine,
-                 "the start \"" + links->GetKeys().front().name +
-                     "\" is the goal too: the puzzle is solved as it opens");
+            PAdd(file, start.line, "the start \"" + start.written + "\" is the goal too: the puzzle is solved as it opens");
             return;
         }
-        std::set<std::string> reached{order.front()};
-        std::vector<std::string> next{order.front()};
-        while (!next.empty() && reached.count(goal) == 0)
-        {
-            const std::string stone = next.back();
-            next.pop_back();
-            const auto out = ways.find(stone);
-            if (out == ways.end())
-                continue;
-            for (const std::string& to : out->second)
-                if (reached.insert(to).second)
-                    next.push_back(to);
-        }
-        if (reached.count(goal) == 0)
-            PAdd(file, startLine,
-                 "no way of [Links] leads from the start \"" + links->GetKeys().front().name +
-                     "\" to the goal \"" + goal + "\": the puzzle cannot be won but by its skip");
+        if (!MazeReachesGoal(read))
+            PAdd(file, start.line,
+                 "no way of [Links] leads from the start \"" + start.written + "\" to the goal \"" + goal.name +
+                     "\": the puzzle cannot be won but by its skip");
     }
 
     // A stone is clicked over its area, and the man runs to it straight up, down, left or
@@ -3779,31 +3750,9 @@ private:
 namespace
 {
 
-// The script's lines with every comment removed, "--" to the end of a line and
-// "--[[ ... ]]" over several lines; quoted and long strings are kept whole, so a
-// "--" inside one starts no comment. With blankLong, a long string's text is
-// spaces: what it holds is no code.
 std::vector<std::string> PCode(const std::vector<std::string>& lines, const bool blankLong = false)
 {
-    std::vector<std::string> code;
-    code.reserve(lines.size());
-    CLuaCodeReader reader;
-    for (const std::string& line : lines)
-    {
-        std::string out;
-        reader.Read(line,
-                    [&line, &out, blankLong](const CLuaCodeReader::Span& span)
-                    {
-                        if (span.piece == CLuaCodeReader::Piece::Comment)
-                            return;
-                        if (blankLong && span.piece == CLuaCodeReader::Piece::LongText)
-                            out.append(span.end - span.begin, ' ');
-                        else
-                            out.append(line, span.begin, span.end - span.begin);
-                    });
-        code.push_back(std::move(out));
-    }
-    return code;
+    return LuaCodeLines(lines, blankLong);
 }
 
 } // namespace
@@ -3840,43 +3789,15 @@ std::vector<std::pair<int, int>> FindTaskCounts(const std::vector<std::string>& 
 namespace
 {
 
-// (line, first argument) of each call of one of the functions whose first
-// argument is a quoted text, outside comments.
-// Whether the quoted text that closes before at is the whole argument: one joined
-// with more at run time ("MG_" .. n) is no id of the data.
-bool PWholeQuote(const std::string& line, size_t at)
-{
-    while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-        ++at;
-    return line.compare(at, 2, "..") != 0;
-}
-
 std::vector<std::pair<int, std::string>> PQuotedCalls(const std::vector<std::string>& script,
                                                       std::initializer_list<const char*> calls)
 {
-    const std::vector<std::string> lines = PCode(script);
-    std::vector<std::pair<int, std::string>> found;
-    for (size_t i = 0; i < lines.size(); ++i)
-    {
-        const std::string& line = lines[i];
-        for (const char* const call : calls)
-        {
-            const size_t length = std::strlen(call);
-            for (size_t at = line.find(call); at != std::string::npos; at = line.find(call, at + length))
-            {
-                size_t quote = at + length;
-                while (quote < line.size() && (line[quote] == ' ' || line[quote] == '\t'))
-                    ++quote;
-                if (quote >= line.size() || (line[quote] != '\'' && line[quote] != '"'))
-                    continue;
-                const size_t close = line.find(line[quote], quote + 1);
-                if (close == std::string::npos || !PWholeQuote(line, close + 1))
-                    continue;
-                found.emplace_back(static_cast<int>(i) + 1, line.substr(quote + 1, close - quote - 1));
-            }
-        }
-    }
-    return found;
+    return LuaQuotedCalls(script, calls);
+}
+
+bool PWholeQuote(const std::string& line, const size_t at)
+{
+    return LuaQuoteIsWhole(line, at);
 }
 
 } // namespace
@@ -3953,7 +3874,7 @@ std::vector<std::pair<int, std::string>> FindComparedItems(const std::vector<std
 
 std::vector<std::pair<int, std::string>> FindRoomItems(const std::vector<std::string>& lines)
 {
-    return PQuotedCalls(lines, {"room:GetItem(", "ispy:ExcludeFromRandom("});
+    return LuaRoomItemNames(lines);
 }
 
 std::vector<std::pair<int, std::string>> FindInventoryPicks(const std::vector<std::string>& lines)

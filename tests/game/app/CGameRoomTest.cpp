@@ -255,6 +255,14 @@ TEST_F(GameRoomTest, AHiddenObjectThePlayerCannotClickIsTold)
         {"under another hidden object", coin + glass + "Size=40 40\n", "[glass]\nIsISpyItem=1\n", "", nullptr},
         {"under a glass the script answers", coin + glass + "Size=40 40\n", "",
          "function OnMouseClickOnItem_glass()\nend\n", nullptr},
+        // The script may hide or move one it names in the room, as vorn-check judges; a name only
+        // in a comment or joined at run time is no name of the data.
+        {"under a glass the script names", coin + glass + "Size=40 40\n", "",
+         "function OnEntry()\n  room:GetItem('glass'):Hide()\nend\n", nullptr},
+        {"under a glass named in a comment", coin + glass + "Size=40 40\n", "",
+         "-- room:GetItem('glass'):Hide()\n", "hidden object \"coin\" takes no click (it lies under \"glass\""},
+        {"under a glass named by parts", coin + glass + "Size=40 40\n", "",
+         "room:GetItem('gla' .. 'ss')\n", "hidden object \"coin\" takes no click (it lies under \"glass\""},
         {"under a glass hidden until shown", coin + glass + "Size=40 40\n", "[glass]\nVisible=0\n", "", nullptr},
         // Its strip and hand pictures are listed at its place but never drawn in the room.
         {"under its own inventory picture", coin + "[coin_icon]\nClass=rectangle\nPosition=90 90\nSize=40 40\n",
@@ -275,19 +283,6 @@ TEST_F(GameRoomTest, AHiddenObjectThePlayerCannotClickIsTold)
         else
             EXPECT_FALSE(Logged("takes no click"));
     }
-}
-
-// Proves the game and vorn-check judge apart: a glass the room's script takes away by name
-// (vorn-check lets it pass) is told by the game as a cover for good.
-TEST_F(GameRoomTest, DISABLED_AGlassTheScriptTakesAwayByNameHidesNoHiddenObject)
-{
-    Write("objects.ini", "[coin]\nClass=rectangle\nPosition=100 100\nSize=20 20\n"
-                         "[glass]\nClass=rectangle\nPosition=90 90\nSize=40 40\n");
-    Write("items.ini", "[coin]\nIsISpyItem=1\n");
-    files.dir.Write("data/_Chapters/One/Hall.lua", "function OnEntry()\n  room:GetItem('glass'):Hide()\nend\n");
-    log.Clear();
-    const std::shared_ptr<CGameRoom> made = Make("RoomSize=800 600\n");
-    EXPECT_FALSE(Logged("takes no click"));
 }
 
 TEST_F(GameRoomTest, ParticleControlsAreKeptOnceAndHiddenOnLeaving)

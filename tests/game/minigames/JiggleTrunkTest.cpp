@@ -182,6 +182,12 @@ TEST_F(JiggleTrunkTest, KeyTimesTheBreathCannotUseAreNamedAtTheirLine)
          "line 5: key time \"1.5s\" of \"times1\" is no number as written: read as 1.5"},
         {"out of order", "[Main]\ntimes1=1, 0.5, 2\n", {1.0f, 0.5f, 2.0f}, {},
          "line 5: key time \"0.5\" of \"times1\" comes before the time 1 ahead of it"},
+        // Blanks alone part the times; an empty place between commas is held as a time that is no number.
+        {"blanks", "[Main]\ntimes1=0.5 1\t1.5 ,2\n", {0.5f, 1.0f, 1.5f, 2.0f}, {}, ""},
+        {"empty place", "[Main]\ntimes1=0.5,, 1.5, 2\n", {0.5f, 0.5f, 1.5f, 2.0f}, {},
+         "line 5: an empty place between commas of \"times1\" holds no time: held at 0.5"},
+        // Commas after the last time move nothing.
+        {"empty places first and among blanks", "[Main]\ntimes2=, 1 ,\t, 2, ,\n", {}, {0.0f, 1.0f, 1.0f, 2.0f}, "line 5: an empty place between commas of \"times2\" holds no time: held at 0"},
     };
     for (const Row& row : rows)
     {
@@ -370,16 +376,6 @@ TEST_F(JiggleTrunkTest, TheBreathFollowsTheSoundsQuartersAndRestartsWithIt)
     Advance(0.25f);
     trunk.Update(0.25f);
     EXPECT_NEAR(trunk.GetBreathValue(), 4.0f, 1e-4f);
-}
-
-// Proves an empty place in a list of breath times ("0.5,, 1.5") moves every later time a quarter on, unnamed.
-TEST_F(JiggleTrunkTest, DISABLED_AnEmptyPlaceAmongTheBreathTimesIsNamedAndKeepsTheQuarters)
-{
-    vorn::aFileSystem::aOptionsFile ini;
-    ini.Parse("[Main]\ntimes1=0.5,, 1.5, 2\n");
-    std::vector<float> times1;
-    EXPECT_FALSE(JiggleTrunkKeyProblems(ini, &times1).empty());
-    EXPECT_EQ(times1, (std::vector<float>{0.5f, 0.5f, 1.5f, 2.0f}));
 }
 
 // The guide lets the first time be 0 (and a first time the trunk cannot use is

@@ -569,6 +569,21 @@ TEST_F(TowerMazeTest, ALinkWithoutItemIsLeftOutAndAnUnlistedStoneIsTheGoal)
         EXPECT_TRUE(Logged(" line 6, has no line of its own in [Links]: it is taken as \"C =\""));
         EXPECT_EQ(maze.GetGoalName(), "C") << "not B, the last line's";
     }
+    {
+        // Thousands of links to names of no item: the first few named, the rest counted in one line.
+        log.Clear();
+        std::string many = "[Links]\nA = B";
+        for (int i = 0; i < 5000; ++i)
+            many += ", X" + std::to_string(i);
+        CTowerMazeMG& maze = LoadMaze(many + "\nB = A\n");
+        EXPECT_FALSE(maze.IsInert());
+        size_t named = 0;
+        for (const std::wstring& line : log.Lines())
+            named += line.find(L"which has no item") != std::wstring::npos ? 1 : 0;
+        EXPECT_EQ(named, MazeLinks::kLostNamed);
+        EXPECT_TRUE(Logged("4990 more ways of [Links] in "));
+        EXPECT_EQ(maze.GetGoalName(), "B");
+    }
 }
 
 std::vector<uint8_t> StoneField(int32_t block)

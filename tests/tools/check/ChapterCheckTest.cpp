@@ -1033,7 +1033,14 @@ TEST(ChapterCheckTest, MazeValuesTheGameTakesSilentlyAreFindings)
         size_t count = 1;
     };
     const std::string room = "_Locations/Village/Maze/";
+    // Fifty links to names of no item: the first ten named, the rest counted.
+    std::string manyLost = "[Room]\nClass=TowerMazeMG\n[Links]\nA = B\nB = A, C";
+    for (int i = 0; i < 50; ++i)
+        manyLost += ", G" + std::to_string(i);
+    manyLost += "\nC =\n";
     const Case kCases[] = {
+        {"room.ini", manyLost.c_str(),
+         "room.ini:5: 40 more links of [Links] to names of no item are not named: those ways are left out", 11},
         {"room.ini", "[Room]\nClass=TowerMazeMG\n[Link]\nA = B\nB = A, C\nC =\n",
          "room.ini:3: no stones in a section [Links] of a TowerMazeMG room (section [Link] is not read: is [Links] "
          "meant?): the maze shows water only"},
@@ -2194,6 +2201,10 @@ TEST(ChapterCheckTest, EveryHiddenObjectTakesAClick)
          "function OnMouseClickOnItem_LID()\nend\n"},
         {"under a lid the script takes away", "COIN {Position=500 500}\nLID {Position=480 480}\n", "", "",
          "function OnEntry()\n  room:GetItem('LID'):Hide()\nend\n"},
+        {"under a lid named in a comment", "COIN {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"LID\"", "", "-- room:GetItem('LID'):Hide()\n"},
+        {"under a lid named by parts", "COIN {Position=500 500}\nLID {Position=480 480}\n",
+         "layouts.list:1: \"COIN\" takes no click: it lies under \"LID\"", "", "room:GetItem('LI' .. 'D')\n"},
         {"under a lid hidden until shown", "COIN {Position=500 500}\nLID {Position=480 480}\n", "",
          "[LID]\nVisible=0\n"},
     };
