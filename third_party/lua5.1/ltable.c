@@ -173,10 +173,22 @@ static void chargewalk (lua_State *L, int walked) {
 }
 
 
+/*
+** this game's change: a walk of many empty slots tells the work hook as it
+** goes, so that the frame's clock is read inside one call of next however
+** slowly the machine runs; the hook may raise an error (nothing is changed yet)
+*/
+static void checkwalk (lua_State *L, int walked) {
+  if ((walked & (LUAI_WALKCHECK - 1)) == 0 && G(L)->workhooks[LUA_WORKWALK] != NULL)
+    (*G(L)->workhooks[LUA_WORKWALK])(L, (size_t)LUAI_WALKCHECK, 0);
+}
+
+
 int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
   int from = i;  /* this game's change */
   for (i++; i < t->sizearray; i++) {  /* try first array part */
+    checkwalk(L, i - from);  /* this game's change */
     if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
       chargewalk(L, i - from);  /* this game's change */
       setnvalue(key, cast_num(i+1));
@@ -185,6 +197,7 @@ int luaH_next (lua_State *L, Table *t, StkId key) {
     }
   }
   for (i -= t->sizearray; i < sizenode(t); i++) {  /* then hash part */
+    checkwalk(L, i + t->sizearray - from);  /* this game's change */
     if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
       chargewalk(L, i + t->sizearray - from);  /* this game's change */
       setobj2s(L, key, key2tval(gnode(t, i)));

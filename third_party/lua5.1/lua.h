@@ -261,12 +261,16 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 ** its bytes: amount is the locals compared and the jumps stepped over since
 ** the hook was last told (told in steps), or 0 every LUAI_PARSECHECK tokens
 ** as the compile goes on; the hook may raise an error to stop the compile.
+** LUA_WORKWALK: next walks many empty slots in one call: amount is the slots
+** walked since the hook was last told (told every LUAI_WALKCHECK slots); the
+** hook may raise an error to stop the walk.
 */
 #define LUA_WORKREHASH	0
 #define LUA_WORKFIND	1
 #define LUA_WORKCONCAT	2
 #define LUA_WORKPARSE	3
-#define LUA_NUMWORK	4
+#define LUA_WORKWALK	4
+#define LUA_NUMWORK	5
 typedef int (*lua_WorkHook) (lua_State *L, size_t amount, size_t total);
 LUA_API void lua_setworkhook (lua_State *L, int what, lua_WorkHook f);
 LUA_API lua_WorkHook lua_getworkhook (lua_State *L, int what);

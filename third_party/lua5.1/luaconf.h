@@ -563,6 +563,9 @@
    hundred microseconds of the slowest build's compile) */
 #define LUAI_PARSECHECK	4096
 
+/* this game's change: empty slots next walks between two tellings of its work hook */
+#define LUAI_WALKCHECK	16384
+
 /* this game's change: a join of less work than this (bytes, and 4 for each
    value) is not shown to the game's hook */
 #define LUAI_JOINFREE	4096

@@ -467,6 +467,21 @@ int WaitingEngineCall(lua_State* S)
                     });
 }
 
+// Engine work charged before it runs that then runs slower than charged, as
+// memory shared with busy processes makes it: charged its first argument,
+// it keeps the processor busy that many times the second.
+int SlowChargedCall(lua_State* S)
+{
+    const double seconds = luaL_checknumber(S, 1);
+    const double slowness = luaL_checknumber(S, 2);
+    LuaChargeSeconds(S, seconds, "a slow call", LuaWork::Engine);
+    const double until = ThreadSeconds() + seconds * slowness;
+    while (ThreadSeconds() < until)
+    {
+    }
+    return 0;
+}
+
 // Frames of a small account, so that a stop costs little.
 class FrameBudgetTest : public BudgetTest
 {
@@ -477,6 +492,7 @@ protected:
     {
         lua_register(L, "BusyEngineCall", &BusyEngineCall);
         lua_register(L, "WaitingEngineCall", &WaitingEngineCall);
+        lua_register(L, "SlowChargedCall", &SlowChargedCall);
         LuaStartFrame(kFrame);
     }
 
@@ -691,6 +707,45 @@ TEST(CompileWorkTest, ALongCompileIsCheckedAsItRuns)
         EXPECT_NE(std::string(lua_tostring(S, -1)).find("checked"), std::string::npos) << lua_tostring(S, -1);
         lua_close(S);
     }
+}
+
+// Work in C is charged at rates measured on a quiet machine. Where it runs
+// several times slower (memory shared with busy processes), the last charge
+// a frame admitted ran far past it: each row's frame ended 40 ms past its
+// bound and more. What charged work took is measured as it ends, and later
+// charges are asked of the frame at that rate.
+TEST_F(FrameBudgetTest, WorkSlowerThanChargedEndsWithinTheFrame)
+{
+    ExpectEachStoppedWithinTheFrame({
+        {"", "while true do SlowChargedCall(0.02, 4) end", "a slow call"},
+        {"", "while true do SlowChargedCall(0.01, 6) end", "a slow call"},
+        {"", "while true do SlowChargedCall(0.005, 12) end", "a slow call"},
+    }, "OnSlow");
+    // The next frames learn again: honest work charged as it runs is paid in full.
+    for (int frame = 0; frame < 8; ++frame)
+        LuaStartFrame(kFrame);
+    Define("function OnHonest() for i = 1, 8 do SlowChargedCall(0.02, 1) end end");
+    double seconds = 0.0;
+    EXPECT_TRUE(CallTimed("OnHonest", seconds).empty()) << seconds;
+}
+
+// One call of next over a large empty front walks it all in C (about 1.5 ms
+// here, many times that on a machine whose memory is shared with busy
+// processes): checked only as the call ended, a walk in a frame shorter than
+// it ran to its end unstopped. The walk now reads the frame's clock as it
+// goes and is stopped inside; the frame's rows above bound its time.
+TEST_F(FrameBudgetTest, OneLongWalkOfNextMeetsTheFrameAsItRuns)
+{
+    Define("t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 2^21 do t[i] = nil end "
+           "function OnWalk() return next(t) end");
+    lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
+    constexpr double frame = 0.0005;
+    LuaStartFrame(frame);
+    double seconds = 0.0;
+    const std::vector<std::string> lines = CallTimed("OnWalk", seconds);
+    ASSERT_EQ(lines.size(), 1u) << seconds;
+    EXPECT_NE(lines[0].find("budget of 0.0005 seconds a frame (next)"), std::string::npos) << lines[0];
+    Define("t = nil collectgarbage()");
 }
 
 // Pieces and patterns that match all but their last byte at each place: a
