@@ -805,7 +805,7 @@ const LuaCallBound kBounds[] = {
     {"math.sqrt", C, ""},
     {"math.tan", C, ""},
     {"math.tanh", C, ""},
-    {"next", Checked, "the empty slots walked count as instructions toward the count hook"},
+    {"next", Checked, "the empty slots walked count as instructions toward the count hook; a long walk reads the frame's clock as it goes"},
     {"os.clock", C, ""},
     {"os.date", Charged, "format bytes, a conversion each two"},
     {"os.difftime", C, ""},

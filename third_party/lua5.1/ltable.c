@@ -174,12 +174,14 @@ static void chargewalk (lua_State *L, int walked) {
 
 
 /*
-** this game's change: a walk of many empty slots tells the work hook as it
-** goes, so that the frame's clock is read inside one call of next however
-** slowly the machine runs; the hook may raise an error (nothing is changed yet)
+** this game's change: a walk of many empty slots tells the work hook after
+** each LUAI_WALKCHECK of them, so that the frame's clock is read inside one
+** call of next however slowly the machine runs; the hook may raise an error
+** (nothing is changed yet). The slots are walked in runs of that length, so a
+** slot costs what it did.
 */
-static void checkwalk (lua_State *L, int walked) {
-  if ((walked & (LUAI_WALKCHECK - 1)) == 0 && G(L)->workhooks[LUA_WORKWALK] != NULL)
+static void tellwalk (lua_State *L) {
+  if (G(L)->workhooks[LUA_WORKWALK] != NULL)
     (*G(L)->workhooks[LUA_WORKWALK])(L, (size_t)LUAI_WALKCHECK, 0);
 }
 
@@ -187,23 +189,30 @@ static void checkwalk (lua_State *L, int walked) {
 int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
   int from = i;  /* this game's change */
-  for (i++; i < t->sizearray; i++) {  /* try first array part */
-    checkwalk(L, i - from);  /* this game's change */
-    if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
-      chargewalk(L, i - from);  /* this game's change */
-      setnvalue(key, cast_num(i+1));
-      setobj2s(L, key+1, &t->array[i]);
-      return 1;
+  int run;  /* this game's change */
+  for (i++; i < t->sizearray; tellwalk(L)) {  /* try first array part */
+    run = (t->sizearray - i > LUAI_WALKCHECK) ? i + LUAI_WALKCHECK : t->sizearray;
+    for (; i < run; i++) {
+      if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
+        chargewalk(L, i - from);  /* this game's change */
+        setnvalue(key, cast_num(i+1));
+        setobj2s(L, key+1, &t->array[i]);
+        return 1;
+      }
     }
+    if (i >= t->sizearray) break;
   }
-  for (i -= t->sizearray; i < sizenode(t); i++) {  /* then hash part */
-    checkwalk(L, i + t->sizearray - from);  /* this game's change */
-    if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
-      chargewalk(L, i + t->sizearray - from);  /* this game's change */
-      setobj2s(L, key, key2tval(gnode(t, i)));
-      setobj2s(L, key+1, gval(gnode(t, i)));
-      return 1;
+  for (i -= t->sizearray; i < sizenode(t); tellwalk(L)) {  /* then hash part */
+    run = (sizenode(t) - i > LUAI_WALKCHECK) ? i + LUAI_WALKCHECK : sizenode(t);
+    for (; i < run; i++) {
+      if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
+        chargewalk(L, i + t->sizearray - from);  /* this game's change */
+        setobj2s(L, key, key2tval(gnode(t, i)));
+        setobj2s(L, key+1, gval(gnode(t, i)));
+        return 1;
+      }
     }
+    if (i >= sizenode(t)) break;
   }
   chargewalk(L, t->sizearray + sizenode(t) - from);  /* this game's change */
   return 0;  /* no more elements */
