@@ -596,6 +596,13 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"s = string.rep('1,', 1e4)",
          "while true do local n = 0 load(function() n = n + 1 "
          "return n == 1 and 'return {' or n < 400 and s or n == 400 and '}' or nil end) end", nullptr},
+        // One instruction of long work in C, a thousand between two runs of the
+        // count hook: the order of two strings of zero bytes (walked a zero at a
+        // time), and a join whose result is already held (no fresh block is made
+        // to be charged; its bytes are copied and hashed all the same).
+        {"s = string.rep('\\0', 2^21)", "while true do local c = s < s end", nullptr},
+        {"s = string.rep('\\0', 2^21)", "while true do local c = s <= s end", nullptr},
+        {"s = string.rep('y', 2^23) t = s .. 'z'", "while true do local c = s .. 'z' end", nullptr},
     }, "OnRow");
 }
 
