@@ -753,6 +753,19 @@ int PChargeRehash(lua_State* L, size_t slots, size_t)
     return 0;
 }
 
+// One instruction that orders two long strings or joins a long result (see
+// LUA_WORKBYTES): a thousand of them run between two runs of the count hook,
+// so each is charged as it comes, held or not, and refused as a rebuild is.
+int PChargeBytes(lua_State* L, size_t bytes, size_t join)
+{
+    const PBudget* const budget = PGet(L);
+    if (budget == nullptr || budget->depth == 0 || budget->guarded == 0)
+        return 0;
+    const double rate = join != 0 ? kScriptAllocatedByteSeconds : kScriptComparedByteSeconds;
+    LuaChargeSeconds(L, static_cast<double>(bytes) * rate, join != 0 ? "joining strings" : "ordering strings");
+    return 0;
+}
+
 int PPanic(lua_State* L)
 {
     const std::string text = "qe::LuaPanic(). A script error outside every protected call: " + LuaErrorText(L, -1);
@@ -796,6 +809,7 @@ lua_State* LuaNewState()
     lua_atpanic(L, &PPanic);
     lua_setworkhook(L, LUA_WORKREHASH, &PChargeRehash);
     lua_setworkhook(L, LUA_WORKPARSE, &PChargeParse);
+    lua_setworkhook(L, LUA_WORKBYTES, &PChargeBytes);
     // Every coroutine copies the hook of the thread that makes it.
     lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
     return L;

@@ -173,6 +173,12 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"local a, b = ('b'):rep(2000), ('a'):rep(2000) local t = {a, b, a .. 'c', 'z'} table.sort(t) "
          "return t[1] == b, t[2] == a, t[3] == a .. 'c', t[4]", "true,true,true,z"},
         {"return pcall(table.sort, {('x'):rep(2000), 1})", "false,attempt to compare number with string"},
+        // Strings are ordered by their bytes, zeros and the high half included,
+        // a string before any it begins; long ones (charged as they come) too.
+        {"return 'a\\0b' > 'a', 'a\\0' < 'ab', '' < '\\0', 'a\\0b' < 'a\\0c', '\\255' > 'z', 'ab' <= 'ab', 'b' <= 'ab'",
+         "true,true,true,true,true,true,false"},
+        {"local z = ('\\0'):rep(2^17) return z < z .. '\\0', z .. 'a' > z .. '\\0b', z <= z, z < z, z .. 'b' <= z .. 'a'",
+         "true,true,true,false,false"},
         {"return collectgarbage('count') > 0, collectgarbage('step', 0) ~= nil, collectgarbage()", "true,true,0"},
         {"return tonumber(' 12 '), tonumber('ff', 16), tonumber('x')", "12,255,nil"},
         {"return ('%5.1f|%s'):format(1.5, 'b'), ('AbC'):lower(), ('abc'):reverse()", "  1.5|b,abc,cba"},
