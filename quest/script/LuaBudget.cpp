@@ -753,16 +753,26 @@ int PChargeRehash(lua_State* L, size_t slots, size_t)
     return 0;
 }
 
-// One instruction that orders two long strings or joins a long result (see
-// LUA_WORKBYTES): a thousand of them run between two runs of the count hook,
-// so each is charged as it comes, held or not, and refused as a rebuild is.
-int PChargeBytes(lua_State* L, size_t bytes, size_t join)
+// One instruction that orders two long strings, joins a long result or walks
+// a table for its length key by key (see LUA_WORKBYTES): a thousand of them
+// run between two runs of the count hook, so each is charged as it comes,
+// held or not, and refused as a rebuild is.
+int PChargeBytes(lua_State* L, size_t amount, size_t kind)
 {
     const PBudget* const budget = PGet(L);
     if (budget == nullptr || budget->depth == 0 || budget->guarded == 0)
         return 0;
-    const double rate = join != 0 ? kScriptAllocatedByteSeconds : kScriptComparedByteSeconds;
-    LuaChargeSeconds(L, static_cast<double>(bytes) * rate, join != 0 ? "joining strings" : "ordering strings");
+    static constexpr struct
+    {
+        double seconds;
+        const char* doing;
+    } kKinds[] = {
+        {kScriptComparedByteSeconds, "ordering strings"},
+        {kScriptAllocatedByteSeconds, "joining strings"},
+        {kScriptSecondsPerInstruction, "a table's length"},
+    };
+    const auto& charged = kKinds[kind < 3 ? kind : 2];
+    LuaChargeSeconds(L, static_cast<double>(amount) * charged.seconds, charged.doing);
     return 0;
 }
 

@@ -265,7 +265,9 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 ** is about to order two strings or join values in C, a step the count hook
 ** cannot divide: amount is the bytes it will walk (the common length of the
 ** two strings, total 0; or the join's length, total 1), told when at least
-** LUAI_WORKBYTESFREE; the hook may raise an error to stop it first.
+** LUAI_WORKBYTESFREE; or a length that walks a table key by key (amount the
+** keys walked since it was last told, total 2). The hook may raise an error
+** to stop the work.
 */
 #define LUA_WORKREHASH	0
 #define LUA_WORKFIND	1

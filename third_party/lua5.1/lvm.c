@@ -517,7 +517,7 @@ void luaV_execute (lua_State *L, int nexeccalls) {
         const TValue *rb = RB(i);
         switch (ttype(rb)) {
           case LUA_TTABLE: {
-            setnvalue(ra, cast_num(luaH_getn(hvalue(rb))));
+            setnvalue(ra, cast_num(luaH_getn(L, hvalue(rb))));
             break;
           }
           case LUA_TSTRING: {
