@@ -608,12 +608,15 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         // to be charged; its bytes are copied and hashed all the same).
         {"s = string.rep('\\0', 2^21)", "while true do local c = s < s end", nullptr},
         {"s = string.rep('\\0', 2^21)", "while true do local c = s <= s end", nullptr},
-        {"s = string.rep('y', 2^23) t = s .. 'z'", "while true do local c = s .. 'z' end", nullptr},
+        {"s = string.rep('y', 2^22) t = s .. 'z'", "while true do local c = s .. 'z' end", nullptr},
         // A length whose doubling search from the array's end meets a key at
         // every step walks the table from 1.
         {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 20 do t['k' .. i] = i end "
          "local j = 2^21 + 1 while j < 2^31 do t[j] = 1 j = j * 2 end",
          "while true do local n = #t end", nullptr},
+        {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 20 do t['k' .. i] = i end "
+         "local j = 2^21 + 1 while j < 2^31 do t[j] = 1 j = j * 2 end",
+         "while true do table.getn(t) end", nullptr},
     }, "OnRow");
 }
 
