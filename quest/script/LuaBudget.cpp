@@ -794,6 +794,29 @@ int PChargeRehash(lua_State* L, size_t slots, size_t)
     return 0;
 }
 
+// One instruction that orders two long strings, joins a long result or walks
+// a table for its length key by key (see LUA_WORKBYTES): a thousand of them
+// run between two runs of the count hook, so each is charged as it comes,
+// held or not, and refused as a rebuild is.
+int PChargeBytes(lua_State* L, size_t amount, size_t kind)
+{
+    const PBudget* const budget = PGet(L);
+    if (budget == nullptr || budget->depth == 0 || budget->guarded == 0)
+        return 0;
+    static constexpr struct
+    {
+        double seconds;
+        const char* doing;
+    } kKinds[] = {
+        {kScriptComparedByteSeconds, "ordering strings"},
+        {kScriptAllocatedByteSeconds, "joining strings"},
+        {kScriptSecondsPerInstruction, "a table's length"},
+    };
+    const auto& charged = kKinds[kind < 3 ? kind : 2];
+    LuaChargeSeconds(L, static_cast<double>(amount) * charged.seconds, charged.doing);
+    return 0;
+}
+
 int PPanic(lua_State* L)
 {
     const std::string text = "qe::LuaPanic(). A script error outside every protected call: " + LuaErrorText(L, -1);
@@ -849,6 +872,7 @@ lua_State* LuaNewState()
     lua_setworkhook(L, LUA_WORKREHASH, &PChargeRehash);
     lua_setworkhook(L, LUA_WORKPARSE, &PChargeParse);
     lua_setworkhook(L, LUA_WORKWALK, &PCheckWalk);
+    lua_setworkhook(L, LUA_WORKBYTES, &PChargeBytes);
     // Every coroutine copies the hook of the thread that makes it.
     lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
     return L;

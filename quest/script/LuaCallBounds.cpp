@@ -837,7 +837,7 @@ const LuaCallBound kBounds[] = {
     {"table.concat", Checked, "result bytes charged as it is built, at most the string limit"},
     {"table.foreach", Checked, "the callee runs under the budget"},
     {"table.foreachi", Checked, "the callee runs under the budget"},
-    {"table.getn", C, ""},
+    {"table.getn", Checked, "a length walked key by key is charged as it walks"},
     {"table.insert", Charged, "elements shifted"},
     {"table.maxn", Checked, "charged every 4096 keys it walks"},
     {"table.remove", Charged, "elements shifted"},

@@ -581,7 +581,7 @@ TValue *luaH_setstr (lua_State *L, Table *t, TString *key) {
 }
 
 
-static int unbound_search (Table *t, unsigned int j) {
+static int unbound_search (lua_State *L, Table *t, unsigned int j) {
   unsigned int i = j;  /* i is zero or a present index */
   j++;
   /* find `i' and `j' such that i is present and j is not */
@@ -590,8 +590,15 @@ static int unbound_search (Table *t, unsigned int j) {
     j *= 2;
     if (j > cast(unsigned int, MAX_INT)) {  /* overflow? */
       /* table was built with bad purposes: resort to linear search */
+      /* this game's change: the walk is shown to the game's hook in steps
+         (LUA_WORKBYTES), so that one instruction is charged as it goes */
+      lua_WorkHook hook = G(L)->workhooks[LUA_WORKBYTES];
       i = 1;
-      while (!ttisnil(luaH_getnum(t, i))) i++;
+      while (!ttisnil(luaH_getnum(t, i))) {
+        i++;
+        if (hook != NULL && (i & (LUAI_WORKBYTESFREE - 1)) == 0)
+          (*hook)(L, LUAI_WORKBYTESFREE, 2);
+      }
       return i - 1;
     }
   }
@@ -609,7 +616,7 @@ static int unbound_search (Table *t, unsigned int j) {
 ** Try to find a boundary in table `t'. A `boundary' is an integer index
 ** such that t[i] is non-nil and t[i+1] is nil (and 0 if t[1] is nil).
 */
-int luaH_getn (Table *t) {
+int luaH_getn (lua_State *L, Table *t) {
   unsigned int j = t->sizearray;
   if (j > 0 && ttisnil(&t->array[j - 1])) {
     /* there is a boundary in the array part: (binary) search for it */
@@ -624,7 +631,7 @@ int luaH_getn (Table *t) {
   /* else must find a boundary in hash part */
   else if (t->node == dummynode)  /* hash part is empty? */
     return j;  /* that is easy... */
-  else return unbound_search(t, j);
+  else return unbound_search(L, t, j);
 }
 
 

@@ -570,6 +570,10 @@
    value) is not shown to the game's hook */
 #define LUAI_JOINFREE	4096
 
+/* this game's change: an order of strings or a join by the machine that walks
+   fewer bytes than this is not shown to the game's hook (LUA_WORKBYTES) */
+#define LUAI_WORKBYTESFREE	65536
+
 /* this game's change: a number out of range (or NaN) converts to the lowest
    value, as x86-64 converts it, where a plain cast is undefined */
 #define luai_satbound(T)	((double)(1ull << (sizeof(T) * 8 - 1)))

@@ -173,6 +173,12 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"local a, b = ('b'):rep(2000), ('a'):rep(2000) local t = {a, b, a .. 'c', 'z'} table.sort(t) "
          "return t[1] == b, t[2] == a, t[3] == a .. 'c', t[4]", "true,true,true,z"},
         {"return pcall(table.sort, {('x'):rep(2000), 1})", "false,attempt to compare number with string"},
+        // Strings are ordered by their bytes, zeros and the high half included,
+        // a string before any it begins; long ones (charged as they come) too.
+        {"return 'a\\0b' > 'a', 'a\\0' < 'ab', '' < '\\0', 'a\\0b' < 'a\\0c', '\\255' > 'z', 'ab' <= 'ab', 'b' <= 'ab'",
+         "true,true,true,true,true,true,false"},
+        {"local z = ('\\0'):rep(2^17) return z < z .. '\\0', z .. 'a' > z .. '\\0b', z <= z, z < z, z .. 'b' <= z .. 'a'",
+         "true,true,true,false,false"},
         {"return collectgarbage('count') > 0, collectgarbage('step', 0) ~= nil, collectgarbage()", "true,true,0"},
         {"return tonumber(' 12 '), tonumber('ff', 16), tonumber('x')", "12,255,nil"},
         {"return ('%5.1f|%s'):format(1.5, 'b'), ('AbC'):lower(), ('abc'):reverse()", "  1.5|b,abc,cba"},
@@ -612,6 +618,21 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"s = string.rep('1,', 1e4)",
          "while true do local n = 0 load(function() n = n + 1 "
          "return n == 1 and 'return {' or n < 400 and s or n == 400 and '}' or nil end) end", nullptr},
+        // One instruction of long work in C, a thousand between two runs of the
+        // count hook: the order of two strings of zero bytes (walked a zero at a
+        // time), and a join whose result is already held (no fresh block is made
+        // to be charged; its bytes are copied and hashed all the same).
+        {"s = string.rep('\\0', 2^21)", "while true do local c = s < s end", nullptr},
+        {"s = string.rep('\\0', 2^21)", "while true do local c = s <= s end", nullptr},
+        {"s = string.rep('y', 2^22) t = s .. 'z'", "while true do local c = s .. 'z' end", nullptr},
+        // A length whose doubling search from the array's end meets a key at
+        // every step walks the table from 1.
+        {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 20 do t['k' .. i] = i end "
+         "local j = 2^21 + 1 while j < 2^31 do t[j] = 1 j = j * 2 end",
+         "while true do local n = #t end", nullptr},
+        {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 20 do t['k' .. i] = i end "
+         "local j = 2^21 + 1 while j < 2^31 do t[j] = 1 j = j * 2 end",
+         "while true do table.getn(t) end", nullptr},
     }, "OnRow");
 }
 
