@@ -182,6 +182,10 @@ const PLoopKind kLoopKinds[] = {
     // Hash and array parts grown from empty: each rebuild is charged before it runs.
     {"table fills", "local n = 0 for r = 1, 10 do local t, u = {}, {} for i = 1, 20000 do t[i + 0.5] = i u[i] = i end "
                     "n = n + #u end return n"},
+    // next over a front of a million empty slots, made once: the budgeted walk
+    // reads the frame's clock every 16,384 of them.
+    {"next over empty slots", "if not T then T = {} for i = 1, 2^20 do T[i] = i end for i = 1, 2^20 do T[i] = nil end "
+                              "end local n = 0 for r = 1, 20 do if next(T) == nil then n = n + 1 end end return n"},
     {"tables", "local n = 0 for r = 1, 20 do local t = {} for i = 1, 10000 do t[#t + 1] = (i * 7919) % 10007 "
                "table.insert(t, i) end table.sort(t) n = n + #t t.name = 'k' .. r end return n"},
     {"strings", "local n = 0 for i = 1, 60000 do local s = ('k' .. i):rep(2) n = n + #s:upper() "

@@ -225,6 +225,12 @@ struct PFrame
     // Every outermost call's charge, added up: what the calls inside a piece
     // of engine work cost.
     double charged = 0.0;
+    // How much slower than charged the work charged before it ran has run in
+    // this thread of late (1: as measured on a quiet machine), and the charge
+    // whose run is measured at the next read of the thread's time.
+    double rate = 1.0;
+    double measuredCharge = 0.0;
+    double measuredFrom = 0.0;
     // Engine work set aside (a LuaEngineWorkScope): whether one is open, and
     // how many this frame (where nobody starts frames: this outermost call) has had.
     bool workOpen = false;
@@ -237,12 +243,44 @@ struct PFrame
 
 thread_local PFrame t_frame;
 
+// Work in C is charged at rates measured on a quiet machine; on a busy one
+// (memory shared with other processes) it may run several times as long, and
+// the last charge a frame admits would end far past it. What a charge of at
+// least kMeasuredChargeSeconds took is measured at the next read of the
+// thread's time, and later charges are asked of the frame at that rate: at
+// once when it grows, a quarter of the way when it falls, and half the way
+// back to the quiet rate at each new frame (a load that has passed is soon
+// forgotten; one that stays is measured again).
+constexpr double kMeasuredChargeSeconds = 0.004;
+constexpr double kMostRate = 8.0;
+
+void PMeasureRate()
+{
+    const double took = t_frame.lastCpu - t_frame.measuredFrom;
+    const double rate = std::min(std::max(took / t_frame.measuredCharge, 1.0), kMostRate);
+    t_frame.rate = rate >= t_frame.rate ? rate : t_frame.rate + (rate - t_frame.rate) / 4;
+    t_frame.measuredCharge = 0.0;
+}
+
 double PReadCpu()
 {
     t_frame.readTick = g_tick.load(std::memory_order_relaxed);
     t_frame.readWall = PWallSeconds();
     t_frame.lastCpu = PThreadSeconds();
+    if (t_frame.measuredCharge > 0.0)
+        PMeasureRate();
     return t_frame.lastCpu;
+}
+
+// Work of seconds at the quiet machine's rates is about to run: measured
+// as it ends where it is long enough to tell.
+void PMeasureCharge(const double seconds)
+{
+    if (seconds >= kMeasuredChargeSeconds)
+    {
+        t_frame.measuredCharge = seconds;
+        t_frame.measuredFrom = t_frame.lastCpu;
+    }
 }
 
 // On a loaded machine the ticking thread may wait for a core for many
@@ -360,6 +398,8 @@ void PLeaveFrame()
     else
         g_slotlessRunning.fetch_sub(1, std::memory_order_relaxed);
     t_frame.lastCharge = PCallCharge();
+    // The engine's work after the call is no part of its last charge's run.
+    t_frame.measuredCharge = 0.0;
     // The call that spent the frame is stopped at a check; on a loaded machine
     // it may run on past the limit before the check comes. That overshoot is
     // its own: it must not eat the part the frame's later calls share.
@@ -624,7 +664,8 @@ bool PPayFresh(PBudget& budget, const size_t bytes)
     if (budget.exhausted)
         return false;
     const double seconds = static_cast<double>(bytes) * kScriptFreshByteSeconds;
-    if (budget.stop == PStop::None && t_frame.call.depth > 0 && PCallSeconds() + seconds > t_frame.call.allowed)
+    if (budget.stop == PStop::None && t_frame.call.depth > 0 &&
+        PCallSeconds() + seconds * t_frame.rate > t_frame.call.allowed)
     {
         budget.stop = PStop::Time;
         budget.blamed = PHadAPart(budget);
@@ -753,6 +794,29 @@ int PChargeRehash(lua_State* L, size_t slots, size_t)
     return 0;
 }
 
+// One instruction that orders two long strings, joins a long result or walks
+// a table for its length key by key (see LUA_WORKBYTES): a thousand of them
+// run between two runs of the count hook, so each is charged as it comes,
+// held or not, and refused as a rebuild is.
+int PChargeBytes(lua_State* L, size_t amount, size_t kind)
+{
+    const PBudget* const budget = PGet(L);
+    if (budget == nullptr || budget->depth == 0 || budget->guarded == 0)
+        return 0;
+    static constexpr struct
+    {
+        double seconds;
+        const char* doing;
+    } kKinds[] = {
+        {kScriptComparedByteSeconds, "ordering strings"},
+        {kScriptAllocatedByteSeconds, "joining strings"},
+        {kScriptSecondsPerInstruction, "a table's length"},
+    };
+    const auto& charged = kKinds[kind < 3 ? kind : 2];
+    LuaChargeSeconds(L, static_cast<double>(amount) * charged.seconds, charged.doing);
+    return 0;
+}
+
 int PPanic(lua_State* L)
 {
     const std::string text = "qe::LuaPanic(). A script error outside every protected call: " + LuaErrorText(L, -1);
@@ -782,6 +846,17 @@ int PChargeParse(lua_State* L, size_t lookups, size_t)
     return 0;
 }
 
+// next walks a long run of empty slots in one call: the frame is checked
+// as it goes (its slots count toward the instructions as it ends).
+int PCheckWalk(lua_State* L, size_t, size_t)
+{
+    PBudget* const budget = PGet(L);
+    if (budget != nullptr && budget->depth > 0 && budget->guarded > 0 &&
+        (budget->exhausted || POverBudgetNow(*budget)))
+        PRaiseBudget(L, *budget, 1, "next");
+    return 0;
+}
+
 } // namespace
 
 lua_State* LuaNewState()
@@ -796,6 +871,8 @@ lua_State* LuaNewState()
     lua_atpanic(L, &PPanic);
     lua_setworkhook(L, LUA_WORKREHASH, &PChargeRehash);
     lua_setworkhook(L, LUA_WORKPARSE, &PChargeParse);
+    lua_setworkhook(L, LUA_WORKWALK, &PCheckWalk);
+    lua_setworkhook(L, LUA_WORKBYTES, &PChargeBytes);
     // Every coroutine copies the hook of the thread that makes it.
     lua_sethook(L, &PCountHook, LUA_MASKCOUNT, kScriptHookStep);
     return L;
@@ -906,6 +983,7 @@ void LuaStartFrame(double seconds)
     t_frame.framed = true;
     t_frame.limit = seconds;
     t_frame.spent = 0.0;
+    t_frame.rate = 1.0 + (t_frame.rate - 1.0) / 2;
     t_frame.topBudget = nullptr;
     t_frame.topSeconds = 0.0;
     t_frame.works = 0;
@@ -1286,7 +1364,7 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
     if (budget->instructions > static_cast<double>(kScriptInstructionBudget))
         PRaiseBudget(L, *budget, 1, doing);
     if (!budget->exhausted && budget->stop == PStop::None && seconds > kAskedChargeSeconds && t_frame.call.depth > 0 &&
-        PCallSeconds() + seconds > t_frame.call.allowed)
+        PCallSeconds() + seconds * t_frame.rate > t_frame.call.allowed)
     {
         // Refused before it starts: the frame could not pay for it.
         budget->stop = PStop::Time;
@@ -1296,6 +1374,8 @@ void LuaChargeSeconds(lua_State* L, double seconds, const char* doing, LuaWork w
     }
     if (budget->exhausted || (starved ? POverBudgetNow(*budget) : POverBudget(*budget)))
         PRaiseBudget(L, *budget, 1, doing);
+    if (seconds > kAskedChargeSeconds && t_frame.call.depth > 0)
+        PMeasureCharge(seconds);
 }
 
 double LuaRehashSeconds(const double slots)

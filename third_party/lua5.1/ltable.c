@@ -173,24 +173,46 @@ static void chargewalk (lua_State *L, int walked) {
 }
 
 
+/*
+** this game's change: a walk of many empty slots tells the work hook after
+** each LUAI_WALKCHECK of them, so that the frame's clock is read inside one
+** call of next however slowly the machine runs; the hook may raise an error
+** (nothing is changed yet). The slots are walked in runs of that length, so a
+** slot costs what it did.
+*/
+static void tellwalk (lua_State *L) {
+  if (G(L)->workhooks[LUA_WORKWALK] != NULL)
+    (*G(L)->workhooks[LUA_WORKWALK])(L, (size_t)LUAI_WALKCHECK, 0);
+}
+
+
 int luaH_next (lua_State *L, Table *t, StkId key) {
   int i = findindex(L, t, key);  /* find original element */
   int from = i;  /* this game's change */
-  for (i++; i < t->sizearray; i++) {  /* try first array part */
-    if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
-      chargewalk(L, i - from);  /* this game's change */
-      setnvalue(key, cast_num(i+1));
-      setobj2s(L, key+1, &t->array[i]);
-      return 1;
+  int run;  /* this game's change */
+  for (i++; i < t->sizearray; tellwalk(L)) {  /* try first array part */
+    run = (t->sizearray - i > LUAI_WALKCHECK) ? i + LUAI_WALKCHECK : t->sizearray;
+    for (; i < run; i++) {
+      if (!ttisnil(&t->array[i])) {  /* a non-nil value? */
+        chargewalk(L, i - from);  /* this game's change */
+        setnvalue(key, cast_num(i+1));
+        setobj2s(L, key+1, &t->array[i]);
+        return 1;
+      }
     }
+    if (i >= t->sizearray) break;
   }
-  for (i -= t->sizearray; i < sizenode(t); i++) {  /* then hash part */
-    if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
-      chargewalk(L, i + t->sizearray - from);  /* this game's change */
-      setobj2s(L, key, key2tval(gnode(t, i)));
-      setobj2s(L, key+1, gval(gnode(t, i)));
-      return 1;
+  for (i -= t->sizearray; i < sizenode(t); tellwalk(L)) {  /* then hash part */
+    run = (sizenode(t) - i > LUAI_WALKCHECK) ? i + LUAI_WALKCHECK : sizenode(t);
+    for (; i < run; i++) {
+      if (!ttisnil(gval(gnode(t, i)))) {  /* a non-nil value? */
+        chargewalk(L, i + t->sizearray - from);  /* this game's change */
+        setobj2s(L, key, key2tval(gnode(t, i)));
+        setobj2s(L, key+1, gval(gnode(t, i)));
+        return 1;
+      }
     }
+    if (i >= sizenode(t)) break;
   }
   chargewalk(L, t->sizearray + sizenode(t) - from);  /* this game's change */
   return 0;  /* no more elements */
@@ -559,7 +581,7 @@ TValue *luaH_setstr (lua_State *L, Table *t, TString *key) {
 }
 
 
-static int unbound_search (Table *t, unsigned int j) {
+static int unbound_search (lua_State *L, Table *t, unsigned int j) {
   unsigned int i = j;  /* i is zero or a present index */
   j++;
   /* find `i' and `j' such that i is present and j is not */
@@ -568,8 +590,15 @@ static int unbound_search (Table *t, unsigned int j) {
     j *= 2;
     if (j > cast(unsigned int, MAX_INT)) {  /* overflow? */
       /* table was built with bad purposes: resort to linear search */
+      /* this game's change: the walk is shown to the game's hook in steps
+         (LUA_WORKBYTES), so that one instruction is charged as it goes */
+      lua_WorkHook hook = G(L)->workhooks[LUA_WORKBYTES];
       i = 1;
-      while (!ttisnil(luaH_getnum(t, i))) i++;
+      while (!ttisnil(luaH_getnum(t, i))) {
+        i++;
+        if (hook != NULL && (i & (LUAI_WORKBYTESFREE - 1)) == 0)
+          (*hook)(L, LUAI_WORKBYTESFREE, 2);
+      }
       return i - 1;
     }
   }
@@ -587,7 +616,7 @@ static int unbound_search (Table *t, unsigned int j) {
 ** Try to find a boundary in table `t'. A `boundary' is an integer index
 ** such that t[i] is non-nil and t[i+1] is nil (and 0 if t[1] is nil).
 */
-int luaH_getn (Table *t) {
+int luaH_getn (lua_State *L, Table *t) {
   unsigned int j = t->sizearray;
   if (j > 0 && ttisnil(&t->array[j - 1])) {
     /* there is a boundary in the array part: (binary) search for it */
@@ -602,7 +631,7 @@ int luaH_getn (Table *t) {
   /* else must find a boundary in hash part */
   else if (t->node == dummynode)  /* hash part is empty? */
     return j;  /* that is easy... */
-  else return unbound_search(t, j);
+  else return unbound_search(L, t, j);
 }
 
 

@@ -261,12 +261,24 @@ LUA_API void lua_setallocf (lua_State *L, lua_Alloc f, void *ud);
 ** its bytes: amount is the locals compared and the jumps stepped over since
 ** the hook was last told (told in steps), or 0 every LUAI_PARSECHECK tokens
 ** as the compile goes on; the hook may raise an error to stop the compile.
+** LUA_WORKWALK: next walks many empty slots in one call: amount is the slots
+** walked since the hook was last told (told every LUAI_WALKCHECK slots); the
+** hook may raise an error to stop the walk.
+** LUA_WORKBYTES: one instruction of the machine (or lua_concat, lua_lessthan)
+** is about to order two strings or join values in C, a step the count hook
+** cannot divide: amount is the bytes it will walk (the common length of the
+** two strings, total 0; or the join's length, total 1), told when at least
+** LUAI_WORKBYTESFREE; or a length that walks a table key by key (amount the
+** keys walked since it was last told, total 2). The hook may raise an error
+** to stop the work.
 */
 #define LUA_WORKREHASH	0
 #define LUA_WORKFIND	1
 #define LUA_WORKCONCAT	2
 #define LUA_WORKPARSE	3
-#define LUA_NUMWORK	4
+#define LUA_WORKWALK	4
+#define LUA_WORKBYTES	5
+#define LUA_NUMWORK	6
 typedef int (*lua_WorkHook) (lua_State *L, size_t amount, size_t total);
 LUA_API void lua_setworkhook (lua_State *L, int what, lua_WorkHook f);
 LUA_API lua_WorkHook lua_getworkhook (lua_State *L, int what);

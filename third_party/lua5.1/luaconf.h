@@ -563,9 +563,16 @@
    hundred microseconds of the slowest build's compile) */
 #define LUAI_PARSECHECK	4096
 
+/* this game's change: empty slots next walks between two tellings of its work hook */
+#define LUAI_WALKCHECK	16384
+
 /* this game's change: a join of less work than this (bytes, and 4 for each
    value) is not shown to the game's hook */
 #define LUAI_JOINFREE	4096
+
+/* this game's change: an order of strings or a join by the machine that walks
+   fewer bytes than this is not shown to the game's hook (LUA_WORKBYTES) */
+#define LUAI_WORKBYTESFREE	65536
 
 /* this game's change: a number out of range (or NaN) converts to the lowest
    value, as x86-64 converts it, where a plain cast is undefined */

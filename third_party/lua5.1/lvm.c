@@ -200,25 +200,23 @@ static int call_orderTM (lua_State *L, const TValue *p1, const TValue *p2,
 }
 
 
-static int l_strcmp (const TString *ls, const TString *rs) {
-  const char *l = getstr(ls);
+/*
+** this game's change: strings are ordered by their bytes, as strcoll orders
+** them in the "C" locale the game runs in (it never sets another), with the
+** shorter first where one begins the other. The walk of strcoll and strlen
+** from one zero byte to the next cost a pair of calls for each zero (a
+** quarter of a second for 30 MB of zeros, in one instruction).
+*/
+static int l_strcmp (lua_State *L, const TString *ls, const TString *rs) {
   size_t ll = ls->tsv.len;
-  const char *r = getstr(rs);
   size_t lr = rs->tsv.len;
-  for (;;) {
-    int temp = strcoll(l, r);
-    if (temp != 0) return temp;
-    else {  /* strings are equal up to a `\0' */
-      size_t len = strlen(l);  /* index of first `\0' in both strings */
-      if (len == lr)  /* r is finished? */
-        return (len == ll) ? 0 : 1;
-      else if (len == ll)  /* l is finished? */
-        return -1;  /* l is smaller than r (because r is not finished) */
-      /* both strings longer than `len'; go on comparing (after the `\0') */
-      len++;
-      l += len; ll -= len; r += len; lr -= len;
-    }
-  }
+  size_t common = ll < lr ? ll : lr;
+  int temp;
+  if (common >= LUAI_WORKBYTESFREE && G(L)->workhooks[LUA_WORKBYTES] != NULL)
+    (*G(L)->workhooks[LUA_WORKBYTES])(L, common, 0);
+  temp = memcmp(getstr(ls), getstr(rs), common);
+  if (temp != 0) return temp;
+  return (ll == lr) ? 0 : (ll < lr) ? -1 : 1;
 }
 
 
@@ -229,7 +227,7 @@ int luaV_lessthan (lua_State *L, const TValue *l, const TValue *r) {
   else if (ttisnumber(l))
     return luai_numlt(nvalue(l), nvalue(r));
   else if (ttisstring(l))
-    return l_strcmp(rawtsvalue(l), rawtsvalue(r)) < 0;
+    return l_strcmp(L, rawtsvalue(l), rawtsvalue(r)) < 0;
   else if ((res = call_orderTM(L, l, r, TM_LT)) != -1)
     return res;
   return luaG_ordererror(L, l, r);
@@ -243,7 +241,7 @@ static int lessequal (lua_State *L, const TValue *l, const TValue *r) {
   else if (ttisnumber(l))
     return luai_numle(nvalue(l), nvalue(r));
   else if (ttisstring(l))
-    return l_strcmp(rawtsvalue(l), rawtsvalue(r)) <= 0;
+    return l_strcmp(L, rawtsvalue(l), rawtsvalue(r)) <= 0;
   else if ((res = call_orderTM(L, l, r, TM_LE)) != -1)  /* first try `le' */
     return res;
   else if ((res = call_orderTM(L, r, l, TM_LT)) != -1)  /* else try `lt' */
@@ -299,6 +297,10 @@ void luaV_concat (lua_State *L, int total, int last) {
         if (l >= MAX_SIZET - tl) luaG_runerror(L, "string length overflow");
         tl += l;
       }
+      /* this game's change: the copy and the hash of a long result are shown
+         to the game's hook first, held or not */
+      if (tl >= LUAI_WORKBYTESFREE && G(L)->workhooks[LUA_WORKBYTES] != NULL)
+        (*G(L)->workhooks[LUA_WORKBYTES])(L, tl, 1);
       buffer = luaZ_openspace(L, &G(L)->buff, tl);
       tl = 0;
       for (i=n; i>0; i--) {  /* concat all strings */
@@ -515,7 +517,7 @@ void luaV_execute (lua_State *L, int nexeccalls) {
         const TValue *rb = RB(i);
         switch (ttype(rb)) {
           case LUA_TTABLE: {
-            setnvalue(ra, cast_num(luaH_getn(hvalue(rb))));
+            setnvalue(ra, cast_num(luaH_getn(L, hvalue(rb))));
             break;
           }
           case LUA_TSTRING: {

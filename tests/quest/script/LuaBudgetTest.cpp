@@ -173,6 +173,12 @@ TEST_F(BudgetTest, LibraryGuardsKeepOrdinaryResults)
         {"local a, b = ('b'):rep(2000), ('a'):rep(2000) local t = {a, b, a .. 'c', 'z'} table.sort(t) "
          "return t[1] == b, t[2] == a, t[3] == a .. 'c', t[4]", "true,true,true,z"},
         {"return pcall(table.sort, {('x'):rep(2000), 1})", "false,attempt to compare number with string"},
+        // Strings are ordered by their bytes, zeros and the high half included,
+        // a string before any it begins; long ones (charged as they come) too.
+        {"return 'a\\0b' > 'a', 'a\\0' < 'ab', '' < '\\0', 'a\\0b' < 'a\\0c', '\\255' > 'z', 'ab' <= 'ab', 'b' <= 'ab'",
+         "true,true,true,true,true,true,false"},
+        {"local z = ('\\0'):rep(2^17) return z < z .. '\\0', z .. 'a' > z .. '\\0b', z <= z, z < z, z .. 'b' <= z .. 'a'",
+         "true,true,true,false,false"},
         {"return collectgarbage('count') > 0, collectgarbage('step', 0) ~= nil, collectgarbage()", "true,true,0"},
         {"return tonumber(' 12 '), tonumber('ff', 16), tonumber('x')", "12,255,nil"},
         {"return ('%5.1f|%s'):format(1.5, 'b'), ('AbC'):lower(), ('abc'):reverse()", "  1.5|b,abc,cba"},
@@ -467,6 +473,21 @@ int WaitingEngineCall(lua_State* S)
                     });
 }
 
+// Engine work charged before it runs that then runs slower than charged, as
+// memory shared with busy processes makes it: charged its first argument,
+// it keeps the processor busy that many times the second.
+int SlowChargedCall(lua_State* S)
+{
+    const double seconds = luaL_checknumber(S, 1);
+    const double slowness = luaL_checknumber(S, 2);
+    LuaChargeSeconds(S, seconds, "a slow call", LuaWork::Engine);
+    const double until = ThreadSeconds() + seconds * slowness;
+    while (ThreadSeconds() < until)
+    {
+    }
+    return 0;
+}
+
 // Frames of a small account, so that a stop costs little.
 class FrameBudgetTest : public BudgetTest
 {
@@ -477,6 +498,7 @@ protected:
     {
         lua_register(L, "BusyEngineCall", &BusyEngineCall);
         lua_register(L, "WaitingEngineCall", &WaitingEngineCall);
+        lua_register(L, "SlowChargedCall", &SlowChargedCall);
         LuaStartFrame(kFrame);
     }
 
@@ -596,6 +618,21 @@ TEST_F(FrameBudgetTest, LongWorkInOneCallEndsWithinTheFrame)
         {"s = string.rep('1,', 1e4)",
          "while true do local n = 0 load(function() n = n + 1 "
          "return n == 1 and 'return {' or n < 400 and s or n == 400 and '}' or nil end) end", nullptr},
+        // One instruction of long work in C, a thousand between two runs of the
+        // count hook: the order of two strings of zero bytes (walked a zero at a
+        // time), and a join whose result is already held (no fresh block is made
+        // to be charged; its bytes are copied and hashed all the same).
+        {"s = string.rep('\\0', 2^21)", "while true do local c = s < s end", nullptr},
+        {"s = string.rep('\\0', 2^21)", "while true do local c = s <= s end", nullptr},
+        {"s = string.rep('y', 2^22) t = s .. 'z'", "while true do local c = s .. 'z' end", nullptr},
+        // A length whose doubling search from the array's end meets a key at
+        // every step walks the table from 1.
+        {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 20 do t['k' .. i] = i end "
+         "local j = 2^21 + 1 while j < 2^31 do t[j] = 1 j = j * 2 end",
+         "while true do local n = #t end", nullptr},
+        {"t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 20 do t['k' .. i] = i end "
+         "local j = 2^21 + 1 while j < 2^31 do t[j] = 1 j = j * 2 end",
+         "while true do table.getn(t) end", nullptr},
     }, "OnRow");
 }
 
@@ -691,6 +728,45 @@ TEST(CompileWorkTest, ALongCompileIsCheckedAsItRuns)
         EXPECT_NE(std::string(lua_tostring(S, -1)).find("checked"), std::string::npos) << lua_tostring(S, -1);
         lua_close(S);
     }
+}
+
+// Work in C is charged at rates measured on a quiet machine. Where it runs
+// several times slower (memory shared with busy processes), the last charge
+// a frame admitted ran far past it: each row's frame ended 40 ms past its
+// bound and more. What charged work took is measured as it ends, and later
+// charges are asked of the frame at that rate.
+TEST_F(FrameBudgetTest, WorkSlowerThanChargedEndsWithinTheFrame)
+{
+    ExpectEachStoppedWithinTheFrame({
+        {"", "while true do SlowChargedCall(0.02, 4) end", "a slow call"},
+        {"", "while true do SlowChargedCall(0.01, 6) end", "a slow call"},
+        {"", "while true do SlowChargedCall(0.005, 12) end", "a slow call"},
+    }, "OnSlow");
+    // The next frames learn again: honest work charged as it runs is paid in full.
+    for (int frame = 0; frame < 8; ++frame)
+        LuaStartFrame(kFrame);
+    Define("function OnHonest() for i = 1, 8 do SlowChargedCall(0.02, 1) end end");
+    double seconds = 0.0;
+    EXPECT_TRUE(CallTimed("OnHonest", seconds).empty()) << seconds;
+}
+
+// One call of next over a large empty front walks it all in C (about 1.5 ms
+// here, many times that on a machine whose memory is shared with busy
+// processes): checked only as the call ended, a walk in a frame shorter than
+// it ran to its end unstopped. The walk now reads the frame's clock as it
+// goes and is stopped inside; the frame's rows above bound its time.
+TEST_F(FrameBudgetTest, OneLongWalkOfNextMeetsTheFrameAsItRuns)
+{
+    Define("t = {} for i = 1, 2^21 do t[i] = i end for i = 1, 2^21 do t[i] = nil end "
+           "function OnWalk() return next(t) end");
+    lua_sethook(L, lua_gethook(L), LUA_MASKCOUNT, kScriptHookStep);
+    constexpr double frame = 0.0005;
+    LuaStartFrame(frame);
+    double seconds = 0.0;
+    const std::vector<std::string> lines = CallTimed("OnWalk", seconds);
+    ASSERT_EQ(lines.size(), 1u) << seconds;
+    EXPECT_NE(lines[0].find("budget of 0.0005 seconds a frame (next)"), std::string::npos) << lines[0];
+    Define("t = nil collectgarbage()");
 }
 
 // Pieces and patterns that match all but their last byte at each place: a
