@@ -279,17 +279,23 @@ void CJournal::SetUserAction(int32_t code)
 
 void CJournal::PShowTurnedSpread()
 {
-    // A player's turn is no script's call, with no budget to charge: the
-    // spread's pictures are loaded only where finding and decoding them fits a
-    // frame's bound; past it the spread turns without them.
+    // A player's turn is no script's call: the spread's pictures are loaded
+    // only where finding and decoding them fits what the frame has left, and
+    // its time is the frame's; past it the spread turns without them.
     struct PPastFrame
     {
     };
     const double start = PThreadSeconds();
+    const double left = qe::LuaFrameSecondsLeft();
+    struct PCharge
+    {
+        double start;
+        ~PCharge() { qe::LuaChargeFrame(PThreadSeconds() - start); }
+    } charge{start};
     try
     {
-        PayForShow([start](const double ahead) {
-            if (PThreadSeconds() - start + ahead > qe::kScriptSecondsPerFrame)
+        PayForShow([start, left](const double ahead) {
+            if (PThreadSeconds() - start + ahead > left)
                 throw PPastFrame{};
         });
     }

@@ -995,6 +995,20 @@ void LuaEndFrames()
     t_frame.framed = false;
 }
 
+double LuaFrameSecondsLeft()
+{
+    if (!t_frame.framed)
+        return kScriptSecondsPerFrame;
+    const double part = t_frame.limit * kScriptFramePartAfterSpent;
+    return std::max(std::min(std::max(t_frame.limit - t_frame.spent, part), t_frame.limit + part - t_frame.spent), 0.0);
+}
+
+void LuaChargeFrame(const double seconds)
+{
+    if (t_frame.framed && seconds > 0.0)
+        t_frame.spent += seconds;
+}
+
 namespace
 {
 

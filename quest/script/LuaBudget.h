@@ -138,6 +138,13 @@ private:
 void LuaStartFrame(double seconds = kScriptSecondsPerFrame);
 // Back to no frames, as in tools: each outermost call is a frame of its own.
 void LuaEndFrames();
+// Work of the frame that no script's call holds (a player's page turn): the
+// seconds the frame's account gives it, as it would give a call starting now,
+// and its time charged there, so that it and the frame's calls together stay
+// within the frame's bound. Main thread only, outside a script's call; without
+// frames, a frame's whole account.
+double LuaFrameSecondsLeft();
+void LuaChargeFrame(double seconds);
 
 // Engine work a script's call sets going whose size the game's own caps bound
 // (a save written, a saved game read back): charging it to the script would

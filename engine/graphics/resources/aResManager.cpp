@@ -258,7 +258,8 @@ size_t aResManager::CancelGroupTasks(const std::string& group)
     return cancelled.size();
 }
 
-std::vector<aResManager::PSizedTask> aResManager::PSizeQueued(const std::string& type, const bool untakenOnly)
+std::vector<aResManager::PSizedTask> aResManager::PSizeQueued(const std::string& type, const bool untakenOnly,
+                                                               const bool headOnly)
 {
     std::vector<PSizedTask> queued;
     {
@@ -273,7 +274,14 @@ std::vector<aResManager::PSizedTask> aResManager::PSizeQueued(const std::string&
         const aFileSystem::aChapterFiles files;
         for (PSizedTask& task : queued)
         {
-            task.decoded = task.resource->GetDecodedBytes(task.path, PGetResProperties(task.path));
+            const ResourceProperties* const properties = PGetResProperties(task.path);
+            if (!headOnly)
+                task.decoded = task.resource->GetDecodedBytes(task.path, properties);
+            else if (!task.resource->GetDecodedBytesFromHead(task.path, properties, task.decoded))
+            {
+                task.known = false;
+                continue;
+            }
             sized[task.resource.get()] = task.decoded;
         }
     }
@@ -283,10 +291,18 @@ std::vector<aResManager::PSizedTask> aResManager::PSizeQueued(const std::string&
 
 size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wstring& doing)
 {
+    // Learnt in the one frame that starts the load: no more of a file than its
+    // first bytes is read here, what they do not tell is sized as it loads.
     std::unordered_set<const aResource*> refused;
+    std::unordered_set<const aResource*> atLoad;
     uint64_t total = 0;
-    for (const PSizedTask& task : PSizeQueued(std::string(), true))
+    for (const PSizedTask& task : PSizeQueued(std::string(), true, true))
     {
+        if (!task.known)
+        {
+            atLoad.insert(task.resource.get());
+            continue;
+        }
         if (task.decoded > most - std::min(total, most))
         {
             refused.insert(task.resource.get());
@@ -303,6 +319,10 @@ size_t aResManager::RefuseQueuedDecodingPast(const uint64_t most, const std::wst
         m_decodingTotalMost = most;
         m_decodingTotalUsed = total;
         m_decodingTotalDoing = doing;
+        if (!atLoad.empty())
+            for (ResourceLoadTask& task : m_tasks)
+                if (!task.taken && atLoad.count(task.resource.get()) != 0)
+                    task.sizedAtLoad = true;
     }
     if (refused.empty())
         return 0;
@@ -337,6 +357,27 @@ void aResManager::PNoteSized(const std::unordered_map<const aResource*, uint64_t
         if (found != sized.end())
             task.sizedDecodedBytes = std::min(task.sizedDecodedBytes, found->second);
     }
+}
+
+bool aResManager::PReserveDecoding(const uint64_t decoded, const aPath& path)
+{
+    std::wstring doing;
+    uint64_t most = 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_decodingTotalOn)
+            return true;
+        most = m_decodingTotalMost;
+        if (decoded <= most - std::min(m_decodingTotalUsed, most))
+        {
+            m_decodingTotalUsed += decoded;
+            return true;
+        }
+        doing = m_decodingTotalDoing;
+    }
+    LogLineW(doing + L" " + path.GetText() + L" refused: its " + std::to_wstring(decoded) +
+             L" decoded bytes would take the load past the " + std::to_wstring(most) + L" it may decode in all.");
+    return false;
 }
 
 void aResManager::EndDecodingTotal()
@@ -1005,6 +1046,9 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
         const aFileSystem::aChapterFiles files;
         task->resource->SetSizedDecodedBytes(task->sizedDecodedBytes);
         task->resource->SetSizedFileBytes(task->fileBytes);
+        if (task->sizedAtLoad)
+            task->resource->SetDecodedReserve(
+                [this](const uint64_t decoded, const aPath& path) { return PReserveDecoding(decoded, path); });
         loaded = task->resource->Load(fullPath, task->group, properties, task->context);
     }
     catch (const std::bad_alloc&)
@@ -1013,6 +1057,7 @@ void aResManager::PLoadTask(const PTaskList::iterator task)
                  QuoteStringW(fullPath.GetText(true)) + L": the resource is refused");
     }
     t_loadingTask = nullptr;
+    task->resource->SetDecodedReserve(nullptr);
     {
         // Checked and added under one lock: a cancel cannot fall between them.
         const std::lock_guard<std::mutex> lock(m_mutex);

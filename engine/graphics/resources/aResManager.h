@@ -71,6 +71,7 @@ struct ResourceLoadTask
     aMemoryCharge charge;                // what the queued task takes, against the memory account
     uint64_t sizedDecodedBytes = UINT64_MAX; // the least its decoding was sized at (see aResource)
     uint64_t fileBytes = UINT64_MAX;         // the file's bytes when queued, its reading charged by
+    bool sizedAtLoad = false;                // its share of a decoding total is taken as it loads
 };
 
 // Where content enters the engine. Files are queued as typed tasks, loaded at
@@ -344,11 +345,16 @@ private:
         aFileSystem::aPath path;
         uint64_t decoded = 0;   // as its header states it
         double readBytes = 0.0; // what its load reads, 0 for a file read later
+        bool known = true;      // false: its first bytes did not tell (sized from the head only)
     };
     // The queued tasks of a type (all for none; only those no loader has taken
     // when untakenOnly), each sized: copied under the lock, sized outside it
     // (a header read may be slow), and each size noted for its load.
-    std::vector<PSizedTask> PSizeQueued(const std::string& type, bool untakenOnly);
+    // headOnly reads no more of each file than its first bytes.
+    std::vector<PSizedTask> PSizeQueued(const std::string& type, bool untakenOnly, bool headOnly = false);
+    // A task sized at its load takes its share of the decoding total as its
+    // bytes state it; false (logged) past what is left.
+    bool PReserveDecoding(uint64_t decoded, const aFileSystem::aPath& path);
     // The decoding total of RefuseQueuedDecodingPast while it runs, under m_mutex.
     bool m_decodingTotalOn = false;
     uint64_t m_decodingTotalMost = 0;

@@ -33,10 +33,17 @@ uint64_t aResource::GetDecodedBytes(const aFileSystem::aPath&, const ResourcePro
     return 0;
 }
 
+bool aResource::GetDecodedBytesFromHead(const aFileSystem::aPath& file, const ResourceProperties* properties,
+                                        uint64_t& decoded) const
+{
+    decoded = GetDecodedBytes(file, properties);
+    return true;
+}
+
 bool aResource::PWithinSized(const uint64_t decoded, const aFileSystem::aPath& file) const
 {
     if (decoded <= m_sizedDecodedBytes)
-        return true;
+        return m_reserve == nullptr || m_reserve(decoded, file);
     LogLineW(L"vorn::aResource::Load(). " + file.GetText(true) + L" refused: it states " + std::to_wstring(decoded) +
              L" decoded bytes, past the " + std::to_wstring(m_sizedDecodedBytes) +
              L" it was sized at before its load (written again since).");

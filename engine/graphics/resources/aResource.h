@@ -4,6 +4,7 @@
 #include "engine/core/fs/aPath.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -74,6 +75,11 @@ public:
     // its frames), as its header states them, known before the load starts so
     // that a caller can pay for them first. 0 for none (the base).
     virtual uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const;
+    // As GetDecodedBytes, from no more than the file's first bytes: false when
+    // they do not tell (a sound's length lies at its end), the size then
+    // learnt at the load. The base sizes as GetDecodedBytes does.
+    virtual bool GetDecodedBytesFromHead(const aFileSystem::aPath& file, const ResourceProperties* properties,
+                                         uint64_t& decoded) const;
     // The bytes the object holds of what it read or made, as freeing it will
     // walk them; what a group's deletion is charged by. Every type answers.
     virtual uint64_t GetHeldBytes() const = 0;
@@ -88,10 +94,15 @@ public:
     // The most the next Load may read: the file's bytes when it was queued,
     // which its reading was charged by (no bound before that).
     void SetSizedFileBytes(uint64_t bytes) { m_sizedFileBytes = bytes; }
+    // Asked by the next Load with what its bytes state it decodes to, before
+    // it decodes: false refuses the load (a total of a load that sized the
+    // file at its load). Empty for none.
+    using DecodedReserve = std::function<bool(uint64_t decoded, const aFileSystem::aPath& file)>;
+    void SetDecodedReserve(DecodedReserve reserve) { m_reserve = std::move(reserve); }
 
 protected:
     // True once the next load is bounded by SetSizedDecodedBytes.
-    bool PSized() const { return m_sizedDecodedBytes != UINT64_MAX; }
+    bool PSized() const { return m_sizedDecodedBytes != UINT64_MAX || m_reserve != nullptr; }
     // False, with a log line naming file, when decoded (what the bytes Load
     // read state) passes what the file was sized at.
     bool PWithinSized(uint64_t decoded, const aFileSystem::aPath& file) const;
@@ -102,6 +113,7 @@ protected:
 private:
     uint64_t m_sizedDecodedBytes = UINT64_MAX;
     uint64_t m_sizedFileBytes = UINT64_MAX;
+    DecodedReserve m_reserve;
 };
 
 } // namespace vorn

@@ -515,15 +515,42 @@ uint64_t aSound::GetHeldBytes() const
     return (m_sample != nullptr ? m_sample->Charge().GetBytes() : 0) + m_file.GetSize();
 }
 
-uint64_t aSound::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const
+namespace
 {
-    // As Load decides: streamed unless the folder's properties say otherwise.
+
+// As Load decides: streamed unless the folder's properties say otherwise.
+bool PStreamed(const ResourceProperties* const properties)
+{
     bool streamed = true;
     if (properties != nullptr)
         for (const ResourceProperty& property : *properties)
             if (property.first == "StreamPlay")
                 streamed = StrToInt(property.second) != 0;
-    if (streamed)
+    return streamed;
+}
+
+constexpr uint32_t kHeadBytes = 64 * 1024;
+
+} // namespace
+
+bool aSound::GetDecodedBytesFromHead(const aFileSystem::aPath& file, const ResourceProperties* properties,
+                                     uint64_t& decoded) const
+{
+    decoded = 0;
+    if (PStreamed(properties) || aFileSystem::FindKeptNote(file, decoded))
+        return true;
+    uint32_t fileBytes = 0;
+    if (!aFileSystem::GetFileSizeByPath(file, fileBytes))
+        return true;
+    if (fileBytes > kHeadBytes)
+        return false;
+    decoded = GetDecodedBytes(file, properties);
+    return true;
+}
+
+uint64_t aSound::GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const
+{
+    if (PStreamed(properties))
         return 0;
     // Sized already in this frame: the bytes read then are kept for the load.
     uint64_t decoded = 0;

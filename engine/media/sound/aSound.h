@@ -157,6 +157,10 @@ public:
               void* context) override;
     // A sound decoded whole at its load: its frames as floats, from its header.
     uint64_t GetDecodedBytes(const aFileSystem::aPath& file, const ResourceProperties* properties) const override;
+    // Only a file no longer than the first bytes read is sized: a length is
+    // stated at a file's end (its last page, its last frame).
+    bool GetDecodedBytesFromHead(const aFileSystem::aPath& file, const ResourceProperties* properties,
+                                 uint64_t& decoded) const override;
 
     void Unload() override;
     bool IsLoaded() const override { return m_sample != nullptr; }

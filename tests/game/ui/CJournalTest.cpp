@@ -642,16 +642,7 @@ TEST_F(JournalTest, AnAddOfManyUnsizedPicturesEndsWithinTheFramesBound)
 // page, and the frame must stop the call within its bound and its eighth.
 TEST_F(JournalTest, AShowOfAPageOfManyPicturesEndsWithinTheFramesBound)
 {
-    LayoutFile::Shared().Clear();
-    Bind();
-    files.dir.Write("Chap/Journal/Images/tiny.png", vorn::test::MakePng(1, 1, {0xFF000000u}));
-    files.dir.Write("Chap/Journal/Images/layout.list", "tiny {Size=1 1}\r\n");
-    for (int i = 0; i < 2000; ++i)
-        files.dir.Write("Chap/Journal/Images/f" + std::to_string(i) + ".png", "x");
-    std::string text;
-    for (int i = 0; i < 6000; ++i)
-        text += "[image:" + std::to_string(i) + "]\nImage=tiny\n";
-    Record("many.ini", text);
+    WritePageOfManyPictures();
     journal->Add("many");
     ASSERT_EQ(journal->GetPageCount(), 1);
     qe::CLuaScript script;
@@ -676,16 +667,7 @@ TEST_F(JournalTest, AShowOfAPageOfManyPicturesEndsWithinTheFramesBound)
 // left out, told in the log), and an honest spread's pictures still shown.
 TEST_F(JournalTest, APlayersTurnToAPageOfManyPicturesEndsWithinTheFramesBound)
 {
-    LayoutFile::Shared().Clear();
-    Bind();
-    files.dir.Write("Chap/Journal/Images/tiny.png", vorn::test::MakePng(1, 1, {0xFF000000u}));
-    files.dir.Write("Chap/Journal/Images/layout.list", "tiny {Size=1 1}\r\n");
-    for (int i = 0; i < 2000; ++i)
-        files.dir.Write("Chap/Journal/Images/f" + std::to_string(i) + ".png", "x");
-    std::string text;
-    for (int i = 0; i < 6000; ++i)
-        text += "[image:" + std::to_string(i) + "]\nImage=tiny\n";
-    Record("many.ini", text);
+    WritePageOfManyPictures();
     Record("one.ini", "[image]\nImage=tiny\n");
     for (const char* const record : {"many", "one", "one", "one"})
         journal->Add(record);
@@ -704,6 +686,45 @@ TEST_F(JournalTest, APlayersTurnToAPageOfManyPicturesEndsWithinTheFramesBound)
     EXPECT_TRUE(honest->IsLoaded()) << "an honest spread's pictures are shown";
     journal->SetUserAction(CJournal::UA_Back);
     EXPECT_FALSE(honest->IsLoaded());
+    journal->Clear();
+    LayoutFile::Shared().Clear();
+}
+
+// The turn's time is the frame's: after the frame's hooks spent most of it, a
+// turn to a spread whose pictures decode in about half a frame keeps the frame
+// within its bound and its eighth, the spread turned without its pictures.
+TEST_F(JournalTest, APlayersTurnAfterTheFramesHooksEndsWithinTheFramesBound)
+{
+    LayoutFile::Shared().Clear();
+    Bind();
+    const std::string big = vorn::test::MakePng(4096, 2048, std::vector<uint32_t>(size_t{4096} * 2048, 0xFF203040u));
+    std::string text;
+    for (int i = 0; i < 3; ++i)
+    {
+        files.dir.Write("Chap/Journal/Images/big" + std::to_string(i) + ".png", big);
+        text += "[image:" + std::to_string(i) + "]\nImage=big" + std::to_string(i) + "\n";
+    }
+    Record("big.ini", text);
+    files.dir.Write("Chap/Journal/Images/tiny.png", vorn::test::MakePng(1, 1, {0xFF000000u}));
+    Record("one.ini", "[image]\nImage=tiny\n");
+    for (const char* const record : {"big", "one", "one"})
+        journal->Add(record);
+    ASSERT_EQ(journal->GetCurrentPage(), 2);
+    qe::CLuaScript script;
+    script.Init();
+    lua_State* const L = script.GetState();
+    qe::test::ExpectLuaCase(L, "function Spin() local t = os.clock() while os.clock() - t < 0.02 do end end", "");
+    log.Clear();
+    qe::LuaStartFrame();
+    const double start = ThreadSeconds();
+    while (ThreadSeconds() - start < qe::kScriptSecondsPerFrame * 0.75)
+        ASSERT_TRUE(qe::CallLuaFunction(L, "Spin"));
+    journal->SetUserAction(CJournal::UA_Back);
+    const double end = ThreadSeconds();
+    qe::LuaEndFrames();
+    EXPECT_LE(end - start, qe::kScriptSecondsPerFrame * (1 + qe::kScriptFramePartAfterSpent));
+    EXPECT_EQ(journal->GetCurrentPage(), 0);
+    EXPECT_TRUE(log.Contains("are not shown"));
     journal->Clear();
     LayoutFile::Shared().Clear();
 }

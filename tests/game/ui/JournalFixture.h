@@ -3,8 +3,10 @@
 #include "game/ui/CJournal.h"
 #include "game/ui/CPickItemToJournal.h"
 #include "game/ui/CPickItems.h"
+#include "game/ui/LayoutFile.h"
 #include "quest/objects/CInventoryItem.h"
 #include "quest/objects/CVizObject.h"
+#include "tests/engine/graphics/pictures/PictureFiles.h"
 #include "tests/game/ui/CGamePanelFixture.h"
 
 #include <string>
@@ -69,6 +71,21 @@ protected:
 
     void Bind() { journal->SetChapter(vorn::test::TestFileSystem::Path(L"Chap")); }
     void Record(const std::string& name, const std::string& text) { files.dir.Write("Chap/Journal/" + name, text); }
+    // A record "many" of 6,000 pictures the layouts size (cheap to add), each
+    // found by a search of a folder of 2,000 other files.
+    void WritePageOfManyPictures()
+    {
+        LayoutFile::Shared().Clear();
+        Bind();
+        files.dir.Write("Chap/Journal/Images/tiny.png", vorn::test::MakePng(1, 1, {0xFF000000u}));
+        files.dir.Write("Chap/Journal/Images/layout.list", "tiny {Size=1 1}\r\n");
+        for (int i = 0; i < 2000; ++i)
+            files.dir.Write("Chap/Journal/Images/f" + std::to_string(i) + ".png", "x");
+        std::string text;
+        for (int i = 0; i < 6000; ++i)
+            text += "[image:" + std::to_string(i) + "]\nImage=tiny\n";
+        Record("many.ini", text);
+    }
     bool Shown(const char* name) const
     {
         const vorn::GUI::Widget* const widget = journal->GetWindow()->FindChild(name, true);

@@ -829,9 +829,10 @@ TEST_F(ScriptFileTest, ASoundWrittenAgainAfterItsSizingDecodesNoMoreThanItWasCha
 
 // The loading screen's total is learnt in the one frame that starts it, which
 // no bound stops: it reads no more of a queued file than its header, however
-// many files the chapter queues and however large they are.
-// Fails: each sound decoded whole is read whole there (and a JPEG whose header lies past its first bytes).
-TEST_F(ScriptFileTest, DISABLED_TheLoadingScreensTotalIsLearntFromHeadersAlone)
+// many files the chapter queues and however large they are. A sound whose
+// length its first bytes do not state takes its share as it loads: within
+// what is left it plays, past it it is refused by name.
+TEST_F(ScriptFileTest, TheLoadingScreensTotalIsLearntFromHeadersAlone)
 {
     constexpr uint32_t kFrames = 1u << 20;
     const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
@@ -840,17 +841,34 @@ TEST_F(ScriptFileTest, DISABLED_TheLoadingScreensTotalIsLearntFromHeadersAlone)
     Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
     CLuaScript script;
     script.Init();
-    EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     ASSERT_NE(manager, nullptr);
-    EXPECT_EQ(manager->RefuseQueuedDecodingPast(uint64_t{512} << 20, L"start."), 0u);
-    manager->EndDecodingTotal();
-    vorn::aFileSystem::WholeFileBuffer kept;
-    uint32_t size = 0;
-    EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
-        << "read whole to be sized";
-    manager->CancelGroupTasks("g");
-    vorn::aFileSystem::ForgetKeptFiles();
+    const uint64_t decoded = uint64_t{kFrames} * 2 * sizeof(float);
+    const struct
+    {
+        uint64_t most;
+        bool loads;
+    } cases[] = {{uint64_t{512} << 20, true}, {decoded - 1, false}};
+    for (const auto& [most, loads] : cases)
+    {
+        SCOPED_TRACE(most);
+        EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
+        log.screen.clear();
+        EXPECT_EQ(manager->RefuseQueuedDecodingPast(most, L"start."), 0u);
+        vorn::aFileSystem::WholeFileBuffer kept;
+        uint32_t size = 0;
+        EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
+            << "read whole to be sized";
+        manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        manager->EndDecodingTotal();
+        const vorn::aResource* const sound = manager->GetResource("long", "g", vorn::aSound::ClassTypeName(), false);
+        EXPECT_EQ(sound != nullptr, loads);
+        if (sound != nullptr)
+            EXPECT_EQ(sound->GetHeldBytes(), decoded);
+        EXPECT_EQ(log.Has("long.ogg refused"), !loads);
+        manager->DeleteGroup("g");
+        vorn::aFileSystem::ForgetKeptFiles();
+    }
 }
 
 // A room's script among the queued files is compiled by the load too: charged
