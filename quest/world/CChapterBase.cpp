@@ -46,7 +46,6 @@
 #include <algorithm>
 #include <ctime>
 #include <list>
-#include <unordered_set>
 
 namespace qe
 {
@@ -223,7 +222,7 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     uint64_t chars = 0;
     for (const std::string& line : roomsList.GetLines())
         chars += line.size();
-    if (!m_roomNamesCharge.Grow(vorn::aFileSystem::LinesMemoryBytes<std::string>(roomsList.GetLines().size(), chars),
+    if (!m_roomNamesCharge.Grow(RoomNamesMemoryBytes(roomsList.GetLines().size(), chars),
                                 vorn::aFileSystem::aPath(folder.Combine(L"_rooms.list")).GetText(true),
                                 L"a chapter's room names", L"qe::CChapterBase::OneTimeInit()."))
         return false;
@@ -236,12 +235,7 @@ bool CChapterBase::OneTimeInit(const std::string& name, const vorn::aFileSystem:
     LoadScript();
 
     m_roomManager.SetChapter(folder, globalStore, &m_chapterStore, GetInventory(), m_screenRect);
-    {
-        std::unordered_set<std::string> seen;
-        for (const std::string& room : m_roomNames)
-            if (m_roomManager.HasRoomFolder(room) && seen.insert(room).second)
-                m_savedRoomNames.push_back(room);
-    }
+    PIndexRooms();
     // Held for the chapter's values and the store's changes while rooms are
     // written: a room entered never crowds out what the chapter saved.
     m_roomManager.SetChapterBytes([this]
@@ -362,33 +356,49 @@ void CChapterBase::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
         std::vector<std::string> names(goneNames.begin() + 1, goneNames.end());
         names.push_back(goneNames.front());
         std::vector<RoomPtr> listed;
+        // Every room gone, the first few by name: each is news to the player.
         std::string gone;
+        std::string quoted;
+        std::string first;
+        size_t goneCount = 0;
         // The room at the bottom is the one every close-up closes back to.
         bool baseGone = false;
         for (size_t i = 0; i < standing.size(); ++i)
         {
             const RoomPtr& room = standing[i];
             const std::string name = room ? room->GetName() : names[i];
-            if (!name.empty() && (!room || !CheckAvailableRoom(name, true)))
+            if (!name.empty() && (!room || !CheckAvailableRoom(name, goneCount < kMaxClosedNamed)))
             {
-                if (gone.empty())
-                    gone = name;
                 baseGone = baseGone || i == 0;
+                if (goneCount == 0)
+                    first = name;
+                if (goneCount++ < kMaxClosedNamed)
+                {
+                    gone += (gone.empty() ? "" : "\n") + name;
+                    quoted += (quoted.empty() ? "" : ", ") + vorn::QuoteString(name);
+                }
                 continue;
             }
             listed.push_back(room);
         }
-        if (!gone.empty())
+        if (goneCount > 0)
         {
             if (baseGone || listed.empty() || !listed.back())
-                throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(gone));
-            PLog("qe::CChapterBase::Serialize", "the saved room " + vorn::QuoteString(gone) +
-                                                    " is no longer in the chapter: the game goes on in " +
-                                                    vorn::QuoteString(listed.back()->GetName()));
+                throw aSerializeException(aSerializeException::ObjectNotCreated, vorn::StringToWString(first));
+            if (goneCount > kMaxClosedNamed)
+            {
+                const std::string more = std::to_string(goneCount - kMaxClosedNamed);
+                gone += "\n(+" + more + ")";
+                quoted += " and " + more + " more";
+            }
+            PLog("qe::CChapterBase::Serialize",
+                 std::string(goneCount > 1 ? "the saved rooms " : "the saved room ") + quoted +
+                     (goneCount > 1 ? " are" : " is") + " no longer in the chapter: the game goes on in " +
+                     vorn::QuoteString(listed.back()->GetName()));
             m_currentRoom = listed.back();
             listed.pop_back();
             m_backRooms = listed;
-            m_closedAtRestore.push_back(gone);
+            m_closedAtRestore = gone;
         }
     }
 
@@ -934,15 +944,35 @@ int CChapterBase::OnChapterStoreEvent(CGameDataStore* /*store*/, const int32_t c
                 [&change](lua_State* L) { LPCD::Push(L, change.value); });
 
     const uint64_t number = m_storeLog.NoteChange(change.key);
-    for (const std::string& name : m_roomNames)
+    // The rooms entered are the current one and those under its close-ups;
+    // each is told once, in the list's order, whatever the list repeats.
+    std::vector<std::pair<uint32_t, RoomPtr>> entered;
+    entered.reserve(m_backRooms.size() + 1);
+    const auto add = [&](const RoomPtr& room)
     {
-        const RoomPtr room = m_roomManager.GetRoom(name, false);
         if (!room || room->GetState() != CRoomBase::ROOM_Entered)
-            continue;
+            return;
+        const auto line = m_roomLines.find(room->GetName());
+        if (line == m_roomLines.end() || m_roomManager.GetRoom(room->GetName(), false) != room)
+            return;
+        for (const auto& held : entered)
+            if (held.second == room)
+                return;
+        entered.emplace_back(line->second, room);
+    };
+    for (const RoomPtr& room : m_backRooms)
+        add(room);
+    add(m_currentRoom);
+    std::sort(entered.begin(), entered.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [line, room] : entered)
+    {
         // A handler that changed the key again has told every entered room the newer value.
         if (m_storeLog.ChangeOf(change.key) != number)
             break;
-        m_storeLog.NoteHeard(name, number);
+        if (room->GetState() != CRoomBase::ROOM_Entered)
+            continue;
+        m_storeLog.NoteHeard(room->GetName(), number);
         room->OnChapterStoreEvent(change.key, change.value);
     }
     return 0;
@@ -1564,12 +1594,57 @@ void CChapterBase::Release()
     m_states.back() = CS_Released;
 }
 
+uint64_t CChapterBase::RoomNamesMemoryBytes(const uint64_t lines, const uint64_t chars)
+{
+    // The names, the copies of those a save holds room for, and each name's line.
+    constexpr uint64_t kLineIndexBytes = 64;
+    return 2 * vorn::aFileSystem::LinesMemoryBytes<std::string>(lines, chars) + lines * kLineIndexBytes;
+}
+
+void CChapterBase::PIndexRooms()
+{
+    m_roomLines.clear();
+    m_savedRoomNames.clear();
+    m_roomLines.reserve(m_roomNames.size());
+    // Rooms past the bound cannot be entered: the first is named at its line.
+    uint32_t firstPast = 0;
+    uint64_t past = 0;
+    for (uint32_t line = 0; line < m_roomNames.size(); ++line)
+    {
+        const std::string& name = m_roomNames[line];
+        if (m_roomLines.count(name) != 0)
+            continue;
+        if (m_roomManager.HasRoomFolder(name))
+        {
+            if (m_savedRoomNames.size() >= kMaxRooms)
+            {
+                if (past++ == 0)
+                    firstPast = line;
+                continue;
+            }
+            m_savedRoomNames.push_back(name);
+        }
+        m_roomLines.emplace(name, line);
+    }
+    if (past == 0)
+        return;
+    const std::string list = vorn::WStringToString(
+        vorn::aFileSystem::DataSpelling(vorn::aFileSystem::aPath(m_folder.Combine(L"_rooms.list"))));
+    PLog("qe::CChapterBase::OneTimeInit",
+         list + ":" + std::to_string(uint64_t(firstPast) + 1) + ": the room " +
+             vorn::QuoteString(m_roomNames[firstPast]) + " is past the " + std::to_string(kMaxRooms) +
+             " rooms a chapter may have: it cannot be entered" +
+             (past > 1 ? ", nor the " + std::to_string(past - 1) + " rooms listed after it" : std::string()));
+}
+
 // What a content maker needs to mend a room name the room list lacks: the list
 // may spell it in other letter case, or its folder exists but is not listed.
 std::string CChapterBase::PWhyRoomNotAvailable(const std::string& name) const
 {
     const std::string list =
         vorn::QuoteString(vorn::WStringToString(m_folder.Combine(L"_rooms.list")));
+    if (std::find(m_roomNames.begin(), m_roomNames.end(), name) != m_roomNames.end())
+        return " " + list + " lists it past the " + std::to_string(kMaxRooms) + " rooms a chapter may have.";
     const std::string lower = vorn::ToLower(name);
     for (const std::string& room : m_roomNames)
         if (vorn::ToLower(room) == lower)
@@ -1587,9 +1662,8 @@ bool CChapterBase::CheckAvailableRoom(const std::string& name, const bool log) c
         PLog("qe::CChapterBase::CheckAvailableRoom", "error room name " + vorn::QuoteString(name) + " !");
         return false;
     }
-    for (const std::string& room : m_roomNames)
-        if (room == name)
-            return true;
+    if (m_roomLines.count(name) != 0)
+        return true;
     if (log)
         PLog("qe::CChapterBase::CheckAvailableRoom", "room " + vorn::QuoteString(name) + " not exists!" +
                                                          PWhyRoomNotAvailable(name) +

@@ -20,6 +20,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qe
@@ -56,6 +58,12 @@ public:
     using RoomPtr = std::shared_ptr<CRoomBase>;
     using PickAnimPtr = std::shared_ptr<CItemPickAnimBase>;
     using NameSetMap = std::map<std::string, std::set<std::string>>;
+
+    // The rooms with a folder one chapter's list may name: a save holds room
+    // for each one's record of the store's changes, so their number is bound.
+    static constexpr size_t kMaxRooms = 4096;
+    // What a room list of so many lines and characters is held at while the chapter lives.
+    static uint64_t RoomNamesMemoryBytes(uint64_t lines, uint64_t chars);
 
     // Deletes the owned parts where their classes are complete, so that this
     // header needs only their names.
@@ -223,14 +231,16 @@ public:
     // Whether MarkChapterCompleted waits for the chapter to be back at work.
     bool IsCompletionPending() const { return m_completeAtWork; }
     CRoomManager& GetRoomManager() { return m_roomManager; }
-    // The close-up a restore closed because the data no longer has it; the
-    // player hears of it once.
-    std::vector<std::string> TakeClosedAtRestore()
+    // The close-ups a restore closed because the data no longer has them, one
+    // a line from the lowest (the first few, then how many more); empty when
+    // none. The player hears of them once.
+    std::string TakeClosedAtRestore()
     {
-        std::vector<std::string> taken;
+        std::string taken;
         taken.swap(m_closedAtRestore);
         return taken;
     }
+    static constexpr size_t kMaxClosedNamed = 8;
     CInventory* GetInventory() const { return m_inventory.get(); }
     CTaskManager* GetTaskManager() const { return m_taskManager.get(); }
     CGameDataStore* GetGlobalStore() const { return m_globalStore; }
@@ -255,6 +265,8 @@ private:
     bool PRefuse(const char* operation, const std::string& text) const;
     // The end of the "not exists!" line: why the room list lacks the name.
     std::string PWhyRoomNotAvailable(const std::string& name) const;
+    // Each listed name's first line, and the rooms a save holds room for.
+    void PIndexRooms();
     // A jump's target must be loaded, pending or queued now; else logged, false.
     bool PQueueTarget(const char* operation, const std::string& name);
     // "room "<name>" cannot be loaded!" and OnJumpUnloadable; false.
@@ -339,7 +351,7 @@ private:
     std::shared_ptr<vorn::aSerialize::aSerializeUnit> m_spareScript;
     // Rooms whose saved states the restore dropped before they were restored.
     std::vector<std::string> m_roomsPastShare;
-    std::vector<std::string> m_closedAtRestore;
+    std::string m_closedAtRestore;
     // What the spare section holds, counted with the game's other data.
     vorn::aMemoryCharge m_spareCharge;
     // The running save wrote the script's values before the rooms: they go in as kept.
@@ -357,6 +369,10 @@ private:
     // The listed names a room answers, each once: the rooms a save may hold a
     // record of (a list's other lines can never be entered).
     std::vector<std::string> m_savedRoomNames;
+    // Each name the chapter may enter, to its first line in the list: asked at
+    // every move and store change, so never a walk of the list. Views of
+    // m_roomNames, which never changes once the chapter is made.
+    std::unordered_map<std::string_view, uint32_t> m_roomLines;
     CRoomManager m_roomManager;
     RoomPtr m_currentRoom;
     std::vector<RoomPtr> m_backRooms;

@@ -278,15 +278,19 @@ bool CQuestEngine::TakeSaveNotice(SaveNotice& notice)
             m_saveNotices.push_back(left);
         }
     // Told once the restore is whole: a refused one tells its own story.
+    // One notice for every close-up closed: a line each.
     if (m_chapter && GetTopState() != QES_RestoringRooms)
-        for (const std::string& room : m_chapter->TakeClosedAtRestore())
+    {
+        const std::string rooms = m_chapter->TakeClosedAtRestore();
+        if (!rooms.empty())
         {
             SaveNotice closed;
             closed.kind = SaveNotice::CloseupClosed;
             closed.file = vorn::aFileSystem::GetRealName(GetSaveFilePath());
-            closed.room = vorn::StringToWString(room);
+            closed.room = vorn::StringToWString(rooms);
             m_saveNotices.push_back(closed);
         }
+    }
     if (m_saveNotices.empty())
         return false;
     notice = m_saveNotices.front();

@@ -1,5 +1,6 @@
 #include "engine/media/sound/AmbientPlayer.h"
 
+#include "engine/core/ILog.h"
 #include "engine/core/TextUtils.h"
 #include "engine/core/fs/aFileSystem.h"
 #include "engine/core/serialize/SerializeStrings.h"
@@ -180,6 +181,7 @@ void AmbientSystem::Update(const float seconds)
 
 bool AmbientPlayer::Play(const std::string& name)
 {
+    m_kept.clear();
     if (!m_current || m_current->GetName() != name)
     {
         if (m_current)
@@ -236,6 +238,7 @@ bool AmbientPlayer::IsPlaying() const
 
 void AmbientPlayer::Stop()
 {
+    m_kept.clear();
     if (m_current)
         m_current->Stop();
 }
@@ -257,7 +260,7 @@ void AmbientPlayer::Serialize(aSerialize::aSerializeUnit& unit)
 {
     using namespace aSerialize;
     const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
-    bool playing = !reading && IsPlaying();
+    bool playing = !reading && (IsPlaying() || !m_kept.empty());
     SerializeBool(unit, playing);
     if (!playing)
     {
@@ -265,10 +268,15 @@ void AmbientPlayer::Serialize(aSerialize::aSerializeUnit& unit)
             Stop();
         return;
     }
-    std::string name = reading ? std::string() : m_current->GetName();
+    std::string name = reading ? std::string() : IsPlaying() ? m_current->GetName() : m_kept;
     SerializeString(unit, name);
-    if (reading)
-        Play(name);
+    if (reading && !Play(name))
+    {
+        Stop();
+        LogLine("vorn::AmbientPlayer::Serialize(). The saved ambient " + QuoteString(name) +
+                " cannot be played: none plays, and the next save keeps its name.");
+        m_kept = name;
+    }
 }
 
 void SetAmbientsVolume(const float volume)

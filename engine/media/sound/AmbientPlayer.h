@@ -114,6 +114,9 @@ public:
 private:
     std::shared_ptr<ambient_detail::AmbientSystem> m_current;
     std::shared_ptr<ambient_detail::AmbientSystem> m_spare;
+    // A saved ambient that could not play at the restore (an update took its
+    // description): written back by every save until the game plays or stops one.
+    std::string m_kept;
 };
 
 // The volume of every ambient: the main group "~Ambients~".

@@ -296,6 +296,7 @@ bool MusicPlayer::IsPlaying()
 
 void MusicPlayer::Stop(const bool fade)
 {
+    m_kept.reset();
     if (m_current && m_current->m_state != aMusic::Idle)
     {
         if (fade)
@@ -391,14 +392,19 @@ void MusicPlayer::Serialize(aSerialize::aSerializeUnit& unit)
 {
     using namespace aSerialize;
     const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
-    bool playing = !reading && PCurrentPlays();
+    if (reading)
+        m_kept.reset();
+    const bool plays = !reading && PCurrentPlays();
+    bool playing = plays || (!reading && m_kept);
     SerializeBool(unit, playing);
+    bool started = false;
     if (playing)
     {
-        std::string name = reading ? std::string() : m_current->m_name;
-        float volume = reading ? 1.0f : m_current->m_volume;
-        bool looped = !reading && m_current->m_sound.IsLooped();
-        bool paused = !reading && (m_current->m_sound.IsPaused() || m_current->m_state == aMusic::FadingToPause);
+        std::string name = reading ? std::string() : plays ? m_current->m_name : m_kept->name;
+        float volume = reading ? 1.0f : plays ? m_current->m_volume : m_kept->volume;
+        bool looped = !reading && (plays ? m_current->m_sound.IsLooped() : m_kept->looped);
+        bool paused = !reading && (plays ? m_current->m_sound.IsPaused() || m_current->m_state == aMusic::FadingToPause
+                                         : m_kept->paused);
         SerializeString(unit, name);
         SerializeFloat(unit, volume);
         SerializeBool(unit, looped);
@@ -406,16 +412,22 @@ void MusicPlayer::Serialize(aSerialize::aSerializeUnit& unit)
         if (reading)
         {
             m_loopName.clear();
-            const bool started = PlayTrack(false, name, looped, volume, true);
+            started = PlayTrack(false, name, looped, volume, true);
             if (started && paused && m_current->m_state != aMusic::Idle &&
                 m_current->m_state != aMusic::FadingOut)
             {
                 m_current->m_state = aMusic::Paused;
                 m_current->m_sound.SetPause(true);
             }
+            if (!started)
+            {
+                LogLine("vorn::MusicPlayer::Serialize(). The saved music " + QuoteString(name) +
+                        " cannot be played: none plays, and the next save keeps its name.");
+                m_kept.reset(new PKeptTrack{name, volume, looped, paused});
+            }
         }
     }
-    else if (reading)
+    if (reading && !started)
     {
         if (m_current && m_current->m_state != aMusic::Idle)
             m_current->m_state = aMusic::FadingOut;
@@ -431,6 +443,8 @@ void MusicPlayer::Serialize(aSerialize::aSerializeUnit& unit)
 bool MusicPlayer::PlayTrack(const bool restart, const std::string& name, const bool looped, const float volume,
                             const bool fade)
 {
+    // The game chose its music again: what a restore could not play is past.
+    m_kept.reset();
     if (!m_current || m_current->m_name != name)
     {
         if (m_current && m_current->m_sound.IsPlaying() && m_current->m_state != aMusic::FadingOut &&

@@ -119,6 +119,16 @@ private:
 
     std::shared_ptr<aMusic> m_current;
     std::shared_ptr<aMusic> m_previous;
+    // A saved track that could not play at the restore (an update took its
+    // file): written back by every save until the game plays or stops music.
+    struct PKeptTrack
+    {
+        std::string name;
+        float volume = 1.0f;
+        bool looped = false;
+        bool paused = false;
+    };
+    std::unique_ptr<PKeptTrack> m_kept;
     std::string m_loopName;
     float m_loopDelay = -1.0f;
     float m_loopTimer = 0.0f;

@@ -210,7 +210,8 @@ TEST_F(CChapterBaseTest, ItsRoomNamesAreHeldAgainstTheMemoryAccount)
         chars += name.size();
     }
     WriteChapter("many", list, "");
-    const uint64_t names = vorn::aFileSystem::LinesMemoryBytes<std::string>(20000, chars);
+    const uint64_t names = CChapterBase::RoomNamesMemoryBytes(20000, chars);
+    ASSERT_GE(names, vorn::aFileSystem::LinesMemoryBytes<std::string>(20000, chars));
     const uint64_t before = vorn::aMemoryAccount::GetUsed();
     MakeChapter("many", false);
     ASSERT_TRUE(chapter->OneTimeInit("many", ChapterFolder("many"), &globalStore));
@@ -219,8 +220,8 @@ TEST_F(CChapterBaseTest, ItsRoomNamesAreHeldAgainstTheMemoryAccount)
     chapter.reset();
     EXPECT_EQ(vorn::aMemoryAccount::GetUsed(), before);
 
-    // Room for the list's read, not for the names kept beside it.
-    vorn::test::MemoryTotal total(names + names / 2);
+    // Room for the names kept, and half the list's read beside them.
+    vorn::test::MemoryTotal total(names + vorn::aFileSystem::LinesMemoryBytes<std::string>(20000, chars) / 2);
     MakeChapter("many", false);
     log.Clear();
     EXPECT_FALSE(chapter->OneTimeInit("many", ChapterFolder("many"), &globalStore));

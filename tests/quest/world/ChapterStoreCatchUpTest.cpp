@@ -279,6 +279,40 @@ TEST_F(ChapterStoreCatchUpTest, ARoomSavedHalfCaughtUpHearsTheRestWhenRestored)
     EXPECT_EQ(heard, expected);
 }
 
+// A change is told once to each room entered, the lowest first as the list
+// orders them, however often the list names a room: a room listed twice heard
+// every change twice. A room of the list's tail, entered under a close-up,
+// hears it as one listed first does.
+TEST_F(ChapterStoreCatchUpTest, AChangeIsToldOnceToEachRoomEnteredWhateverTheListRepeats)
+{
+    struct Case
+    {
+        const char* list;
+        std::vector<const char*> path; // entered in turn: the first a room, the rest close-ups
+        Lines told;                    // rooms in the order they hear
+    } const cases[] = {
+        {"Desk\nHall\nDrawer\nCellar\n", {"Hall", "Desk"}, {"Desk", "Hall"}},
+        {"Desk\nHall\nDrawer\nHall\nCellar\nHall\n", {"Hall"}, {"Hall"}},
+        {"Hall\nDesk\nHall\nDrawer\nCellar\nDesk\n", {"Cellar", "Desk", "Hall"}, {"Hall", "Desk", "Cellar"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.list);
+        Write("_Chapters/picks/_rooms.list", c.list);
+        Start();
+        Go(c.path.front());
+        for (size_t i = 1; i < c.path.size(); ++i)
+            Open(c.path[i]);
+        TakeTrace();
+        SetStore("door", "open");
+        Lines told;
+        for (const std::string& line : TakeTrace())
+            if (line.size() > 16 && line.compare(line.size() - 16, 16, ".store door=open") == 0)
+                told.push_back(line.substr(0, line.size() - 16));
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 // Every room entered hears a change, each handed the value: a close-up keeps
 // the rooms below it entered, so a long text set under three close-ups is
 // copied into four rooms. Charged as if one heard it, it ran in a frame that

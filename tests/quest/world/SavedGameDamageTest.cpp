@@ -534,17 +534,25 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
         const char* play;  // chapter calls after the hall is entered; "!" starts one left running
         const char* rooms; // the chapter's updated room list
         const char* standing;
+        // What the notice names: every close-up the update closed under the
+        // player, from the lowest; one still opening was never shown.
+        const wchar_t* told;
         const char* roomLua = ""; // then run by the chapter, one frame before the save
+        bool inCloseup = false;
     };
     const std::vector<Case> cases = {
         {"the close-up open, its folder renamed, a pick from it flying", "JumpCloseup('Drawer')",
-         "Hall\r\nCellar\r\nBox\r\n", "Hall", "assert(room:PickToInventory(room.im:GetItem('key', true)))"},
+         "Hall\r\nCellar\r\nBox\r\n", "Hall", L"Drawer", "assert(room:PickToInventory(room.im:GetItem('key', true)))"},
         {"the close-up opening, its folder renamed", "!JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n",
-         "Hall"},
-        {"a room left before", "JumpRoom('Cellar')|JumpRoom('Hall')", "Hall\r\nDrawer\r\n", "Hall"},
-        {"the close-up open", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\n", "Hall"},
+         "Hall", nullptr},
+        {"a room left before", "JumpRoom('Cellar')|JumpRoom('Hall')", "Hall\r\nDrawer\r\n", "Hall", nullptr},
+        {"the close-up open", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\n", "Hall", L"Drawer"},
         {"the close-up open, its folder renamed", "JumpCloseup('Drawer')", "Hall\r\nCellar\r\nBox\r\n",
-         "Hall"},
+         "Hall", L"Drawer"},
+        {"two close-ups open, both taken off", "JumpCloseup('Drawer')|JumpCloseup('Cellar')", "Hall\r\n", "Hall",
+         L"Drawer\nCellar"},
+        {"two close-ups open, the lower taken off", "JumpCloseup('Drawer')|JumpCloseup('Cellar')",
+         "Hall\r\nCellar\r\n", "Cellar", L"Drawer", "", true},
     };
     const std::filesystem::path village = fs.dir.Path() / "data/_Locations/Village";
     for (const Case& c : cases)
@@ -591,16 +599,14 @@ TEST_F(SavedGameDamageTest, ARoomOrCloseUpUpdatedAwayLeavesTheRestOfTheSave)
         EXPECT_EQ(engine->GetGlobalStore().GetValue("gold").ToString(), "7");
         ASSERT_NE(Chapter().GetCurrentRoom(), nullptr);
         EXPECT_EQ(Chapter().GetCurrentRoom()->GetName(), c.standing);
-        EXPECT_FALSE(Chapter().IsInCloseup());
-        // A close-up the update closed under the player is news to them, once, with
-        // its name; one still opening was never shown.
-        const bool closed = c.play[0] != '!' && std::string(c.play).find("Closeup") != std::string::npos;
+        EXPECT_EQ(Chapter().IsInCloseup(), c.inCloseup);
+        // What the update closed under the player is news to them, once.
         std::vector<std::wstring> told;
         CQuestEngine::SaveNotice notice;
         while (engine->TakeSaveNotice(notice))
             if (notice.kind == CQuestEngine::SaveNotice::CloseupClosed)
                 told.push_back(notice.room);
-        EXPECT_EQ(told, closed ? std::vector<std::wstring>{L"Drawer"} : std::vector<std::wstring>{});
+        EXPECT_EQ(told, c.told != nullptr ? std::vector<std::wstring>{c.told} : std::vector<std::wstring>{});
         if (*c.roomLua != 0)
         {
             // The item picked lands in the inventory all the same.

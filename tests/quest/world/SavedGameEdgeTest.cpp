@@ -304,24 +304,58 @@ TEST_F(SavedGameEdgeTest, AFailedWriteKeepsThePreviousSave)
 
 // What a save holds for the chapter's rooms counts the rooms the chapter has:
 // a room list of many names that no folder answers (each 26 bytes, 400,000 of
-// them, some twice) holds nothing more: every room's state is saved, the game goes on.
+// them, some twice) holds nothing more; a list of more real rooms than a chapter
+// may have holds the first ones, and the first past the bound is named at its
+// line. Either way every room's state is saved, the game goes on.
 TEST_F(SavedGameEdgeTest, ARoomListOfManyNamesOfNoRoomLeavesTheGameSaving)
 {
-    std::string rooms = "Hall\r\nCellar\r\nDrawer\r\nHall\r\n";
-    for (int i = 0; i < 400000; ++i)
-        rooms += "NoSuchRoomAnywhere" + std::to_string(10000000 + i % 350000) + "\r\n";
-    Write("_Chapters/first/_rooms.list", rooms);
-    ASSERT_TRUE(StartAndPlay());
-    ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
-    ASSERT_EQ(ChapterLua("score = 9"), "");
-    log.Clear();
-    ASSERT_TRUE(engine->SaveGameToProfile());
-    ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
-    ASSERT_TRUE(engine->SaveGameToProfile());
-    // Each room's state went into the save: none was kept at its earlier one.
-    EXPECT_FALSE(log.Contains("saves more than the limit"));
-    EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
-    EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "9");
+    struct Case
+    {
+        const char* name;
+        int names;
+        bool folders;
+    };
+    const Case cases[] = {{"rooms past the bound", 4100, true}, {"names of no room", 400000, false}};
+    const std::string longName(40, 'w');
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string rooms = "Hall\r\nCellar\r\nDrawer\r\nHall\r\n";
+        const auto name = [&](int i)
+        {
+            return c.folders ? longName + std::to_string(10000 + i) : "NoSuchRoomAnywhere" + std::to_string(10000000 + i % 350000);
+        };
+        for (int i = 0; i < c.names; ++i)
+            rooms += name(i) + "\r\n";
+        if (c.folders)
+            for (int i = 0; i < c.names; ++i)
+                std::filesystem::create_directories(fs.dir.Path() / "data/_Locations/Many" / name(i));
+        Write("_Chapters/first/_rooms.list", rooms);
+        MakeEngine();
+        log.Clear();
+        ASSERT_TRUE(StartAndPlay());
+        const int past = static_cast<int>(CChapterBase::kMaxRooms) - 3;
+        if (c.folders)
+        {
+            EXPECT_TRUE(log.Contains("_Chapters/first/_rooms.list:" + std::to_string(past + 5) + ": the room \"" + name(past) +
+                                     "\" is past the 4096 rooms a chapter may have: it cannot be entered, nor the " +
+                                     std::to_string(c.names - past - 1) + " rooms listed after it"));
+            EXPECT_TRUE(Chapter().CheckAvailableRoom(name(past - 1), false));
+            EXPECT_FALSE(Chapter().CheckAvailableRoom(name(past), false));
+        }
+        ASSERT_TRUE(ChapterCall("JumpRoom('Hall')"));
+        ASSERT_EQ(ChapterLua("score = 9"), "");
+        log.Clear();
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        ASSERT_TRUE(ChapterCall("JumpRoom('Cellar')"));
+        ASSERT_TRUE(engine->SaveGameToProfile());
+        // Each room's state went into the save: none was kept at its earlier one.
+        EXPECT_FALSE(log.Contains("saves more than the limit"));
+        EXPECT_EQ(RestoreInNewEngine(), START_RoomsRestoring);
+        EXPECT_EQ(RunLuaValue(Chapter().GetScript().GetState(), "score"), "9");
+        if (c.folders)
+            std::filesystem::remove_all(fs.dir.Path() / "data/_Locations/Many");
+    }
 }
 
 } // namespace qe::test

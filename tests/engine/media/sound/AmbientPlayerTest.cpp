@@ -5,6 +5,9 @@
 #include "tests/engine/media/sound/SoundFixture.h"
 #include "tests/support/MemoryTotal.h"
 
+#include <filesystem>
+#include <functional>
+
 namespace vorn
 {
 namespace
@@ -236,6 +239,58 @@ TEST_F(AmbientPlayerTest, ASaveRestartsTheAmbientOrStopsIt)
     restored.Serialize(silent);
     silent.Finish();
     EXPECT_FALSE(restored.IsPlaying());
+}
+
+// An ambient the save names that an update took away: none plays, and each
+// later save still names it, so that data bringing it back plays it again. An
+// ambient the game plays or stops since is what the next save holds.
+TEST_F(AmbientPlayerTest, ASavedAmbientGoneFromTheDataIsKeptForTheNextSave)
+{
+    const auto resave = [](AmbientPlayer& from, AmbientPlayer& to)
+    {
+        aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
+        from.Serialize(unit);
+        unit.Finish();
+        unit.Rewind();
+        to.Serialize(unit);
+        unit.Finish();
+    };
+    Describe("forest", "[chirp]\nloop=-1\n");
+    Describe("river", "[chirp]\nloop=-1\n");
+    ASSERT_TRUE(ambient.Play("forest"));
+    std::filesystem::remove(files.dir.Path() / "ambients/forest.ambient");
+    AmbientPlayer gone;
+    resave(ambient, gone);
+    EXPECT_FALSE(gone.IsPlaying());
+    AmbientPlayer stillGone;
+    resave(gone, stillGone);
+    EXPECT_FALSE(stillGone.IsPlaying());
+
+    Describe("forest", "[chirp]\nloop=-1\n");
+    AmbientPlayer back;
+    resave(stillGone, back);
+    EXPECT_TRUE(back.IsPlaying());
+    EXPECT_EQ(back.GetName(), "forest");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(AmbientPlayer&)> play;
+        const char* saved;
+    } const cases[] = {
+        {"another played", [](AmbientPlayer& p) { EXPECT_TRUE(p.Play("river")); }, "river"},
+        {"stopped", [](AmbientPlayer& p) { p.Stop(); }, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        AmbientPlayer restored;
+        resave(stillGone, restored);
+        c.play(restored);
+        AmbientPlayer next;
+        resave(restored, next);
+        EXPECT_EQ(next.GetName(), c.saved);
+    }
 }
 
 TEST_F(AmbientPlayerTest, TheAmbientVolumeIsTheAmbientGroups)

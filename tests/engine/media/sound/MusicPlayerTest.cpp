@@ -3,6 +3,10 @@
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/engine/media/sound/SoundFixture.h"
 
+#include <filesystem>
+#include <functional>
+#include <string>
+
 namespace vorn
 {
 namespace
@@ -216,6 +220,65 @@ TEST_F(MusicPlayerTest, ASaveRestoresThePausedTrackAndTheDelayedLoop)
         restored.Serialize(empty);
         empty.Finish();
         EXPECT_EQ(track->GetState(), Track::FadingOut);
+    }
+}
+
+// A track the save names that an update took away: none plays, and each later
+// save still names it (its volume, loop and pause too), so that data bringing
+// it back plays it again. Music the game plays or stops since is what the next
+// save holds.
+TEST_F(MusicPlayerTest, ASavedTrackGoneFromTheDataIsKeptForTheNextSave)
+{
+    const auto resave = [](MusicPlayer& from, MusicPlayer& to)
+    {
+        aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
+        from.Serialize(unit);
+        unit.Finish();
+        unit.Rewind();
+        to.Serialize(unit);
+        unit.Finish();
+    };
+    ASSERT_TRUE(music.PlayEx("other", true, 0.7f, false));
+    music.SetPause(true, false);
+    const std::filesystem::path file = files.dir.Path() / "music/other.ogg";
+    const std::filesystem::path aside = files.dir.Path() / "other.ogg";
+    std::filesystem::rename(file, aside);
+    MusicPlayer gone(1.0f, aFileSystem::aPath(L"music:"));
+    resave(music, gone);
+    EXPECT_FALSE(gone.IsPlaying());
+    MusicPlayer stillGone(1.0f, aFileSystem::aPath(L"music:"));
+    resave(gone, stillGone);
+    EXPECT_FALSE(stillGone.IsPlaying());
+
+    std::filesystem::rename(aside, file);
+    MusicPlayer back(1.0f, aFileSystem::aPath(L"music:"));
+    resave(stillGone, back);
+    ASSERT_NE(back.GetCurrent(), nullptr);
+    EXPECT_EQ(back.GetName(), "other");
+    EXPECT_TRUE(back.IsPaused());
+    EXPECT_NEAR(back.GetVolume(), 0.7f, 1e-6);
+    EXPECT_TRUE(back.IsLoop());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(MusicPlayer&)> play;
+        const char* saved;
+    } const cases[] = {
+        {"another played", [](MusicPlayer& p) { EXPECT_TRUE(p.Play("long", false)); }, "long"},
+        {"stopped", [](MusicPlayer& p) { p.Stop(false); }, ""},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::rename(file, aside);
+        MusicPlayer restored(1.0f, aFileSystem::aPath(L"music:"));
+        resave(stillGone, restored);
+        std::filesystem::rename(aside, file);
+        c.play(restored);
+        MusicPlayer next(1.0f, aFileSystem::aPath(L"music:"));
+        resave(restored, next);
+        EXPECT_EQ(next.IsPlaying() ? next.GetName() : std::string(), c.saved);
     }
 }
 
