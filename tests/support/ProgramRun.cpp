@@ -60,6 +60,21 @@ bool WaitFor(const std::function<bool()>& condition, const double seconds)
     return true;
 }
 
+std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
+{
+    const fs::path display = folder / "display";
+    const fs::path server = folder / "xvfb.pid";
+    fs::create_directories(folder);
+    if (std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
+                     "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
+                        .c_str()) != 0)
+        return {"", 0};
+    const pid_t serverPid = std::atoi(ReadAll(server).c_str());
+    WaitFor([&] { return ReadAll(display).find('\n') != std::string::npos; }, 20);
+    const std::string number = ReadAll(display);
+    return {number.substr(0, number.find('\n')), serverPid};
+}
+
 ProgramRun::ProgramRun(fs::path program, fs::path user)
     : m_program(std::move(program)), m_user(std::move(user))
 {

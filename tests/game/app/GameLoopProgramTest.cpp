@@ -377,22 +377,6 @@ TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
     EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
-// Starts an X server of the test's own: its display's number, and its process.
-static std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
-{
-    const fs::path display = folder / "display";
-    const fs::path server = folder / "xvfb.pid";
-    if (std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
-                     "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
-                        .c_str()) != 0)
-        return {"", 0};
-    const pid_t serverPid = std::atoi(test::ReadAll(server).c_str());
-    for (int tick = 0; tick < 1000 && test::ReadAll(display).find('\n') == std::string::npos; ++tick)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::string number = test::ReadAll(display);
-    return {number.substr(0, number.find('\n')), serverPid};
-}
-
 static bool WaitFor(const std::function<bool()>& done, const int seconds)
 {
     for (int tick = 0; tick < seconds * 50 && !done(); ++tick)
@@ -465,7 +449,7 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
         const fs::path rowFolder = user.Path() / "row";
         fs::remove_all(rowFolder);
         fs::create_directories(rowFolder);
-        const auto [number, serverPid] = StartDisplay(rowFolder);
+        const auto [number, serverPid] = test::StartDisplay(rowFolder);
         ASSERT_GT(serverPid, 0);
         ASSERT_FALSE(number.empty());
 
@@ -510,7 +494,7 @@ TEST_F(GameProgramTest, ASignalWhileABoxShowsClosesTheGame)
     Write("GameData/qe_script.lua",
           "function OnStartEngine() qe:StartLoading() end\n"
           "function OnEndLoadResources() qe:PlayGame('empty.list', 'ChapterBase', true) end\n");
-    const auto [number, serverPid] = StartDisplay(user.Path());
+    const auto [number, serverPid] = test::StartDisplay(user.Path());
     ASSERT_GT(serverPid, 0);
     ASSERT_FALSE(number.empty());
 
