@@ -483,7 +483,8 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
 }
 
 // A signal that asks the game to close while one of its message boxes waits for a
-// click ends the box and closes the game as at any signal.
+// click ends the box and closes the game as at any signal: never as a frame that
+// cannot end (unsaved, told at the next start), since the box is not the game's work.
 TEST_F(GameProgramTest, ASignalWhileABoxShowsClosesTheGame)
 {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
@@ -498,27 +499,38 @@ TEST_F(GameProgramTest, ASignalWhileABoxShowsClosesTheGame)
     ASSERT_GT(serverPid, 0);
     ASSERT_FALSE(number.empty());
 
-    const fs::path code = user.Path() / "exit_code";
-    const fs::path game = user.Path() / "game.pid";
-    // timeout hands the signal it gets on to the game.
-    const std::string command =
-        "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
-        " XDG_DATA_HOME='" + user.Path().string() +
-        "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
-        "' >/dev/null 2>/dev/null & echo $! > '" + game.string() + "'; wait $!; echo $? > '" + code.string() +
-        "') &";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    const bool told = WaitFor([&] { return Log().find("is empty!") != std::string::npos; }, 60);
-    // The box shows on the frame after the line.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const pid_t timeoutPid = std::atoi(test::ReadAll(game).c_str());
-    ASSERT_GT(timeoutPid, 0);
-    ::kill(timeoutPid, SIGTERM);
-    ASSERT_TRUE(told) << Log();
-    const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 20);
+    // A background job of a shell ignores SIGINT from its start, so the game does too.
+    for (const int signal : {SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        fs::remove_all(user.Path() / "Quorvin");
+        const fs::path code = user.Path() / "exit_code";
+        const fs::path game = user.Path() / "game.pid";
+        fs::remove(code);
+        fs::remove(game);
+        // timeout hands the signal it gets on to the game.
+        const std::string command =
+            "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
+            " XDG_DATA_HOME='" + user.Path().string() +
+            "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
+            "' >/dev/null 2>/dev/null & echo $! > '" + game.string() + "'; wait $!; echo $? > '" + code.string() +
+            "') &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const bool told = WaitFor([&] { return Log().find("is empty!") != std::string::npos; }, 60);
+        // The box shows on the frame after the line.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const pid_t timeoutPid = std::atoi(test::ReadAll(game).c_str());
+        ASSERT_GT(timeoutPid, 0);
+        ::kill(timeoutPid, signal);
+        EXPECT_TRUE(told) << Log();
+        const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 20);
+        EXPECT_TRUE(ended) << "still waiting for the box's click";
+        if (!ended)
+            break;
+        EXPECT_TRUE(LogClosedCleanly()) << Log();
+        EXPECT_EQ(Log().find("ends without saving"), std::string::npos) << Log();
+    }
     ::kill(serverPid, SIGTERM);
-    ASSERT_TRUE(ended) << "still waiting for the box's click";
-    EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
 // Data that is there but wrong: a box (stderr here) and the log name the file
