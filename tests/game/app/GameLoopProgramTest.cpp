@@ -416,6 +416,35 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
                      " | head -n 1) >/dev/null 2>&1")
                         .c_str());
     };
+    // The box's process held still as one that hangs before its box shows (a
+    // lock another thread held at the fork), then the server ends: the box's
+    // process is the program's own child, the program being a child of timeout.
+    pid_t heldBox = 0;
+    const auto boxHangsThenServerEnds = [this, &heldBox](const std::string&, const pid_t server)
+    {
+        const std::string program = fs::canonical(ProgramPath()).string();
+        const auto exe = [](const std::string& pid)
+        {
+            std::error_code error;
+            return fs::read_symlink("/proc/" + pid + "/exe", error).string();
+        };
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc"))
+        {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos || exe(pid) != program)
+                continue;
+            std::istringstream stat(test::ReadAll(entry.path() / "stat"));
+            std::string field;
+            for (int i = 0; i < 4 && stat >> field; ++i)
+            {
+            }
+            if (exe(field) == program)
+                heldBox = std::atoi(pid.c_str());
+        }
+        if (heldBox > 0)
+            ::kill(heldBox, SIGSTOP);
+        ::kill(server, SIGTERM);
+    };
     struct Case
     {
         const char* name;
@@ -437,6 +466,8 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
          displayGone, 1, 1},
         // A box shows on the frame after its line.
         {"a box shows, the X server ends", boxed, "is empty!", 2, serverEnds, displayGone, 1, 0},
+        {"a box hangs before it shows, the X server ends", boxed, "is empty!", 2, boxHangsThenServerEnds,
+         displayGone, 1, 0},
         {"loading, the X server ends", loading, "loading begins", 0, serverEnds, displayGone, 1, 0},
         {"loading, another client destroys the window", loading, "loading begins", 0, destroyWindow, windowGone,
          0, 0},
@@ -466,6 +497,9 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
             row.lose(number, serverPid);
         const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 120);
         ::kill(serverPid, SIGTERM);
+        if (heldBox > 0)
+            ::kill(heldBox, SIGKILL);
+        heldBox = 0;
         ASSERT_TRUE(ready) << Log();
         ASSERT_TRUE(ended);
         EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), row.code) << test::ReadAll(rowFolder / "stderr");
