@@ -70,7 +70,9 @@ std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
                         .c_str()) != 0)
         return {"", 0};
     const pid_t serverPid = std::atoi(ReadAll(server).c_str());
-    WaitFor([&] { return ReadAll(display).find('\n') != std::string::npos; }, 20);
+    // A loaded machine (eight copies of a test program with fuzzers beside them)
+    // has taken more than 20 s to start one.
+    WaitFor([&] { return ReadAll(display).find('\n') != std::string::npos; }, 120);
     const std::string number = ReadAll(display);
     return {number.substr(0, number.find('\n')), serverPid};
 }

@@ -501,7 +501,7 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
             ::kill(heldBox, SIGKILL);
         heldBox = 0;
         ASSERT_TRUE(ready) << Log();
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(ended) << Log() << test::ReadAll(rowFolder / "stderr");
         EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), row.code) << test::ReadAll(rowFolder / "stderr");
         const std::string log = Log();
         const size_t told = log.find(row.told);
