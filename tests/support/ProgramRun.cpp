@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,14 @@ std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
     // has taken more than 20 s to start one.
     WaitFor([&] { return ReadAll(display).find('\n') != std::string::npos; }, 120);
     const std::string number = ReadAll(display);
+    // A server that never told its number is ended here: the caller's asserts
+    // return before it could end one it was not given.
+    if (number.find('\n') == std::string::npos || number.find('\n') == 0)
+    {
+        if (serverPid > 0)
+            ::kill(serverPid, SIGTERM);
+        return {"", 0};
+    }
     return {number.substr(0, number.find('\n')), serverPid};
 }
 

@@ -38,7 +38,8 @@ CloseWatch CloseWatchOf(pid_t game);
 std::string ThisProcessTag();
 
 // Starts an X server of the test's own (Xvfb), its files in folder: its
-// display's number ("" when none started), and its process.
+// display's number and its process; ("", 0) when none started (one that
+// started but never told its number is ended).
 std::pair<std::string, pid_t> StartDisplay(const std::filesystem::path& folder);
 
 class ProgramRun
