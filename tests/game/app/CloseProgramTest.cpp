@@ -491,6 +491,8 @@ struct DisplayLossRow
 const DisplayLossRow kDisplayLossRows[] = {
     {"BetweenAHooksTwoSteps", kStepsAroundTheWindow, false, "between the steps"},
     {"InTheClosesOwnSave", kWindowInTheSave, true, "saving"},
+    // Lost between frames: its close saves, and the save's hook meets the lost display again.
+    {"InTheSaveOfItsOwnClose", kWindowInTheSave, false, "counted"},
 };
 
 class DisplayLostInsideTheGamesWork : public testing::TestWithParam<DisplayLossRow>
