@@ -124,6 +124,17 @@ const char* const kStepsAroundTheWindow =
                          "  if frames >= 40 then " VORN_WINDOW_CALLS("0.2") " end\n"
                          "  b = b + 1\n");
 
+// kStepsAroundTheWindow with frames of 1.5 s of calls to the window: a window
+// destroyed then is met inside one, with most of its frame still to run.
+const char* const kLongFramesAtTheWindow =
+    "a, b = 0, 0\n"
+    "function OnSerialize(s) a = s:Serialize(a) b = s:Serialize(b) end\n" VORN_COURTYARD(
+        "a .. '/' .. b", "  a = a + 1\n"
+                         "  if frames == 30 then LogError('counted') end\n"
+                         "  if frames == 40 then LogError('between the steps') end\n"
+                         "  if frames >= 40 then " VORN_WINDOW_CALLS("1.5") " end\n"
+                         "  b = b + 1\n");
+
 // The close's save writes one value, calls the window for a second (half the
 // account a save has), then the other.
 const char* const kWindowInTheSave =
@@ -486,6 +497,10 @@ struct DisplayLossRow
     // close's save logs "saving"; else lost at this mark.
     bool closeFirst;
     const char* mark;
+    // Instead of the server's end: another client destroys the game's window
+    // at the mark, and once the close watch has the request the game is held
+    // still past the close's 5 s, as a machine that gives it no time.
+    bool windowDestroyedThenHeld = false;
 };
 
 const DisplayLossRow kDisplayLossRows[] = {
@@ -493,6 +508,8 @@ const DisplayLossRow kDisplayLossRows[] = {
     {"InTheClosesOwnSave", kWindowInTheSave, true, "saving"},
     // Lost between frames: its close saves, and the save's hook meets the lost display again.
     {"InTheSaveOfItsOwnClose", kWindowInTheSave, false, "counted"},
+    // The window's loss asks for the close as a signal does: its frame gets 5 s.
+    {"WindowDestroyedInAFrameThatCannotEndInTime", kLongFramesAtTheWindow, false, "between the steps", true},
 };
 
 class DisplayLostInsideTheGamesWork : public testing::TestWithParam<DisplayLossRow>
@@ -542,12 +559,31 @@ TEST_P(DisplayLostInsideTheGamesWork, SavesNoHalfOfItAndTellsAtTheNextStart)
         run.Signal();
     }
     const bool marked = run.WaitForLog(row.mark) && run.Running();
+    if (row.windowDestroyedThenHeld && marked)
+    {
+        std::system(("DISPLAY=:" + number +
+                     " xdotool search --onlyvisible --maxdepth 1 --name '.' windowclose >/dev/null 2>&1")
+                        .c_str());
+        EXPECT_TRUE(test::WaitFor([&] { return test::CloseWatchOf(run.GamePid()) == test::CloseWatch::Taken; }, 60))
+            << "the close watch never took the window's loss";
+        run.SignalGame(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        run.SignalGame(SIGCONT);
+    }
+    else
+        ::kill(serverPid, SIGTERM);
+    const int code = run.WaitForEnd(300);
     ::kill(serverPid, SIGTERM);
     ASSERT_TRUE(marked) << run.Log();
-    const int code = run.WaitForEnd(300);
-    EXPECT_EQ(code, 1) << run.Shown();
+    EXPECT_EQ(code, row.windowDestroyedThenHeld ? 0 : 1) << run.Shown();
     const std::string log = run.Log();
-    EXPECT_NE(log.find("The display went away: the game closes"), std::string::npos) << log;
+    if (row.windowDestroyedThenHeld)
+    {
+        EXPECT_NE(log.find("did not end within 5 seconds of the request"), std::string::npos) << log;
+        EXPECT_EQ(test::ReadAll(run.Save()), before);
+    }
+    else
+        EXPECT_NE(log.find("The display went away: the game closes"), std::string::npos) << log;
     EXPECT_NE(log.find("vorn Engine stopped"), std::string::npos) << log;
     EXPECT_EQ(run.Shown().find("Sanitizer"), std::string::npos) << run.Shown();
     const bool unsaved = test::ReadAll(run.Save()) == before;
