@@ -446,7 +446,14 @@ void WinApplication::PCloseForLostDisplay()
     if (application == nullptr)
         return;
     LogLine("vorn::WinApplication::PCloseForLostDisplay(). The display went away: the game closes");
-    application->PCloseUnattended();
+    // Lost inside a call the game's own work made (a script that moves the
+    // cursor between two steps, a save's hook): that work can never end, and a
+    // save now would hold half of it. It ends as a busy close does.
+    if (platform::StateWorkUnderWay())
+        PNoteBusyClose("the display went away in the middle of its work",
+                       [](const std::wstring& line) { LogKeptLineW(line); });
+    else
+        application->PCloseUnattended();
     application->PCloseLog();
 }
 

@@ -634,6 +634,8 @@ bool CGameLoop::Update(float dt)
     if (m_inputServer != nullptr)
     {
         m_inputServer->Update();
+        // From here the frame changes the game (reading the input did not).
+        const vorn::platform::StateWork work;
         const float step = dt < kMaxStep ? dt : kMaxStep;
         if (m_splashSequence != nullptr)
         {
@@ -659,7 +661,10 @@ bool CGameLoop::Update(float dt)
     if (m_graphServer != nullptr)
     {
         if (m_inputServer != nullptr)
+        {
+            const vorn::platform::StateWork work;
             PHandleKeys();
+        }
         PLimitFrame(dt);
     }
     return true;
@@ -808,6 +813,7 @@ void CGameLoop::PTellCutDraws()
 
 void CGameLoop::OnActivate(bool active)
 {
+    const vorn::platform::StateWork work;
     if (m_engine != nullptr)
     {
         if (active)
@@ -824,8 +830,12 @@ bool CGameLoop::OnClose()
     // save has its own, as much as a save in play gives its hooks, so that one
     // that passes there is not stopped here (its own 10 s watch is far above it).
     qe::LuaStartFrame(qe::kScriptSecondsPerFrame);
-    const bool saved = m_preferences == nullptr || !m_preferences->GetAutoSave() || m_engine == nullptr ||
-                       m_engine->SaveIfPlaying();
+    bool saved = true;
+    {
+        const vorn::platform::StateWork work;
+        saved = m_preferences == nullptr || !m_preferences->GetAutoSave() || m_engine == nullptr ||
+                m_engine->SaveIfPlaying();
+    }
     // Saved or not, the close's save is over: what follows may wait for the player.
     vorn::platform::NoteCloseSaved();
     // A script stopped inside the close's own save: its values belong to no

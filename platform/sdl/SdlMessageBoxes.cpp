@@ -2,6 +2,7 @@
 
 #include "platform/fs/Files.h"
 #include "platform/msgbox/MessageBoxes.h"
+#include "platform/window/DisplayLoss.h"
 
 #include <SDL.h>
 
@@ -25,7 +26,9 @@ namespace
 {
 constexpr size_t kMessageColumns = 60;
 
-constexpr int kCloseSignals[] = {SIGTERM, SIGINT};
+// Each signal the close watch takes as a request to close: one left out would
+// wait for the click past the close's bound and end the game unsaved.
+constexpr int kCloseSignals[] = {SIGTERM, SIGINT, SIGHUP};
 std::atomic<int> g_signalDuringBox{0};
 int g_wakeWatch = -1;
 
@@ -42,11 +45,14 @@ extern "C" void NoteSignalDuringBox(int signal)
 // for a click. While a box shows, such a signal ends the box's process (a fork of
 // this program: no other child is touched), and once the box is gone the signal
 // goes on to the handler that was there before, which closes the game as at any
-// signal.
+// signal. The game's display hanging up ends the box's process too: a fork of a
+// program of many threads may hang before its box shows (a lock another thread
+// held at the fork), and the game must go on to meet the loss and close.
 class CloseSignalWatch
 {
 public:
-    CloseSignalWatch() : m_thread(static_cast<pid_t>(::syscall(SYS_gettid)))
+    explicit CloseSignalWatch(const int display)
+        : m_thread(static_cast<pid_t>(::syscall(SYS_gettid))), m_display(display)
     {
         if (::pipe2(m_wake, O_CLOEXEC) != 0)
         {
@@ -110,19 +116,26 @@ private:
         char ownProgram[4096];
         const ssize_t length = ::readlink("/proc/self/exe", ownProgram, sizeof(ownProgram) - 1);
         const std::string self(ownProgram, length > 0 ? static_cast<size_t>(length) : 0);
+        bool displayGone = false;
         while (!m_done.load())
         {
-            struct pollfd wake = {m_wake[0], POLLIN, 0};
-            // Once a signal came, look again now and then: the box's process may
-            // not have been made yet.
-            const int waited = ::poll(&wake, 1, g_signalDuringBox.load() != 0 ? 50 : -1);
-            if (waited > 0)
+            // The display's connection is only watched for its hang-up: its
+            // events stay for the game to read.
+            struct pollfd waits[2] = {{m_wake[0], POLLIN, 0}, {m_display, POLLRDHUP, 0}};
+            const nfds_t count = m_display >= 0 && !displayGone ? 2 : 1;
+            // Once a signal came or the display went, look again now and then:
+            // the box's process may not have been made yet.
+            const bool ending = g_signalDuringBox.load() != 0 || displayGone;
+            const int waited = ::poll(waits, count, ending ? 50 : -1);
+            if (waited > 0 && (waits[0].revents & POLLIN) != 0)
             {
                 char bytes[16];
                 if (::read(m_wake[0], bytes, sizeof(bytes)) < 0)
                     continue;
             }
-            if (m_done.load() || g_signalDuringBox.load() == 0 || self.empty())
+            if (count == 2 && (waits[1].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0)
+                displayGone = true;
+            if (m_done.load() || (g_signalDuringBox.load() == 0 && !displayGone) || self.empty())
                 continue;
             std::ifstream children("/proc/self/task/" + std::to_string(m_thread) + "/children");
             pid_t child = 0;
@@ -138,6 +151,8 @@ private:
     }
 
     pid_t m_thread;
+    // The game's display connection, or -1.
+    int m_display;
     int m_wake[2] = {-1, -1};
     std::atomic<bool> m_done{false};
     struct sigaction m_previous[std::size(kCloseSignals)] = {};
@@ -189,7 +204,7 @@ int SdlMessageBoxes::Show(const MessageBoxRequest& request)
     int pressed = 0;
     int shown = 0;
     {
-        const CloseSignalWatch watch;
+        const CloseSignalWatch watch(DisplayConnectionOf(request.owner));
         shown = SDL_ShowMessageBox(&data, &pressed);
     }
     if (shown != 0)

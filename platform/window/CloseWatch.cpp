@@ -47,6 +47,7 @@ std::atomic<int64_t> g_closeCpuStart{-1};
 std::atomic<int64_t> g_closeWallStart{0};
 std::atomic<BusyCloseHandler> g_busyHandler{nullptr};
 std::atomic<int> g_busyExitCode{0};
+std::atomic<int> g_stateWork{0};
 
 std::recursive_mutex& PWriteGate()
 {
@@ -257,6 +258,21 @@ void NoteCloseSaved()
 bool CloseRequestedBySignal()
 {
     return g_requested.load();
+}
+
+StateWork::StateWork()
+{
+    g_stateWork.fetch_add(1);
+}
+
+StateWork::~StateWork()
+{
+    g_stateWork.fetch_sub(1);
+}
+
+bool StateWorkUnderWay()
+{
+    return g_stateWork.load() > 0;
 }
 
 FileWriteHold::FileWriteHold()

@@ -45,6 +45,21 @@ void NoteCloseSaved();
 // True once a close was asked for by a signal.
 bool CloseRequestedBySignal();
 
+// Held from the main thread around the game's own work on its state (its logic
+// and scripts in a frame, a focus hook, the close's save). A close that cannot
+// let that work end, as when the display goes away inside a call the work made,
+// must not save it: half of a frame is worse than the last whole save.
+class StateWork
+{
+public:
+    StateWork();
+    ~StateWork();
+    StateWork(const StateWork&) = delete;
+    StateWork& operator=(const StateWork&) = delete;
+};
+// True while such work is under way; any thread may ask.
+bool StateWorkUnderWay();
+
 // Held while a file is written whole (written beside and renamed): the end of a
 // busy close waits for it. The thread that ends the process may take it again.
 class FileWriteHold

@@ -163,6 +163,27 @@ void WatchWindow(void* const sdlWindow, const WindowLostHandler onLost)
 #endif
 }
 
+int DisplayConnectionOf(void* const sdlWindow)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (sdlWindow == nullptr || SDL_GetWindowWMInfo(static_cast<SDL_Window*>(sdlWindow), &info) != SDL_TRUE ||
+        info.subsystem != SDL_SYSWM_X11)
+        return -1;
+    void* const library = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr)
+        return -1;
+    using ConnectionNumber = int (*)(Display*);
+    auto* const number = reinterpret_cast<ConnectionNumber>(dlsym(library, "XConnectionNumber"));
+    dlclose(library);
+    return number != nullptr ? number(info.info.x11.display) : -1;
+#else
+    (void)sdlWindow;
+    return -1;
+#endif
+}
+
 void BeforeLostWindowIsDestroyed(void* const sdlWindow)
 {
 #if defined(SDL_VIDEO_DRIVER_X11)

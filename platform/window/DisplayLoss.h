@@ -24,6 +24,10 @@ void WatchDisplayConnection();
 // errors may come later.
 using WindowLostHandler = void (*)();
 void WatchWindow(void* sdlWindow, WindowLostHandler onLost);
+// The descriptor of the connection to the display that sdlWindow is shown on;
+// -1 off X or without a window. Only for polling whether the display hung up.
+int DisplayConnectionOf(void* sdlWindow);
+
 // Before the watched window is destroyed: once it was lost, lets its
 // destruction end (nothing when it was not lost).
 void BeforeLostWindowIsDestroyed(void* sdlWindow);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -58,6 +59,31 @@ bool WaitFor(const std::function<bool()>& condition, const double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
+{
+    const fs::path display = folder / "display";
+    const fs::path server = folder / "xvfb.pid";
+    fs::create_directories(folder);
+    if (std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
+                     "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
+                        .c_str()) != 0)
+        return {"", 0};
+    const pid_t serverPid = std::atoi(ReadAll(server).c_str());
+    // A loaded machine (eight copies of a test program with fuzzers beside them)
+    // has taken more than 20 s to start one.
+    WaitFor([&] { return ReadAll(display).find('\n') != std::string::npos; }, 120);
+    const std::string number = ReadAll(display);
+    // A server that never told its number is ended here: the caller's asserts
+    // return before it could end one it was not given.
+    if (number.find('\n') == std::string::npos || number.find('\n') == 0)
+    {
+        if (serverPid > 0)
+            ::kill(serverPid, SIGTERM);
+        return {"", 0};
+    }
+    return {number.substr(0, number.find('\n')), serverPid};
 }
 
 ProgramRun::ProgramRun(fs::path program, fs::path user)

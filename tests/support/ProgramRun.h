@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <sys/types.h>
 
 namespace vorn::test
@@ -35,6 +36,11 @@ CloseWatch CloseWatchOf(pid_t game);
 
 // This test process's own number, for names that copies run at once must not share.
 std::string ThisProcessTag();
+
+// Starts an X server of the test's own (Xvfb), its files in folder: its
+// display's number and its process; ("", 0) when none started (one that
+// started but never told its number is ended).
+std::pair<std::string, pid_t> StartDisplay(const std::filesystem::path& folder);
 
 class ProgramRun
 {

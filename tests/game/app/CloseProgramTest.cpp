@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,48 @@ const char* const kStuckSave =
     "end\n" VORN_COURTYARD("n .. '/' .. n", "  n = n + 1\n"
                                             "  if frames == 30 then counted = true LogError('counted') end\n");
 
+// Calls to the window for seconds of processor time, each a round trip to the
+// display (the cursor moved where it is).
+#define VORN_WINDOW_CALLS(seconds)                                                                           \
+    "local t = os.clock() while os.clock() - t < " seconds " do cursor:SetPosition(cursor:GetPosition()) end\n"
+
+// Two values a hook raises in two steps with calls to the window between them,
+// 0.2 s a frame from frame 40 on: the display lost then is most likely lost
+// inside one of them.
+const char* const kStepsAroundTheWindow =
+    "a, b = 0, 0\n"
+    "function OnSerialize(s) a = s:Serialize(a) b = s:Serialize(b) end\n" VORN_COURTYARD(
+        "a .. '/' .. b", "  a = a + 1\n"
+                         "  if frames == 30 then LogError('counted') end\n"
+                         "  if frames == 40 then LogError('between the steps') end\n"
+                         "  if frames >= 40 then " VORN_WINDOW_CALLS("0.2") " end\n"
+                         "  b = b + 1\n");
+
+// kStepsAroundTheWindow with frames of 1.5 s of calls to the window: a window
+// destroyed then is met inside one, with most of its frame still to run.
+const char* const kLongFramesAtTheWindow =
+    "a, b = 0, 0\n"
+    "function OnSerialize(s) a = s:Serialize(a) b = s:Serialize(b) end\n" VORN_COURTYARD(
+        "a .. '/' .. b", "  a = a + 1\n"
+                         "  if frames == 30 then LogError('counted') end\n"
+                         "  if frames == 40 then LogError('between the steps') end\n"
+                         "  if frames >= 40 then " VORN_WINDOW_CALLS("1.5") " end\n"
+                         "  b = b + 1\n");
+
+// The close's save writes one value, calls the window for a second (half the
+// account a save has), then the other.
+const char* const kWindowInTheSave =
+    "a, b = 0, 0\n"
+    "counted = false\n"
+    "function OnSerialize(s)\n"
+    "  a = s:Serialize(a)\n"
+    "  if s:IsSaving() and counted then LogError('saving') " VORN_WINDOW_CALLS("1") " end\n"
+    "  b = s:Serialize(b)\n"
+    "end\n" VORN_COURTYARD("a .. '/' .. b", "  a = a + 1\n"
+                                           "  b = b + 1\n"
+                                           "  if frames == 30 then counted = true LogError('counted') end\n");
+
+#undef VORN_WINDOW_CALLS
 #undef VORN_COURTYARD
 
 // Asks the running game to close, then holds it still (SIGSTOP) past the
@@ -440,6 +483,127 @@ TEST_F(CloseDuringTheStart, ARoomOfManyFullRoomObjectsStillSavesAtTheClose)
     EXPECT_NE(first, std::string::npos) << log;
     EXPECT_EQ(log.find(told, first + 1), std::string::npos) << "once for the room, not each frame";
 }
+
+// The display lost inside a call to the window that the game's own work makes
+// (a script's, in the middle of a frame or of the close's save): that work
+// cannot end, so the game ends unwritten as at a busy close, the save before
+// it kept byte for byte, the log closed and the next start telling the
+// player. Lost anywhere else the frame is whole and saved as at any close.
+struct DisplayLossRow
+{
+    const char* name;
+    const char* gateScript;
+    // Asked to close (SIGTERM) at "counted" first, the display lost once the
+    // close's save logs "saving"; else lost at this mark.
+    bool closeFirst;
+    const char* mark;
+    // Instead of the server's end: another client destroys the game's window
+    // at the mark, and once the close watch has the request the game is held
+    // still past the close's 5 s, as a machine that gives it no time.
+    bool windowDestroyedThenHeld = false;
+};
+
+const DisplayLossRow kDisplayLossRows[] = {
+    {"BetweenAHooksTwoSteps", kStepsAroundTheWindow, false, "between the steps"},
+    {"InTheClosesOwnSave", kWindowInTheSave, true, "saving"},
+    // Lost between frames: its close saves, and the save's hook meets the lost display again.
+    {"InTheSaveOfItsOwnClose", kWindowInTheSave, false, "counted"},
+    // The window's loss asks for the close as a signal does: its frame gets 5 s.
+    {"WindowDestroyedInAFrameThatCannotEndInTime", kLongFramesAtTheWindow, false, "between the steps", true},
+};
+
+class DisplayLostInsideTheGamesWork : public testing::TestWithParam<DisplayLossRow>
+{
+protected:
+    DisplayLostInsideTheGamesWork()
+    {
+        test::WriteAll(home / "Game.ini", "[Game]\nSplashScrEnabled=0\n");
+        test::WriteAll(home / "GameData" / "qe_script.lua", kEngineScript);
+        test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "_chapter.lua", kChapterScript);
+        test::WriteAll(home / "GameData" / "_chapters" / "arrival" / "gate.lua", GetParam().gateScript);
+    }
+    ~DisplayLostInsideTheGamesWork() override { fs::remove_all(home); }
+
+    std::string LastValues() const
+    {
+        const std::string log = run.Log();
+        const size_t at = log.rfind("values ");
+        return at == std::string::npos ? std::string()
+                                       : log.substr(at + 7, log.find_first_of("\r\n", at) - at - 7);
+    }
+
+    fs::path program;
+    const fs::path home = test::MakeProgramHome(
+        std::string("DisplayLost.") + GetParam().name, true, program);
+    TempDir user;
+    test::ProgramRun run{program, user.Path()};
+};
+
+TEST_P(DisplayLostInsideTheGamesWork, SavesNoHalfOfItAndTellsAtTheNextStart)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no Xvfb here (scripts/deps installs it)";
+    const DisplayLossRow& row = GetParam();
+    // A game saved whole first, without a display.
+    ASSERT_EQ(run.PlayAndClose("counted"), 0) << run.Log();
+    const std::string before = test::ReadAll(run.Save());
+    ASSERT_FALSE(before.empty());
+
+    const auto [number, serverPid] = test::StartDisplay(user.Path() / "display");
+    ASSERT_GT(serverPid, 0);
+    ASSERT_FALSE(number.empty());
+    run.Start("SDL_VIDEODRIVER=x11 DISPLAY=:" + number);
+    if (row.closeFirst)
+    {
+        EXPECT_TRUE(run.WaitForLog("counted") && run.Running()) << run.Log();
+        run.Signal();
+    }
+    const bool marked = run.WaitForLog(row.mark) && run.Running();
+    if (row.windowDestroyedThenHeld && marked)
+    {
+        std::system(("DISPLAY=:" + number +
+                     " xdotool search --onlyvisible --maxdepth 1 --name '.' windowclose >/dev/null 2>&1")
+                        .c_str());
+        EXPECT_TRUE(test::WaitFor([&] { return test::CloseWatchOf(run.GamePid()) == test::CloseWatch::Taken; }, 60))
+            << "the close watch never took the window's loss";
+        run.SignalGame(SIGSTOP);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+        run.SignalGame(SIGCONT);
+    }
+    else
+        ::kill(serverPid, SIGTERM);
+    const int code = run.WaitForEnd(300);
+    ::kill(serverPid, SIGTERM);
+    ASSERT_TRUE(marked) << run.Log();
+    EXPECT_EQ(code, row.windowDestroyedThenHeld ? 0 : 1) << run.Shown();
+    const std::string log = run.Log();
+    if (row.windowDestroyedThenHeld)
+    {
+        EXPECT_NE(log.find("did not end within 5 seconds of the request"), std::string::npos) << log;
+        EXPECT_EQ(test::ReadAll(run.Save()), before);
+    }
+    else
+        EXPECT_NE(log.find("The display went away: the game closes"), std::string::npos) << log;
+    EXPECT_NE(log.find("vorn Engine stopped"), std::string::npos) << log;
+    EXPECT_EQ(run.Shown().find("Sanitizer"), std::string::npos) << run.Shown();
+    const bool unsaved = test::ReadAll(run.Save()) == before;
+    if (unsaved)
+    {
+        EXPECT_NE(log.find("ends without saving, and the last save is kept"), std::string::npos) << log;
+    }
+
+    // Played on from what is on disk: both steps or neither.
+    ASSERT_EQ(run.PlayAndClose("values"), 0) << run.Log();
+    std::smatch found;
+    const std::string values = LastValues();
+    ASSERT_TRUE(std::regex_match(values, found, std::regex("([0-9]+)/([0-9]+)"))) << values;
+    EXPECT_EQ(found[1].str(), found[2].str());
+    EXPECT_EQ(run.Shown().find(kNotice) != std::string::npos, unsaved) << run.Shown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DisplayLostInsideTheGamesWork, testing::ValuesIn(kDisplayLossRows),
+                         [](const testing::TestParamInfo<DisplayLossRow>& info)
+                         { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Rows, CloseProgramTest, testing::ValuesIn(kRows),
                          [](const testing::TestParamInfo<CloseRow>& info)

@@ -377,22 +377,6 @@ TEST_F(GameProgramTest, NoDisplayEndsTheStartWithItsReason)
     EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
-// Starts an X server of the test's own: its display's number, and its process.
-static std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
-{
-    const fs::path display = folder / "display";
-    const fs::path server = folder / "xvfb.pid";
-    if (std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
-                     "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
-                        .c_str()) != 0)
-        return {"", 0};
-    const pid_t serverPid = std::atoi(test::ReadAll(server).c_str());
-    for (int tick = 0; tick < 1000 && test::ReadAll(display).find('\n') == std::string::npos; ++tick)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const std::string number = test::ReadAll(display);
-    return {number.substr(0, number.find('\n')), serverPid};
-}
-
 static bool WaitFor(const std::function<bool()>& done, const int seconds)
 {
     for (int tick = 0; tick < seconds * 50 && !done(); ++tick)
@@ -432,6 +416,35 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
                      " | head -n 1) >/dev/null 2>&1")
                         .c_str());
     };
+    // The box's process held still as one that hangs before its box shows (a
+    // lock another thread held at the fork), then the server ends: the box's
+    // process is the program's own child, the program being a child of timeout.
+    pid_t heldBox = 0;
+    const auto boxHangsThenServerEnds = [this, &heldBox](const std::string&, const pid_t server)
+    {
+        const std::string program = fs::canonical(ProgramPath()).string();
+        const auto exe = [](const std::string& pid)
+        {
+            std::error_code error;
+            return fs::read_symlink("/proc/" + pid + "/exe", error).string();
+        };
+        for (const fs::directory_entry& entry : fs::directory_iterator("/proc"))
+        {
+            const std::string pid = entry.path().filename().string();
+            if (pid.find_first_not_of("0123456789") != std::string::npos || exe(pid) != program)
+                continue;
+            std::istringstream stat(test::ReadAll(entry.path() / "stat"));
+            std::string field;
+            for (int i = 0; i < 4 && stat >> field; ++i)
+            {
+            }
+            if (exe(field) == program)
+                heldBox = std::atoi(pid.c_str());
+        }
+        if (heldBox > 0)
+            ::kill(heldBox, SIGSTOP);
+        ::kill(server, SIGTERM);
+    };
     struct Case
     {
         const char* name;
@@ -453,6 +466,8 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
          displayGone, 1, 1},
         // A box shows on the frame after its line.
         {"a box shows, the X server ends", boxed, "is empty!", 2, serverEnds, displayGone, 1, 0},
+        {"a box hangs before it shows, the X server ends", boxed, "is empty!", 2, boxHangsThenServerEnds,
+         displayGone, 1, 0},
         {"loading, the X server ends", loading, "loading begins", 0, serverEnds, displayGone, 1, 0},
         {"loading, another client destroys the window", loading, "loading begins", 0, destroyWindow, windowGone,
          0, 0},
@@ -465,7 +480,7 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
         const fs::path rowFolder = user.Path() / "row";
         fs::remove_all(rowFolder);
         fs::create_directories(rowFolder);
-        const auto [number, serverPid] = StartDisplay(rowFolder);
+        const auto [number, serverPid] = test::StartDisplay(rowFolder);
         ASSERT_GT(serverPid, 0);
         ASSERT_FALSE(number.empty());
 
@@ -482,8 +497,11 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
             row.lose(number, serverPid);
         const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 120);
         ::kill(serverPid, SIGTERM);
+        if (heldBox > 0)
+            ::kill(heldBox, SIGKILL);
+        heldBox = 0;
         ASSERT_TRUE(ready) << Log();
-        ASSERT_TRUE(ended);
+        ASSERT_TRUE(ended) << Log() << test::ReadAll(rowFolder / "stderr");
         EXPECT_EQ(std::atoi(test::ReadAll(code).c_str()), row.code) << test::ReadAll(rowFolder / "stderr");
         const std::string log = Log();
         const size_t told = log.find(row.told);
@@ -499,7 +517,8 @@ TEST_F(GameProgramTest, ALostWindowOrDisplaySavesAndClosesTheLog)
 }
 
 // A signal that asks the game to close while one of its message boxes waits for a
-// click ends the box and closes the game as at any signal.
+// click ends the box and closes the game as at any signal: never as a frame that
+// cannot end (unsaved, told at the next start), since the box is not the game's work.
 TEST_F(GameProgramTest, ASignalWhileABoxShowsClosesTheGame)
 {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
@@ -510,31 +529,42 @@ TEST_F(GameProgramTest, ASignalWhileABoxShowsClosesTheGame)
     Write("GameData/qe_script.lua",
           "function OnStartEngine() qe:StartLoading() end\n"
           "function OnEndLoadResources() qe:PlayGame('empty.list', 'ChapterBase', true) end\n");
-    const auto [number, serverPid] = StartDisplay(user.Path());
+    const auto [number, serverPid] = test::StartDisplay(user.Path());
     ASSERT_GT(serverPid, 0);
     ASSERT_FALSE(number.empty());
 
-    const fs::path code = user.Path() / "exit_code";
-    const fs::path game = user.Path() / "game.pid";
-    // timeout hands the signal it gets on to the game.
-    const std::string command =
-        "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
-        " XDG_DATA_HOME='" + user.Path().string() +
-        "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
-        "' >/dev/null 2>/dev/null & echo $! > '" + game.string() + "'; wait $!; echo $? > '" + code.string() +
-        "') &";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    const bool told = WaitFor([&] { return Log().find("is empty!") != std::string::npos; }, 60);
-    // The box shows on the frame after the line.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const pid_t timeoutPid = std::atoi(test::ReadAll(game).c_str());
-    ASSERT_GT(timeoutPid, 0);
-    ::kill(timeoutPid, SIGTERM);
-    ASSERT_TRUE(told) << Log();
-    const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 20);
+    // A background job of a shell ignores SIGINT from its start, so the game does too.
+    for (const int signal : {SIGTERM, SIGHUP})
+    {
+        SCOPED_TRACE(signal);
+        fs::remove_all(user.Path() / "Quorvin");
+        const fs::path code = user.Path() / "exit_code";
+        const fs::path game = user.Path() / "game.pid";
+        fs::remove(code);
+        fs::remove(game);
+        // timeout hands the signal it gets on to the game.
+        const std::string command =
+            "(cd '" + user.Path().string() + "' && env SDL_VIDEODRIVER=x11 DISPLAY=:" + number +
+            " XDG_DATA_HOME='" + user.Path().string() +
+            "' ASAN_OPTIONS=detect_leaks=0:exitcode=99 timeout 120 '" + ProgramPath().string() +
+            "' >/dev/null 2>/dev/null & echo $! > '" + game.string() + "'; wait $!; echo $? > '" + code.string() +
+            "') &";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        const bool told = WaitFor([&] { return Log().find("is empty!") != std::string::npos; }, 60);
+        // The box shows on the frame after the line.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const pid_t timeoutPid = std::atoi(test::ReadAll(game).c_str());
+        ASSERT_GT(timeoutPid, 0);
+        ::kill(timeoutPid, signal);
+        EXPECT_TRUE(told) << Log();
+        const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 20);
+        EXPECT_TRUE(ended) << "still waiting for the box's click";
+        if (!ended)
+            break;
+        EXPECT_TRUE(LogClosedCleanly()) << Log();
+        EXPECT_EQ(Log().find("ends without saving"), std::string::npos) << Log();
+    }
     ::kill(serverPid, SIGTERM);
-    ASSERT_TRUE(ended) << "still waiting for the box's click";
-    EXPECT_TRUE(LogClosedCleanly()) << Log();
 }
 
 // Data that is there but wrong: a box (stderr here) and the log name the file
