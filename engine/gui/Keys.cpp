@@ -5,6 +5,7 @@
 #include "engine/gui/WidgetEvents.h"
 #include "platform/input/KeyCodes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -129,6 +130,37 @@ void StringToHotkey(const std::string& text, int32_t& key, int32_t& modifiers)
         if (key == 0)
             LogLine("StringToHotkey.can't find hotkey " + text.substr(at));
         return;
+    }
+}
+
+std::vector<Hotkey> StringToHotkeys(const std::string& text)
+{
+    std::vector<Hotkey> keys;
+    size_t at = 0;
+    // Only the first few texts are read: each may log a line, and a file's
+    // text may hold any number of commas.
+    for (size_t read = 0;; ++read)
+    {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        if (read == kMaxHotkeys)
+        {
+            LogLine("StringToHotkeys.more than " + std::to_string(kMaxHotkeys) + " hotkeys, left out: " +
+                    text.substr(at, std::min<size_t>(text.size() - at, 64)));
+            return keys;
+        }
+        // Blanks before a comma part the list ("enter , esc"): they are no
+        // modifier word there, as one at the end of a single text is.
+        size_t end = comma;
+        if (comma < text.size() || at > 0)
+            while (end > at && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+                --end;
+        Hotkey hotkey;
+        StringToHotkey(text.substr(at, end - at), hotkey.key, hotkey.modifiers);
+        if (hotkey.key != 0)
+            keys.push_back(hotkey);
+        if (comma == text.size())
+            return keys;
+        at = comma + 1;
     }
 }
 

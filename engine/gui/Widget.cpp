@@ -211,7 +211,11 @@ void Widget::EndFillProperties()
     if (m_propInheritsAlpha.changed)
         m_inheritsAlpha = PropertyToBool(m_propInheritsAlpha.text);
     if (m_propHotkey.changed)
-        StringToHotkey(m_propHotkey.text, m_hotkeyKey, m_hotkeyModifiers);
+    {
+        m_hotkeys = StringToHotkeys(m_propHotkey.text);
+        m_hotkeyKey = m_hotkeys.empty() ? 0 : m_hotkeys.front().key;
+        m_hotkeyModifiers = m_hotkeys.empty() ? 0 : m_hotkeys.front().modifiers;
+    }
 }
 
 void Widget::Initialize()
@@ -845,7 +849,9 @@ bool Widget::ProcessHotkey(int32_t key, int32_t modifiers)
         if (child->m_modal)
             break;
     }
-    if (m_hotkeyKey != 0 && m_hotkeyKey == key && (modifiers & 7) == m_hotkeyModifiers)
+    const auto answers = [key, modifiers](const Hotkey& hotkey)
+    { return hotkey.key == key && (modifiers & 7) == hotkey.modifiers; };
+    if (key != 0 && std::any_of(m_hotkeys.begin(), m_hotkeys.end(), answers))
     {
         MouseEventArgs args(this);
         args.handled = true;

@@ -4,6 +4,7 @@
 #include "engine/core/Rect.h"
 #include "engine/core/aMemoryAccount.h"
 #include "engine/core/serialize/aSerializeEntity.h"
+#include "engine/gui/Keys.h"
 #include "engine/gui/PropertySet.h"
 #include "engine/gui/WidgetEvents.h"
 
@@ -198,6 +199,7 @@ public:
     int32_t GetVerticalAlign() const { return m_verticalAlign; }
     int32_t GetHotkeyKey() const { return m_hotkeyKey; }
     int32_t GetHotkeyModifiers() const { return m_hotkeyModifiers; }
+    const std::vector<Hotkey>& GetHotkeys() const { return m_hotkeys; }
 
 protected:
     void RegisterProperties();
@@ -276,6 +278,8 @@ private:
     int32_t m_horizontalAlign = HALIGN_LEFT;
     int32_t m_hotkeyKey = 0;
     int32_t m_hotkeyModifiers = 0;
+    // Every key the widget answers, the first of them the one above.
+    std::vector<Hotkey> m_hotkeys;
 
     PropertyValue m_propAreaRect, m_propRegion, m_propVisible, m_propEnabled, m_propStatic, m_propMouseAutoRepeat,
         m_propFadeInTime, m_propFadeOutTime, m_propSoundMove, m_propSoundClick, m_propParent, m_propFont,

@@ -23,8 +23,8 @@ void CHintMG::Init(Widget* window)
     Widget* const ok = widgets.Find(window, "HintOK");
     widgets.Log("a static text");
     RegisterButton(ok, "Click", 0, true);
-    // Escape closes the box as it closes a notice; the box takes the key, so
-    // the panel's menu key under it stays still. A key alone, nothing drawn.
+    // Older layouts gave Escape a key-only widget of its own; it still closes
+    // the box as OK does (the OK's hotkeys name Escape now).
     if (Widget* const escape = window->FindChild("HintEscape", true); escape != nullptr)
         RegisterButton(escape, "Click", 0, true);
 }
@@ -44,10 +44,6 @@ void CHintMG::Show()
 {
     SetDescription();
     CDialogBase::Show();
-    // In front of the panel it was asked from: its keys (Escape, Enter) are
-    // found before the panel's.
-    if (Widget* const window = GetWindow(); window != nullptr && IsShown())
-        window->MoveToFront();
 }
 
 void CHintMG::SetDescription()

@@ -25,7 +25,7 @@ public:
 
     // "HintInfo" among the window's direct children (logged once when missing
     // or not a static text); "HintOK" anywhere below closes with action 0, and
-    // so does "HintEscape" (Escape's key) when the layout has it.
+    // so does an older layout's key-only "HintEscape".
     void Init(Widget* window) override;
     // The base part, nested; nothing of its own.
     void Serialize(vorn::aSerialize::aSerializeUnit& unit, uint8_t version) override;

@@ -24,11 +24,11 @@ const char* const kOtherWindows =
     "  shape auto_ok_bg\n  {\n    AreaRect 0 0 400 160\n    FillColor FF6E2C2C\n  }\n"
     "  statictext Caption\n  {\n    AreaRect 20 20 360 60\n    Font Main\n    TextNormalColor FFFFFFFF\n"
     "    WordWrap 1\n  }\n"
-    "  shape DialogOkButton\n  {\n    AreaRect 140 100 120 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
-    "    statictext DialogOkButton_caption\n    {\n      AreaRect 0 0 120 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
     // Escape closes the notice as its OK does: a box with one way on takes the
-    // key a player leaves a box with. A key alone, nothing drawn.
-    "  widget DialogOkEscape\n  {\n    AreaRect 0 0 0 0\n    Hotkey esc\n  }\n}\n"
+    // key a player leaves a box with.
+    "  shape DialogOkButton\n  {\n    AreaRect 140 100 120 40\n    FillColor FF4A7A3A\n    Hotkey enter, esc\n"
+    "    statictext DialogOkButton_caption\n    {\n      AreaRect 0 0 120 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
+    "}\n"
     "window DialogProfiles\n{\n  AreaRect 312 84 400 600\n  Visible 0\n  Modal 1\n"
     "  shape auto_profiles_bg\n  {\n    AreaRect 0 0 400 600\n    FillColor FF3A2A4A\n  }\n"
     "  statictext profiles_caption\n  {\n    AreaRect 20 12 360 36\n    Font Main\n    HorzFormatting center\n"
@@ -44,7 +44,8 @@ const char* const kOtherWindows =
     "    statictext new_profile_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_NEW_PROFILE\n    }\n  }\n"
     "  shape del_profile\n  {\n    AreaRect 145 530 110 40\n    FillColor FF7A3A3A\n"
     "    statictext del_profile_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_DELETE\n    }\n  }\n"
-    "  shape close\n  {\n    AreaRect 270 530 110 40\n    FillColor FF3A5A7A\n    Hotkey enter\n"
+    // Escape leaves the players as Close does, the one way out.
+    "  shape close\n  {\n    AreaRect 270 530 110 40\n    FillColor FF3A5A7A\n    Hotkey enter, esc\n"
     "    statictext close_caption\n    {\n      AreaRect 0 0 110 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CLOSE\n    }\n  }\n}\n"
     "window DialogProfileNew\n{\n  AreaRect 262 290 500 260\n  Visible 0\n  Modal 1\n  Tag 262\n"
     "  shape auto_new_bg\n  {\n    AreaRect 0 0 500 260\n    FillColor FF2A4A3A\n  }\n"
@@ -161,7 +162,8 @@ std::string PProfilesGui()
            POptionCheck("chk_wide", 480, "OPT_WIDE") +
            "  shape opt_ok\n  {\n    AreaRect 80 530 160 40\n    FillColor FF4A7A3A\n    Hotkey enter\n"
            "    statictext opt_ok_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_OK\n    }\n  }\n"
-           "  shape opt_cancel\n  {\n    AreaRect 360 530 160 40\n    FillColor FF3A5A7A\n"
+           // Escape leaves the options as Cancel does.
+           "  shape opt_cancel\n  {\n    AreaRect 360 530 160 40\n    FillColor FF3A5A7A\n    Hotkey esc\n"
            "    statictext opt_cancel_caption\n    {\n      AreaRect 0 0 160 40\n      Font Main\n      HorzFormatting center\n      VertFormatting center\n      TextNormalColor FFFFFFFF\n      Static 1\n      Text BTN_CANCEL\n    }\n  }\n}\n" +
            kOtherWindows;
 }

@@ -66,15 +66,15 @@ std::string PSpeakGui()
     return "window PersSpeakTop\n{\n  AreaRect 0 0 1024 120\n  Visible 0\n"
            "  widget PS_InfoPanel\n  {\n    AreaRect 0 0 1024 120\n" +
            info + "  }\n}\n" +
-           "window HintMG\n{\n  AreaRect 262 234 500 300\n  Visible 0\n" +
+           // Modal as every other top box: shown, it comes to the front, and the
+           // panel's keys and clicks beneath it wait.
+           "window HintMG\n{\n  AreaRect 262 234 500 300\n  Visible 0\n  Modal 1\n" +
            PShape("  ", "Back", "0 0 500 300", kHintPanelColor) +
            PText("  ", "HintInfo", "30 30 440 180", kSpeakTextColor) +
            "  widget Buttons\n  {\n    AreaRect 0 230 500 60\n" +
            PShape("    ", "HintOK", "190 0 120 50", kHintOkColor,
-                  "      Hotkey enter\n" + PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n" +
-           // Escape closes the box as it closes a notice: the box takes the key,
-           // so the panel's menu key below does not fire too. A key alone.
-           "  widget HintEscape\n  {\n    AreaRect 0 0 0 0\n    Hotkey esc\n  }\n}\n" +
+                  // Escape closes the box as it closes a notice.
+                  "      Hotkey enter, esc\n" + PCaption("      ", "HintOK", "120 50", "BTN_OK")) + "  }\n}\n" +
            "window InGameMenu\n{\n  AreaRect 312 184 400 450\n  Visible 0\n  Modal 1\n" +
            PShape("  ", "Back", "0 0 400 450", kMenuPanelColor) +
            "  statictext MenuCaption\n  {\n    AreaRect 20 16 360 40\n    Font Main\n    HorzFormatting center\n"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vorn::GUI
@@ -52,6 +53,55 @@ TEST(Hotkeys, TextsGiveKeyAndModifiers)
     StringToHotkey("ctrl|comma", key, modifiers);
     EXPECT_EQ(key, 0);
     EXPECT_TRUE(log.Contains(std::string("StringToHotkey.can't find hotkey comma")));
+}
+
+// Several keys for one widget, joined by commas; a text without one is the
+// single key it always was (";" is still the semicolon's name).
+TEST(Hotkeys, ListsGiveEachKeyAndStayBounded)
+{
+    test::LogCapture log;
+    using Keys = std::vector<std::pair<int32_t, int32_t>>;
+    const struct
+    {
+        const char* text;
+        Keys keys;
+    } cases[] = {
+        {"enter, esc", {{Key::Return, 0}, {Key::Escape, 0}}},
+        {"ctrl|s,alt|f4", {{Key::S, MODIFIER_CTRL}, {Key::F4, MODIFIER_ALT}}},
+        {"esc", {{Key::Escape, 0}}},
+        {"ctrl|a ", {}},
+        {";", {{Key::Semicolon, 0}}},
+        {",, enter ,", {{Key::Return, 0}}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+    {
+        Keys keys;
+        for (const Hotkey& hotkey : StringToHotkeys(c.text))
+            keys.emplace_back(hotkey.key, hotkey.modifiers);
+        EXPECT_EQ(keys, c.keys) << '"' << c.text << '"';
+    }
+    EXPECT_TRUE(log.Lines().empty());
+
+    // A name not found is told and the others kept.
+    ASSERT_EQ(StringToHotkeys("comma, esc").size(), 1u);
+    EXPECT_TRUE(log.Contains(std::string("StringToHotkey.can't find hotkey comma")));
+    log.Clear();
+
+    // Any number of texts in a file reads the first few, with one more line.
+    std::string many;
+    for (int i = 0; i < 100000; ++i)
+        many += "nokey,";
+    EXPECT_TRUE(StringToHotkeys(many).empty());
+    EXPECT_EQ(log.Lines().size(), kMaxHotkeys + 1);
+    log.Clear();
+    std::string letters;
+    for (char c = 'a'; c <= 'z'; ++c)
+        letters += std::string(1, c) + ",";
+    const std::vector<Hotkey> kept = StringToHotkeys(letters);
+    ASSERT_EQ(kept.size(), kMaxHotkeys);
+    EXPECT_EQ(kept.back().key, Key::H);
+    EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST(Hotkeys, ScanCodesToCharacters)
@@ -311,6 +361,22 @@ TEST_F(WidgetTest, HotkeysClickTheTopmostMatchingWidget)
     EXPECT_FALSE(root()->ProcessHotkey(Key::Return, 0));
     EXPECT_FALSE(root()->ProcessHotkey(Key::Escape, 0));
     EXPECT_EQ(Take(), (std::vector<std::string>{"ok.Click"}));
+
+    // One widget answers each key of its list, each with its own modifiers.
+    Widget* const both = Add(win, "widget", "both", {{"Hotkey", "enter, ctrl|esc"}});
+    Watch(both, {"Click"});
+    EXPECT_TRUE(root()->ProcessHotkey(Key::Return, 0));
+    EXPECT_TRUE(root()->ProcessHotkey(Key::Escape, MODIFIER_CTRL));
+    EXPECT_FALSE(root()->ProcessHotkey(Key::Escape, 0));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"both.Click", "both.Click"}));
+    EXPECT_EQ(both->GetHotkeyKey(), Key::Return);
+    // Set again, the list is the new text's alone.
+    both->BeginFillProperties();
+    both->Set("Hotkey", "f2");
+    both->EndFillProperties();
+    EXPECT_FALSE(root()->ProcessHotkey(Key::Return, 0));
+    EXPECT_TRUE(root()->ProcessHotkey(Key::F2, 0));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"both.Click"}));
 
     Add(win, "widget", "modal", {{"Modal", "1"}});
     EXPECT_FALSE(root()->ProcessHotkey(Key::F5, MODIFIER_CTRL | MODIFIER_SHIFT)) << "a modal hides what lies beneath";

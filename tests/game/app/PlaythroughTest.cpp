@@ -650,6 +650,8 @@ TEST_F(PlaythroughTest, EscapeClosesTheOpenJournal)
 
 // Escape over a puzzle's hint box closes it, as its OK does (a notice closes
 // on OK, Enter or Escape), and the menu key of the panel below stays still.
+// The box is modal as every top box: a click on the panel's menu button
+// beneath it opens nothing.
 TEST_F(PlaythroughTest, EscapeClosesAPuzzlesHintBoxAndOpensNoMenuUnderIt)
 {
     std::vector<PlayStep> steps = arrival::Steps();
@@ -658,6 +660,27 @@ TEST_F(PlaythroughTest, EscapeClosesAPuzzlesHintBoxAndOpensNoMenuUnderIt)
     ASSERT_NE(instruction, steps.end());
     steps.erase(std::next(instruction), steps.end());
     steps.back().action = nullptr;
+    steps.push_back({"a click on the menu button beneath the hint box", play::Shown("HintMG"),
+                     play::Check(
+                         [](Playthrough& run)
+                         {
+                             const qe::CDialogBase* const panel = run.Dialog("GamePanel");
+                             const GUI::Widget* const menu =
+                                 panel != nullptr && panel->GetWindow() != nullptr
+                                     ? panel->GetWindow()->FindChild("btn_menu", true)
+                                     : nullptr;
+                             if (menu == nullptr || !menu->IsVisible(false) || !menu->IsEnabled(false))
+                                 return std::string("no menu button shows beneath the hint box");
+                             const Rect at = menu->GetAbsoluteRect();
+                             run.Click(at.x + at.w / 2, at.y + at.h / 2);
+                             run.Frame();
+                             std::string fault;
+                             if (!run.Shown("HintMG"))
+                                 fault += "the hint box closed; ";
+                             if (run.Shown("InGameMenu"))
+                                 fault += "the menu opened beneath the hint box";
+                             return fault;
+                         })});
     steps.push_back({"Escape over the hint box", play::Shown("HintMG"),
                      play::Check(
                          [](Playthrough& run)

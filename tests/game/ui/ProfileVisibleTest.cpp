@@ -598,5 +598,46 @@ TEST(ProfileVisibleGl, EscapeInTheNameBoxCancelsAsCancelDoes)
                          });
 }
 
+// Escape leaves the options as Cancel does (what was moved goes back) and the
+// players' box as its Close does; each box is modal, so nothing beneath it
+// takes the key instead.
+TEST_F(ProfileVisibleTest, EscapeLeavesTheOptionsAndThePlayersAsTheirWayOutDoes)
+{
+    vorn::test::TempDir root;
+    Make();
+    const fs::path data = root.Path() / "data";
+    const fs::path profiles = root.Path() / "profiles";
+    fs::create_directories(profiles);
+    std::string error;
+    ASSERT_TRUE(vorn::tools::MakeProfilesData(data, error)) << error;
+    FrontEnd game(data, profiles, *server);
+    auto* const list = game.Dialog<CDialogProfiles>("DialogProfiles");
+    auto* const created = game.Dialog<CDialogProfileNew>("DialogProfileNew");
+    auto* const options = game.Dialog<CDialogOptions>("DialogOptions");
+    ASSERT_TRUE(list != nullptr && created != nullptr && options != nullptr);
+    ASSERT_TRUE(list->CheckDefaultProfile());
+    created->SetEnteredText(L"Anna");
+    game.Type({{Key::Return}});
+    ASSERT_EQ(game.Profiles().GetCurrentProfile().GetName(), "Anna");
+
+    options->Show();
+    if (qe::CDialogBase* const notice = game.Dialog<qe::CDialogBase>("DialogOk"); notice && notice->IsShown())
+        notice->Close();
+    auto* const music = dynamic_cast<vorn::GUI::Slider*>(options->GetWindow()->FindChild("sld_music", true));
+    ASSERT_NE(music, nullptr);
+    const float before = FrontEnd::Volume("~Music~");
+    music->SetPosition(before < 0.5f ? 1.0f : 0.0f);
+    ASSERT_NE(FrontEnd::Volume("~Music~"), before);
+    game.Type({{Key::Escape}});
+    EXPECT_FALSE(options->IsShown()) << "Escape leaves the options open";
+    EXPECT_EQ(FrontEnd::Volume("~Music~"), before) << "Escape keeps the music moved, as Cancel would not";
+
+    list->Show();
+    ASSERT_TRUE(list->IsShown());
+    game.Type({{Key::Escape}});
+    EXPECT_FALSE(list->IsShown()) << "Escape leaves the players open";
+    EXPECT_EQ(game.Profiles().GetCurrentProfile().GetName(), "Anna");
+}
+
 } // namespace
 } // namespace game::test

@@ -43,6 +43,21 @@ struct OffscreenWindow
     bool made = false;
 };
 
+// A window on SDL's offscreen driver with the keyboard open on it.
+struct OffscreenKeyboard
+{
+    // Empty once both are open, else what failed.
+    std::string Open()
+    {
+        if (!window.made)
+            return "no window: " + window.windows.LastError();
+        return gfx::Failed(input.Open(InputDevice::Keyboard)) ? "no keyboard" : "";
+    }
+
+    OffscreenWindow window;
+    SdlInputSystem input;
+};
+
 // A key pressed as SDL's queue hears it, and let go again when asked.
 void PushKey(SDL_Scancode scancode, Uint16 mod, bool release, SDL_Keycode symbol = SDLK_UNKNOWN)
 {
@@ -232,12 +247,10 @@ TEST(SdlInputSystemTest, TextComesFromTheLayoutInOrderWithTheKeys)
 {
     const auto run = []() -> std::string
     {
-        OffscreenWindow window;
-        SdlInputSystem input;
-        if (!window.made)
-            return "no window: " + window.windows.LastError();
-        if (gfx::Failed(input.Open(InputDevice::Keyboard)))
-            return "not opened";
+        OffscreenKeyboard keyboard;
+        if (const std::string failed = keyboard.Open(); !failed.empty())
+            return failed;
+        SdlInputSystem& input = keyboard.input;
         input.SetTextInput(false);
         if (SDL_IsTextInputActive())
             return "text input still on";
@@ -312,10 +325,10 @@ TEST(SdlInputSystemTest, KeysPressedIntoACompositionAreTheInputMethods)
 {
     const auto run = []() -> std::string
     {
-        OffscreenWindow window;
-        SdlInputSystem input;
-        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
-            return "no keyboard";
+        OffscreenKeyboard keyboard;
+        if (const std::string failed = keyboard.Open(); !failed.empty())
+            return failed;
+        SdlInputSystem& input = keyboard.input;
         input.SetTextInput(true);
         const auto editing = [](const std::string& composed)
         {
@@ -365,10 +378,10 @@ TEST(SdlInputSystemTest, AKeyAfterACompositionEndedWithoutWordIsTheGames)
 {
     const auto run = []() -> std::string
     {
-        OffscreenWindow window;
-        SdlInputSystem input;
-        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
-            return "no keyboard";
+        OffscreenKeyboard keyboard;
+        if (const std::string failed = keyboard.Open(); !failed.empty())
+            return failed;
+        SdlInputSystem& input = keyboard.input;
         const auto editing = [](const std::string& composed)
         {
             SDL_Event event{};
@@ -417,10 +430,10 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
 {
     const auto run = []() -> std::string
     {
-        OffscreenWindow window;
-        SdlInputSystem input;
-        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
-            return "no keyboard";
+        OffscreenKeyboard keyboard;
+        if (const std::string failed = keyboard.Open(); !failed.empty())
+            return failed;
+        SdlInputSystem& input = keyboard.input;
         struct Case
         {
             const char* layout;
@@ -509,10 +522,10 @@ TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
 {
     const auto run = []() -> std::string
     {
-        OffscreenWindow window;
-        SdlInputSystem input;
-        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
-            return "no keyboard";
+        OffscreenKeyboard keyboard;
+        if (const std::string failed = keyboard.Open(); !failed.empty())
+            return failed;
+        SdlInputSystem& input = keyboard.input;
         struct Case
         {
             const char* layout;
@@ -559,10 +572,10 @@ TEST(SdlInputSystemTest, AHeldKeyKeepsItsNameAcrossALayoutSwitch)
 {
     const auto run = []() -> std::string
     {
-        OffscreenWindow window;
-        SdlInputSystem input;
-        if (!window.made || gfx::Failed(input.Open(InputDevice::Keyboard)))
-            return "no keyboard";
+        OffscreenKeyboard keyboard;
+        if (const std::string failed = keyboard.Open(); !failed.empty())
+            return failed;
+        SdlInputSystem& input = keyboard.input;
         struct Case
         {
             const char* name;
@@ -670,12 +683,12 @@ TEST(SdlInputSystemTest, PressesFromAnotherThreadAreKeptAndBounded)
 {
     const auto run = []() -> std::string
     {
-        OffscreenWindow window;
-        SdlInputSystem input;
-        if (!window.made)
-            return "no window: " + window.windows.LastError();
-        if (gfx::Failed(input.Open(InputDevice::Keyboard)) || gfx::Failed(input.Acquire(InputDevice::Keyboard)))
-            return "not opened";
+        OffscreenKeyboard keyboard;
+        if (const std::string failed = keyboard.Open(); !failed.empty())
+            return failed;
+        SdlInputSystem& input = keyboard.input;
+        if (gfx::Failed(input.Acquire(InputDevice::Keyboard)))
+            return "not acquired";
         std::atomic<bool> done{false};
         std::thread typist(
             [&done]
