@@ -35,6 +35,39 @@ constexpr uint64_t kStateBytesPerBookEntry = 10;
 constexpr uint64_t kStateBytesPerStream = 16 * 1024;
 constexpr uint64_t kStateBytesPerBlockSample = 4 * sizeof(float);
 constexpr uint64_t kStateBaseBytes = 64 * 1024;
+// Each comment is kept as a block of its own (at least 32 bytes with the C
+// library's header) with its pointer and its length: an empty one is four
+// bytes of the file.
+constexpr uint64_t kStateBytesPerComment = 48;
+
+// What the decoder keeps of a comment header: its bytes, and each comment's
+// block, pointer and length, counted as the decoder reads them.
+uint64_t PCommentBytes(const uint8_t* const packet, const size_t size)
+{
+    size_t at = 7;
+    const auto read = [&](uint32_t& value) {
+        if (size < at || size - at < 4)
+            return false;
+        value = uint32_t{packet[at]} | uint32_t{packet[at + 1]} << 8 | uint32_t{packet[at + 2]} << 16 |
+                uint32_t{packet[at + 3]} << 24;
+        at += 4;
+        return true;
+    };
+    uint64_t held = size;
+    uint32_t length = 0;
+    uint32_t count = 0;
+    if (!read(length) || length > size - at)
+        return held;
+    at += length;
+    if (!read(count))
+        return held;
+    for (uint32_t i = 0; i < count && read(length) && length <= size - at; ++i)
+    {
+        at += length;
+        held += kStateBytesPerComment;
+    }
+    return held;
+}
 
 // Reads a setup packet's bits as libvorbis does: least significant first.
 class PBits
@@ -227,7 +260,7 @@ bool PBooksWithinBounds(const uint8_t* const data, const size_t size, uint64_t& 
                                                                     << ((packet.packet[28] >> 4) & 0x0f));
                 }
                 else if (index == 1)
-                    comments += static_cast<uint64_t>(packet.bytes);
+                    comments += PCommentBytes(packet.packet, static_cast<size_t>(packet.bytes));
                 else if (index == 2)
                 {
                     within = PCountBooks(packet.packet, static_cast<size_t>(packet.bytes), total);

@@ -139,7 +139,8 @@ void PWriteText(oggpack_buffer& bits, const char* text)
 }
 
 // One Vorbis stream of MakeVorbisOfLargeBooks, appended to file.
-void PAppendVorbisLink(std::vector<uint8_t>& file, const uint32_t books, const uint32_t entries, const int serial)
+void PAppendVorbisLink(std::vector<uint8_t>& file, const uint32_t books, const uint32_t entries, const int serial,
+                       const uint32_t comments)
 {
     ogg_stream_state stream;
     ogg_stream_init(&stream, serial);
@@ -175,12 +176,14 @@ void PAppendVorbisLink(std::vector<uint8_t>& file, const uint32_t books, const u
     oggpack_write(&bits, 11, 4);
     oggpack_write(&bits, 1, 1);
     packet(bits, 0);
-    // Comments: none.
+    // Comments: as many empty ones as asked.
     oggpack_writeinit(&bits);
     oggpack_write(&bits, 3, 8);
     PWriteText(bits, "vorbis");
     oggpack_write(&bits, 0, 32);
-    oggpack_write(&bits, 0, 32);
+    oggpack_write(&bits, comments, 32);
+    for (uint32_t c = 0; c < comments; ++c)
+        oggpack_write(&bits, 0, 32);
     oggpack_write(&bits, 1, 1);
     packet(bits, 1);
     // Setup: the books in their ordered form (a run of lengths), then the least
@@ -234,11 +237,12 @@ void PAppendVorbisLink(std::vector<uint8_t>& file, const uint32_t books, const u
 
 } // namespace
 
-std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t entries, const uint32_t links)
+std::vector<uint8_t> MakeVorbisOfLargeBooks(const uint32_t books, const uint32_t entries, const uint32_t links,
+                                            const uint32_t comments)
 {
     std::vector<uint8_t> file;
     for (uint32_t link = 0; link < links; ++link)
-        PAppendVorbisLink(file, books, entries, static_cast<int>(link) + 1);
+        PAppendVorbisLink(file, books, entries, static_cast<int>(link) + 1, comments);
     return file;
 }
 

@@ -22,8 +22,9 @@ std::vector<uint8_t> MakeVorbis(uint32_t rate, uint32_t channels, uint32_t frame
 // entries each (a complete code of one or two lengths), and a second of
 // empty audio: a few bytes that ask the decoder for tables of entries codes a book.
 // With links above 1, as many such files one after the other (a chain), each
-// with a serial number of its own.
-std::vector<uint8_t> MakeVorbisOfLargeBooks(uint32_t books, uint32_t entries, uint32_t links = 1);
+// with a serial number of its own; each link with comments empty comments.
+std::vector<uint8_t> MakeVorbisOfLargeBooks(uint32_t books, uint32_t entries, uint32_t links = 1,
+                                            uint32_t comments = 0);
 // An MP3 file of a sine with its encoder tag, so the exact length survives (libmp3lame).
 std::vector<uint8_t> MakeMp3(uint32_t rate, uint32_t channels, uint32_t frames);
 

@@ -158,27 +158,36 @@ TEST_F(CPersCommentTest, ALongSeriesIsHeldInTheAccountAndQueuedInLinearTime)
     }
     const uint64_t heap = vorn::test::HeapBytes();
     const uint64_t account = vorn::aMemoryAccount::GetUsed();
-    // The first and the last stretch of adds, on the thread's own clock.
+    // Batches of the first and the last stretch of adds, on the thread's own
+    // clock; the quickest of each stretch, since on a loaded machine a batch
+    // may be charged for page faults and lost caches, while a walk of the
+    // queue slows every batch of the last stretch.
     constexpr int kStretch = 2000;
-    double first = 0.0;
-    double last = 0.0;
+    constexpr int kBatch = 200;
+    double first = 1e9;
+    double last = 1e9;
     double start = vorn::test::ThreadSeconds();
     for (int i = 0; i < kRemarks; ++i)
     {
-        if (i == kStretch)
-            first = vorn::test::ThreadSeconds() - start;
-        if (i == kRemarks - kStretch)
-            start = vorn::test::ThreadSeconds();
+        if (i % kBatch == 0)
+        {
+            const double now = vorn::test::ThreadSeconds();
+            if (i > 0 && i <= kStretch)
+                first = std::min(first, now - start);
+            if (i > kRemarks - kStretch)
+                last = std::min(last, now - start);
+            start = now;
+        }
         dialog->Add(ids[i], false);
     }
-    last = vorn::test::ThreadSeconds() - start;
+    last = std::min(last, vorn::test::ThreadSeconds() - start);
     ASSERT_EQ(dialog->GetQueue().size(), static_cast<size_t>(kRemarks));
     const int64_t held = static_cast<int64_t>(vorn::test::HeapBytes()) - static_cast<int64_t>(heap);
     const int64_t charged = static_cast<int64_t>(vorn::aMemoryAccount::GetUsed()) - static_cast<int64_t>(account);
     EXPECT_GT(held, 1 << 20);
     EXPECT_GE(charged, held / 2) << held << " bytes held, " << charged << " in the account";
-    // A walk of the queue makes the last stretch about twenty times the first.
-    EXPECT_LT(last, 5.0 * first + 0.05) << first << " s, then " << last << " s";
+    // A walk of the queue makes each batch of the last stretch many times the first.
+    EXPECT_LT(last, 5.0 * first + 0.005) << first << " s a batch, then " << last << " s";
 
     // Every copy is still caught, the first and the last.
     dialog->Add(ids.front(), false);

@@ -383,6 +383,9 @@ TEST_F(aSoundTest, AStreamsDecoderStateIsHeldAgainstTheAccount)
     } const rows[] = {
         {"books.ogg", test::MakeVorbisOfLargeBooks(16, 1u << 16, 1)},
         {"links.ogg", test::MakeVorbisOfLargeBooks(1, 2, 200)},
+        // Four bytes of header an empty comment, which the decoder keeps as a
+        // block, its pointer and its length.
+        {"comments.ogg", test::MakeVorbisOfLargeBooks(1, 2, 1, 1u << 18)},
         {"honest.ogg", test::MakeVorbis(kOutputRate, 2, kOutputRate, 1.0f)},
         {"honest.mp3", test::MakeMp3(44100, 2, 44100)},
     };
