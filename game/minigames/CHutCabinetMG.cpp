@@ -78,6 +78,15 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
     aOptionsFile ini(roomIni);
     if (ini.SetSection("Puzzle"))
     {
+        // "64,5" is read as 64 unsaid: the comma of another language's point, or a slip.
+        for (const char* key : {"ScrCoord", "ScrBlockSize", "ChestSize"})
+            if (ini.HasKey(key))
+            {
+                const std::string mistake = vorn::NumberMistake(ini.GetKey(key));
+                if (!mistake.empty())
+                    problems.push_back(
+                        {"Puzzle", key, "\"" + std::string(key) + "\" " + ini.GetKey(key) + ": " + mistake});
+            }
         // A negative size is refused on its own; one of no cells (or none given) has nothing to clear.
         const Point size = ini.GetPoint("ChestSize", Point(0, 0));
         if (size.x >= 0 && size.y >= 0 && (size.x < kWinColumns || size.y < kWinFirstRow + kWinRows))
