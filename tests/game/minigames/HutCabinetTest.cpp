@@ -960,11 +960,17 @@ TEST_F(HutCabinetTest, AChestOfNoCellsStaysInactiveWithItsSkipReady)
 {
     Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
                          "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n");
-    for (const char* const size : {"ChestSize=0 0\n", "ChestSize=0 6\n", "ChestSize=3 0\n", ""})
+    // The last: the section misspelt, so none of its keys is read.
+    const std::pair<const char*, const char*> rows[] = {{"[Puzzle]", "ChestSize=0 0\n"},
+                                                        {"[Puzzle]", "ChestSize=0 6\n"},
+                                                        {"[Puzzle]", "ChestSize=3 0\n"},
+                                                        {"[Puzzle]", ""},
+                                                        {"[Puzzel]", "ChestSize=3 6\n"}};
+    for (const auto& [section, size] : rows)
     {
-        SCOPED_TRACE(size);
+        SCOPED_TRACE(std::string(section) + size);
         log.Clear();
-        CHutCabinetMG& hut = LoadHut(std::string("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\n") + size +
+        CHutCabinetMG& hut = LoadHut(std::string(section) + "\nScrCoord=100 100\nScrBlockSize=64 64\n" + size +
                                      "[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n5=+++\n"
                                      "[ObjectsMap]\nID=A\n0=...\n1=...\n2=...\n3=A..\n4=...\n5=...\n");
         hut.Update(0.1f);
