@@ -656,8 +656,12 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         const std::string content = broken.content;
         const bool noChest = content.find("HutCabinetMG") != std::string::npos &&
                              content.find("[Puzzle]") == std::string::npos;
-        const bool untargeted = what == "misspelt reel key" || what == "misspelt puzzle key" || noChest;
-        EXPECT_EQ(findings.size(), repeats || untargeted ? 2u : 1u) << listed;
+        const bool untargeted = what == "misspelt reel key" || what == "misspelt puzzle key";
+        EXPECT_EQ(findings.size(), repeats || untargeted || noChest ? 2u : 1u) << listed;
+        if (noChest)
+        {
+            EXPECT_NE(listed.find("room.ini:1: no section [Puzzle]"), std::string::npos) << listed;
+        }
         if (repeats)
         {
             EXPECT_NE(listed.find("repeats the one of line"), std::string::npos) << listed;
