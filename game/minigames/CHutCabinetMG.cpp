@@ -76,8 +76,36 @@ std::vector<HutDataProblem> HutCabinetDataProblems(const aOptionsFile& roomIni)
 {
     std::vector<HutDataProblem> problems;
     aOptionsFile ini(roomIni);
-    if (ini.SetSection("Puzzle"))
+    if (!ini.SetSection("Puzzle"))
     {
+        // Named at the section likely meant (one the cabinet does not read), else at [Room].
+        std::string at = "Room";
+        for (const aOptionsFile::Section& section : roomIni.GetSections())
+        {
+            const std::string name = vorn::ToUpper(section.GetName());
+            if (name != "ROOM" && name != "MAPROUTE" && name != "OBJECTSMAP")
+            {
+                at = section.GetName();
+                break;
+            }
+        }
+        problems.push_back({at, "",
+                            "no section [Puzzle]" +
+                                (at != "Room" ? " (section [" + at + "] is not read)" : std::string()) +
+                                ": the chest has no cells, so it can never be solved",
+                            true});
+    }
+    else
+    {
+        // "64,5" is read as 64 unsaid: the comma of another language's point, or a slip.
+        for (const char* key : {"ScrCoord", "ScrBlockSize", "ChestSize"})
+            if (ini.HasKey(key))
+            {
+                const std::string mistake = vorn::NumberMistake(ini.GetKey(key));
+                if (!mistake.empty())
+                    problems.push_back(
+                        {"Puzzle", key, "\"" + std::string(key) + "\" " + ini.GetKey(key) + ": " + mistake});
+            }
         // A negative size is refused on its own; one of no cells (or none given) has nothing to clear.
         const Point size = ini.GetPoint("ChestSize", Point(0, 0));
         if (size.x >= 0 && size.y >= 0 && (size.x < kWinColumns || size.y < kWinFirstRow + kWinRows))

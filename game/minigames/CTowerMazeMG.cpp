@@ -278,12 +278,13 @@ bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni, MazeLinks& read)
         return false;
     }
     const auto where = [&file](const int line) { return file + " line " + std::to_string(line); };
-    // Every name is looked up, so the log names each stone missing.
+    // Every name is looked up; the log names the first few stones missing and counts the rest.
+    size_t missing = 0;
     for (const MazeLinks::Stone& read1 : read.stones)
     {
         CStone stone;
         stone.item = item(read1.name);
-        if (read1.listed && stone.item == nullptr)
+        if (read1.listed && stone.item == nullptr && missing++ < MazeLinks::kLostNamed)
             MakeInert(LogHead("Init") + "stone " + vorn::QuoteString(read1.name) + " at " + where(read1.line) +
                       " has no item! The puzzle stays inactive.");
         for (const std::string& link : read1.links)
@@ -301,6 +302,9 @@ bool CTowerMazeMG::PReadLinks(const aOptionsFile& roomIni, MazeLinks& read)
         vorn::LogLine(LogHead("Init") + "stone " + vorn::QuoteString(vorn::ToUpper(lost.stone)) + " at " +
                       where(lost.line) + " leads to " + vorn::QuoteString(vorn::ToUpper(lost.written)) +
                       ", which has no item: that way is left out.");
+    if (missing > MazeLinks::kLostNamed)
+        vorn::LogLine(LogHead("Init") + std::to_string(missing - MazeLinks::kLostNamed) + " more stones of [Links] in " +
+                      file + " have no item.");
     if (read.lostCount > read.lost.size())
         vorn::LogLine(LogHead("Init") + std::to_string(read.lostCount - read.lost.size()) +
                       " more ways of [Links] in " + file + " lead to names of no item: they are left out.");

@@ -62,7 +62,8 @@ struct MazeLinks
         std::string stone;   // the line's key as written
         std::string written; // the name linked to as written
     };
-    // The most ways to names of no item listed in lost; lostCount counts them all.
+    // The most ways to names of no item listed in lost (lostCount counts them all), and the most
+    // listed stones of no item the game names.
     static constexpr size_t kLostNamed = 10;
 
     bool hasSection = false; // a section [Links], in any case

@@ -922,17 +922,55 @@ TEST_F(HutCabinetTest, DataThePuzzleCannotPlayIsNamedWithItsRoomAndFile)
     EXPECT_TRUE(Logged(head + "line 16: figure \"Ab\" begins with the letter of \"A\""));
 }
 
+// A number of [Puzzle] written with a comma for its point (or more after it) is read up to the
+// comma: it is named at its line, and the chest plays as read.
+TEST_F(HutCabinetTest, APuzzleNumberWithACommaIsNamedAtItsLine)
+{
+    struct Row
+    {
+        const char* puzzle;
+        const char* logged; // "" for none
+    };
+    const Row rows[] = {
+        {"[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6\n", ""},
+        {"[Puzzle]\nScrCoord=100,5 100\nScrBlockSize=64 64\nChestSize=3 6\n",
+         "line 5: \"ScrCoord\" 100,5 100: 100,5 is not a number: write 100.5 (read as 100)."},
+        {"[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64,0\nChestSize=3 6\n",
+         "line 6: \"ScrBlockSize\" 64 64,0: 64,0 is not a number: write 64.0 (read as 64)."},
+        {"[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\nChestSize=3 6x\n",
+         "line 7: \"ChestSize\" 3 6x: 6x is not a number: write digits alone (read as 6)."},
+    };
+    const std::string route = std::string(kPuzzle).substr(std::string(kPuzzle).find("[MapRoute]"));
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.puzzle);
+        log.Clear();
+        CHutCabinetMG& hut = LoadHut(row.puzzle + route);
+        EXPECT_FALSE(hut.IsInert());
+        if (*row.logged == '\0')
+            EXPECT_FALSE(Logged("is not a number"));
+        else
+            EXPECT_TRUE(Logged("\"gamedata:_Locations/Village/Hall/room.ini\" " + std::string(row.logged)));
+    }
+}
+
 // A chest of no columns or no rows (or none given) has no cells to clear: it is named with
 // its room.ini line and stays inactive with its skip ready, as a chest too small is.
 TEST_F(HutCabinetTest, AChestOfNoCellsStaysInactiveWithItsSkipReady)
 {
     Write("objects.ini", "[background]\nClass=rectangle\nPosition=0 0\nSize=800 600\nClickable=0\n"
                          "[FIGURE_A]\nClass=rectangle\nPosition=100 100\nSize=64 64\n");
-    for (const char* const size : {"ChestSize=0 0\n", "ChestSize=0 6\n", "ChestSize=3 0\n", ""})
+    // The last: the section misspelt, so none of its keys is read.
+    const std::pair<const char*, const char*> rows[] = {{"[Puzzle]", "ChestSize=0 0\n"},
+                                                        {"[Puzzle]", "ChestSize=0 6\n"},
+                                                        {"[Puzzle]", "ChestSize=3 0\n"},
+                                                        {"[Puzzle]", ""},
+                                                        {"[Puzzel]", "ChestSize=3 6\n"}};
+    for (const auto& [section, size] : rows)
     {
-        SCOPED_TRACE(size);
+        SCOPED_TRACE(std::string(section) + size);
         log.Clear();
-        CHutCabinetMG& hut = LoadHut(std::string("[Puzzle]\nScrCoord=100 100\nScrBlockSize=64 64\n") + size +
+        CHutCabinetMG& hut = LoadHut(std::string(section) + "\nScrCoord=100 100\nScrBlockSize=64 64\n" + size +
                                      "[MapRoute]\n0=+++\n1=+++\n2=+++\n3=+++\n4=+++\n5=+++\n"
                                      "[ObjectsMap]\nID=A\n0=...\n1=...\n2=...\n3=A..\n4=...\n5=...\n");
         hut.Update(0.1f);

@@ -426,6 +426,14 @@ TEST(TavernSymbolsTest, EntriesAreSeparatedByCommasOrBlanks)
     }
 }
 
+// Proves that a "Space" written with a comma ("208,5") is read as 208 and named by neither the game nor
+// vorn-check; left for a mend of both sides through one shared check.
+TEST_F(TavernBoxTest, DISABLED_ASpaceWithACommaIsNamedAtItsLine)
+{
+    LoadBox("[Main]\nSpace=208,5\nSymbols=1, 2, 3, 4, 5\n");
+    EXPECT_TRUE(Logged("room.ini\" line 5: \"Space\" 208,5: 208,5 is not a number: write 208.5"));
+}
+
 TEST_F(TavernBoxTest, DataTheBoxCannotUseIsLoggedAtInit)
 {
     struct Case

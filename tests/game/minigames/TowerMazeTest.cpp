@@ -584,6 +584,20 @@ TEST_F(TowerMazeTest, ALinkWithoutItemIsLeftOutAndAnUnlistedStoneIsTheGoal)
         EXPECT_TRUE(Logged("4990 more ways of [Links] in "));
         EXPECT_EQ(maze.GetGoalName(), "B");
     }
+    {
+        // Thousands of listed stones of no item flood the log alike: the first few named, the rest counted.
+        log.Clear();
+        std::string many = "[Links]\nA = B\nB = A\n";
+        for (int i = 0; i < 5000; ++i)
+            many += "X" + std::to_string(i) + " = A\n";
+        CTowerMazeMG& maze = LoadMaze(many);
+        EXPECT_TRUE(maze.IsInert());
+        size_t named = 0;
+        for (const std::wstring& line : log.Lines())
+            named += line.find(L"has no item! The puzzle stays inactive.") != std::wstring::npos ? 1 : 0;
+        EXPECT_EQ(named, MazeLinks::kLostNamed);
+        EXPECT_TRUE(Logged("4990 more stones of [Links] in "));
+    }
 }
 
 std::vector<uint8_t> StoneField(int32_t block)

@@ -652,8 +652,16 @@ TEST(ChapterCheckTest, EachBrokenChapterGivesItsFinding)
         // targets' key or a chest whose size key is misspelt, that it has none.
         const bool repeats = std::string(broken.what).find("in a repeated") != std::string::npos;
         const std::string what = broken.what;
+        // A cabinet without [Puzzle] has a chest of no cells: told too.
+        const std::string content = broken.content;
+        const bool noChest = content.find("HutCabinetMG") != std::string::npos &&
+                             content.find("[Puzzle]") == std::string::npos;
         const bool untargeted = what == "misspelt reel key" || what == "misspelt puzzle key";
-        EXPECT_EQ(findings.size(), repeats || untargeted ? 2u : 1u) << listed;
+        EXPECT_EQ(findings.size(), repeats || untargeted || noChest ? 2u : 1u) << listed;
+        if (noChest)
+        {
+            EXPECT_NE(listed.find("room.ini:1: no section [Puzzle]"), std::string::npos) << listed;
+        }
         if (repeats)
         {
             EXPECT_NE(listed.find("repeats the one of line"), std::string::npos) << listed;
