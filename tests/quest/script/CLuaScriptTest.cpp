@@ -844,17 +844,25 @@ TEST_F(ScriptFileTest, TheLoadingScreensTotalIsLearntFromHeadersAlone)
     vorn::aResManager* const manager = vorn::aResManager::GetInstance();
     ASSERT_NE(manager, nullptr);
     const uint64_t decoded = uint64_t{kFrames} * 2 * sizeof(float);
+    // A file queued while the loading screen shows joins its total: sized so too.
     const struct
     {
         uint64_t most;
+        bool queuedAfterStart;
         bool loads;
-    } cases[] = {{uint64_t{512} << 20, true}, {decoded - 1, false}};
-    for (const auto& [most, loads] : cases)
+    } cases[] = {{uint64_t{512} << 20, false, true},
+                 {decoded - 1, false, false},
+                 {uint64_t{512} << 20, true, true},
+                 {decoded - 1, true, false}};
+    for (const auto& [most, queuedAfterStart, loads] : cases)
     {
-        SCOPED_TRACE(most);
-        EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
+        SCOPED_TRACE(testing::Message() << most << (queuedAfterStart ? " queued after the start" : ""));
         log.screen.clear();
-        EXPECT_EQ(manager->RefuseQueuedDecodingPast(most, L"start."), 0u);
+        if (queuedAfterStart)
+            EXPECT_EQ(manager->RefuseQueuedDecodingPast(most, L"start."), 0u);
+        EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
+        if (!queuedAfterStart)
+            EXPECT_EQ(manager->RefuseQueuedDecodingPast(most, L"start."), 0u);
         vorn::aFileSystem::WholeFileBuffer kept;
         uint32_t size = 0;
         EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
