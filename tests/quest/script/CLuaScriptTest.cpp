@@ -864,15 +864,17 @@ TEST_F(ScriptFileTest, TheLoadingScreensTotalIsLearntFromHeadersAlone)
         const vorn::aResource* const sound = manager->GetResource("long", "g", vorn::aSound::ClassTypeName(), false);
         EXPECT_EQ(sound != nullptr, loads);
         if (sound != nullptr)
+        {
             EXPECT_EQ(sound->GetHeldBytes(), decoded);
+        }
         EXPECT_EQ(log.Has("long.ogg refused"), !loads);
         manager->DeleteGroup("g");
         vorn::aFileSystem::ForgetKeptFiles();
     }
 }
 
-// Proves a sound queued while the loading screen shows is still read whole to be sized for its total (mend: /tmp/calls_reader_mend.patch, unbuilt).
-TEST_F(ScriptFileTest, DISABLED_ASoundQueuedWhileTheLoadingScreenShowsIsSizedFromItsHead)
+// A sound queued while the loading screen shows is sized from its head as well.
+TEST_F(ScriptFileTest, ASoundQueuedWhileTheLoadingScreenShowsIsSizedFromItsHead)
 {
     constexpr uint32_t kFrames = 1u << 20;
     const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
