@@ -388,10 +388,11 @@ void aResManager::EndDecodingTotal()
 }
 
 bool aResManager::PSizeAgainstDecodingTotal(const aResource& resource, const aPath& path, uint64_t& decoded,
-                                            bool& sized)
+                                            bool& sized, bool& atLoad)
 {
     decoded = 0;
     sized = false;
+    atLoad = false;
     uint64_t most = 0;
     uint64_t used = 0;
     std::wstring doing;
@@ -405,8 +406,14 @@ bool aResManager::PSizeAgainstDecodingTotal(const aResource& resource, const aPa
     }
     {
         // Outside the lock: the properties are read under it.
+        // As at the total's start: no more than its first bytes, the rest as it loads.
         const aFileSystem::aChapterFiles files;
-        decoded = resource.GetDecodedBytes(path, PGetResProperties(path));
+        if (!resource.GetDecodedBytesFromHead(path, PGetResProperties(path), decoded))
+        {
+            decoded = 0;
+            atLoad = true;
+            return true;
+        }
     }
     sized = true;
     if (decoded <= most - std::min(used, most))
@@ -650,7 +657,8 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
 
     uint64_t decoded = 0;
     bool sizedAtQueue = false;
-    if (!PSizeAgainstDecodingTotal(*resource, fullPath, decoded, sizedAtQueue))
+    bool sizedAtLoad = false;
+    if (!PSizeAgainstDecodingTotal(*resource, fullPath, decoded, sizedAtQueue, sizedAtLoad))
         return false;
 
     const size_t foundDot = found.rfind(L'.');
@@ -672,6 +680,7 @@ bool aResManager::AddOneResourceToTask(const aPath& folder, const std::wstring& 
     task.sequential = sequential;
     if (sizedAtQueue)
         task.sizedDecodedBytes = decoded;
+    task.sizedAtLoad = sizedAtLoad;
     // The task's own record; its resource is charged when it is loaded.
     constexpr uint64_t kTaskBytes = 512;
     if (!task.charge.Grow(

@@ -315,8 +315,9 @@ private:
     // The lock is held by the caller. The task leaves the queue's keys.
     void PForgetTaskKey(const ResourceLoadTask& task);
     // What the file decodes to, when a decoding total runs; false (logged) when it would pass it.
+    // atLoad: its first bytes did not tell, its share is taken as it loads.
     bool PSizeAgainstDecodingTotal(const aResource& resource, const aFileSystem::aPath& path, uint64_t& decoded,
-                                   bool& sized);
+                                   bool& sized, bool& atLoad);
 
     PGroupMap m_groups;
     aMemoryCharge m_groupsCharge; // what m_groups takes, under m_mutex

@@ -864,7 +864,46 @@ TEST_F(ScriptFileTest, TheLoadingScreensTotalIsLearntFromHeadersAlone)
         const vorn::aResource* const sound = manager->GetResource("long", "g", vorn::aSound::ClassTypeName(), false);
         EXPECT_EQ(sound != nullptr, loads);
         if (sound != nullptr)
+        {
             EXPECT_EQ(sound->GetHeldBytes(), decoded);
+        }
+        EXPECT_EQ(log.Has("long.ogg refused"), !loads);
+        manager->DeleteGroup("g");
+        vorn::aFileSystem::ForgetKeptFiles();
+    }
+}
+
+// A sound queued while the loading screen shows is sized from its head as well.
+TEST_F(ScriptFileTest, ASoundQueuedWhileTheLoadingScreenShowsIsSizedFromItsHead)
+{
+    constexpr uint32_t kFrames = 1u << 20;
+    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
+    ASSERT_GT(ogg.size(), 64u << 10);
+    Write("sfx/long.ogg", std::string(ogg.begin(), ogg.end()));
+    Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
+    CLuaScript script;
+    script.Init();
+    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
+    ASSERT_NE(manager, nullptr);
+    const uint64_t decoded = uint64_t{kFrames} * 2 * sizeof(float);
+    const struct
+    {
+        uint64_t most;
+        bool loads;
+    } cases[] = {{uint64_t{512} << 20, true}, {decoded - 1, false}};
+    for (const auto& [most, loads] : cases)
+    {
+        SCOPED_TRACE(most);
+        log.screen.clear();
+        EXPECT_EQ(manager->RefuseQueuedDecodingPast(most, L"start."), 0u);
+        EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
+        vorn::aFileSystem::WholeFileBuffer kept;
+        uint32_t size = 0;
+        EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
+            << "read whole to be sized";
+        manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
+        manager->EndDecodingTotal();
+        EXPECT_EQ(manager->GetResource("long", "g", vorn::aSound::ClassTypeName(), false) != nullptr, loads);
         EXPECT_EQ(log.Has("long.ogg refused"), !loads);
         manager->DeleteGroup("g");
         vorn::aFileSystem::ForgetKeptFiles();
