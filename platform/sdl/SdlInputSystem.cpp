@@ -34,6 +34,10 @@ uint8_t PKeyOfPress(SDL_Keycode symbol, int scancode)
 {
     if (symbol >= SDLK_a && symbol <= SDLK_z)
         return KeyCodeFromScancode(SDL_SCANCODE_A + int(symbol - SDLK_a));
+    // A key SDL cannot name there is a dead key (BEPO's circumflex where US
+    // has Y): it starts a letter and presses none of its own.
+    if (symbol == SDLK_SCANCODE_MASK && scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return 0;
     if (scancode < SDL_SCANCODE_A || scancode > SDL_SCANCODE_Z || symbol <= ' ' || symbol > '~')
         return KeyCodeFromScancode(scancode);
     struct SignKey

@@ -61,12 +61,13 @@ bool WaitFor(const std::function<bool()>& condition, const double seconds)
     return true;
 }
 
-std::pair<std::string, pid_t> StartDisplay(const fs::path& folder)
+std::pair<std::string, pid_t> StartDisplay(const fs::path& folder, const bool keepState)
 {
     const fs::path display = folder / "display";
     const fs::path server = folder / "xvfb.pid";
     fs::create_directories(folder);
-    if (std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
+    if (std::system(("Xvfb " + std::string(keepState ? "-noreset " : "") +
+                     "-displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + display.string() +
                      "' >/dev/null 2>&1 & echo $! > '" + server.string() + "'")
                         .c_str()) != 0)
         return {"", 0};

@@ -40,7 +40,9 @@ std::string ThisProcessTag();
 // Starts an X server of the test's own (Xvfb), its files in folder: its
 // display's number and its process; ("", 0) when none started (one that
 // started but never told its number is ended).
-std::pair<std::string, pid_t> StartDisplay(const std::filesystem::path& folder);
+// A server that keeps its state (the keyboard's layout) when its last client
+// leaves: otherwise it starts afresh between two clients, with US keys.
+std::pair<std::string, pid_t> StartDisplay(const std::filesystem::path& folder, bool keepState = false);
 
 class ProgramRun
 {

@@ -677,10 +677,7 @@ TEST_F(GameProgramTest, AnUndrawableScreenSizeFallsBack)
 // letter comes once and whole, a compose sequence likewise, Backspace takes
 // a whole letter (one the font cannot draw too), and the profile's folder and
 // the remembered choice hold the name's own letters.
-// Off for now: in about one run in two one dead key's accent is lost (ê typed
-// as e, ë as ê, é dropped), each row passing in other runs; not yet known
-// whether the game or xdotool's typing loses it.
-TEST_F(GameProgramTest, DISABLED_ANameTypedWithDeadKeysOnOtherLayoutsIsKeptWhole)
+TEST_F(GameProgramTest, ANameTypedWithDeadKeysOnOtherLayoutsIsKeptWhole)
 {
     if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
                     "command -v setxkbmap >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0)
@@ -690,12 +687,15 @@ TEST_F(GameProgramTest, DISABLED_ANameTypedWithDeadKeysOnOtherLayoutsIsKeptWhole
     struct Case
     {
         const char* layout;
-        const char* keys; // xdotool key names, the proposed name selected
+        std::string keys; // xdotool keys (AltGr held by name), the proposed name selected
         const char* name; // UTF-8
     };
-    // Right Alt is the compose key, and every key named is on the layout:
-    // xdotool types a key the layout lacks by remapping a spare one for the
-    // moment, and a slow reader then finds it mapped back (xdotool's, not ours).
+    // The Menu key composes and right Alt is AltGr. Every key named is on the
+    // layout, checked in effect before typing: xdotool types a key the layout
+    // lacks by remapping a spare one for the moment, and a reader then finds it
+    // mapped back or to the next such key (xdotool's race, not ours).
+    const std::string altGr = "keydown ISO_Level3_Shift key ";
+    const std::string up = " keyup ISO_Level3_Shift key --delay 60 ";
     const Case cases[] = {
         // ẑ has no glyph in the game's font: drawn as its box, and erased whole.
         {"fr", "N o dead_diaeresis e l space dead_circumflex z Multi_key o e BackSpace BackSpace BackSpace",
@@ -704,6 +704,10 @@ TEST_F(GameProgramTest, DISABLED_ANameTypedWithDeadKeysOnOtherLayoutsIsKeptWhole
         {"de", "R e n dead_acute e space G r o ssharp", "Ren\xc3\xa9 Gro\xc3\x9f"},
         {"es", "I ntilde a k i space N dead_acute u ntilde e z", "I\xc3\xb1" "aki N\xc3\xba\xc3\xb1" "ez"},
         {"fr -variant bepo", "J e r dead_circumflex o m e", "Jer\xc3\xb4me"},
+        // AltGr's letters: € and @ on French and German keys, ł on Polish ones.
+        {"fr", "A " + altGr + "e agrave" + up + "B", "A\xe2\x82\xac@B"},
+        {"de", "A " + altGr + "q e" + up + "B", "A@\xe2\x82\xac" "B"},
+        {"pl", "W " + altGr + "l" + up + "o d z i m i e r z", "W\xc5\x82odzimierz"},
     };
     const std::string window = "xdotool search --onlyvisible --maxdepth 1 --name '.'";
     for (const Case& row : cases)
@@ -713,11 +717,11 @@ TEST_F(GameProgramTest, DISABLED_ANameTypedWithDeadKeysOnOtherLayoutsIsKeptWhole
         const fs::path rowFolder = user.Path() / "row";
         fs::remove_all(rowFolder);
         fs::create_directories(rowFolder);
-        const auto [number, serverPid] = StartDisplay(rowFolder);
+        const auto [number, serverPid] = test::StartDisplay(rowFolder, true);
         ASSERT_GT(serverPid, 0);
         ASSERT_FALSE(number.empty());
         const std::string display = "DISPLAY=:" + number + " ";
-        EXPECT_EQ(std::system((display + "setxkbmap -option compose:ralt " + row.layout).c_str()), 0);
+        EXPECT_EQ(std::system((display + "setxkbmap -option -option compose:menu " + row.layout).c_str()), 0);
 
         const fs::path code = rowFolder / "exit_code";
         const fs::path game = rowFolder / "game.pid";
@@ -748,7 +752,12 @@ TEST_F(GameProgramTest, DISABLED_ANameTypedWithDeadKeysOnOtherLayoutsIsKeptWhole
             180);
         const fs::path profiles = user.Path() / "Quorvin" / "Marrowfield Gate" / "Profiles";
         bool made = false;
-        if (asked)
+        const std::string layout = std::string(row.layout).substr(0, std::string(row.layout).find(' '));
+        const fs::path query = rowFolder / "layout";
+        const bool laidOut =
+            std::system((display + "setxkbmap -query > '" + query.string() + "' 2>&1").c_str()) == 0 &&
+            test::ReadAll(query).find("layout:     " + layout + "\n") != std::string::npos;
+        if (asked && laidOut)
         {
             EXPECT_EQ(std::system((display + window + " windowfocus --sync >/dev/null 2>&1").c_str()), 0);
             EXPECT_EQ(std::system((display + "xdotool key --delay 60 " + row.keys + " Return").c_str()), 0);
@@ -758,6 +767,7 @@ TEST_F(GameProgramTest, DISABLED_ANameTypedWithDeadKeysOnOtherLayoutsIsKeptWhole
         const bool ended = WaitFor([&] { return test::ReadAll(code).find('\n') != std::string::npos; }, 60);
         ::kill(serverPid, SIGTERM);
         ASSERT_TRUE(asked) << "the name box never showed\n" << Log();
+        ASSERT_TRUE(laidOut) << "the layout is not in effect: " << test::ReadAll(query);
         ASSERT_TRUE(made) << "no profile was made\n" << Log();
         EXPECT_TRUE(ended);
         const std::string remembered = test::ReadAll(profiles / "current_profile.txt");

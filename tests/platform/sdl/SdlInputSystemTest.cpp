@@ -453,6 +453,8 @@ TEST(SdlInputSystemTest, CommandLettersFollowTheLayout)
             {"Dvorak, Ctrl+; where US has Z", SDL_SCANCODE_Z, SDLK_SEMICOLON, Key::Semicolon},
             {"Dvorak, Ctrl+. where US has E", SDL_SCANCODE_E, SDLK_PERIOD, Key::Period},
             {"a sign no US key types bare, where US has P", SDL_SCANCODE_P, SDLK_COLON, 0},
+            // A dead key SDL cannot name (BEPO's circumflex) is no press of its place's letter.
+            {"BEPO, the dead circumflex where US has Y", SDL_SCANCODE_Y, SDLK_SCANCODE_MASK, 0},
         };
         for (const Case& c : cases)
         {
@@ -542,6 +544,8 @@ TEST(SdlInputSystemTest, AHeldKeyIsTheLetterOnItsLabel)
             {"French, the digit row's first key", SDL_SCANCODE_1, SDLK_AMPERSAND, Key::Digit1},
             {"French, the comma where US has M", SDL_SCANCODE_M, SDLK_COMMA, Key::Comma},
             {"a sign no US key types bare, where US has P", SDL_SCANCODE_P, SDLK_COLON, 0},
+            // A dead key SDL cannot name (BEPO's circumflex) is no press of its place's letter.
+            {"BEPO, the dead circumflex where US has Y", SDL_SCANCODE_Y, SDLK_SCANCODE_MASK, 0},
         };
         for (const Case& c : cases)
         {
