@@ -39,9 +39,9 @@ std::string ThisProcessTag();
 
 // Starts an X server of the test's own (Xvfb), its files in folder: its
 // display's number and its process; ("", 0) when none started (one that
-// started but never told its number is ended).
-// A server that keeps its state (the keyboard's layout) when its last client
-// leaves: otherwise it starts afresh between two clients, with US keys.
+// started but never told its number is ended). keepState: the server keeps
+// the keyboard's layout when its last client leaves, rather than starting
+// afresh with US keys between two clients.
 std::pair<std::string, pid_t> StartDisplay(const std::filesystem::path& folder, bool keepState = false);
 
 class ProgramRun
