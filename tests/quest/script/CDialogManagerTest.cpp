@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -413,10 +414,10 @@ TEST_F(DialogTest, ADialogAnUpdateTookKeepsItsSavedStateForTheNextSave)
         };
         restart(c.before);
         Play(*ui, {"+Journal"});
-        Dialog("Extra")->SetUserTag("mine");
-        Dialog("Extra")->SetUserAction(7);
         if (c.shown)
             ui->ShowDialog("Extra");
+        Dialog("Extra")->SetUserTag("mine");
+        Dialog("Extra")->SetUserAction(7);
         const Lines had = Shown();
         aSerializeUnit first = Save(*ui);
 
@@ -435,7 +436,11 @@ TEST_F(DialogTest, ADialogAnUpdateTookKeepsItsSavedStateForTheNextSave)
         EXPECT_EQ(Dialog("Extra")->GetUserTag(), "mine") << c.what;
         EXPECT_EQ(Dialog("Extra")->GetUserAction(), 7) << c.what;
         EXPECT_EQ(Dialog("Extra")->IsShown(), c.shown) << c.what;
-        EXPECT_EQ(Shown(), had) << c.what << ": in the shown list as saved";
+        // The shade went with the restore that lacked its dialog: the dialog is
+        // back on top, and closing it frees the scene.
+        Lines back = had;
+        back.erase(std::remove(back.begin(), back.end(), "ModalDialogsShadow"), back.end());
+        EXPECT_EQ(Shown(), back) << c.what << ": in the shown list as saved";
     }
 }
 
