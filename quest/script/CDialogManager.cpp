@@ -7,6 +7,7 @@
 #include "engine/core/serialize/SerializeValues.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Widget.h"
+#include "quest/script/CModalDialogsShadow.h"
 #include "quest/script/LuaEngineWork.h"
 
 #include <algorithm>
@@ -254,9 +255,32 @@ void CDialogManager::OnGameRestored()
         entry.second->OnGameRestored();
 }
 
+bool CDialogManager::PHasSection(const std::string& section) const
+{
+    // A dialog's section is its window name in angle brackets.
+    if (section.size() < 2 || section.front() != '<' || section.back() != '>')
+        return false;
+    const auto found = m_dialogs.find(section.substr(1, section.size() - 2));
+    return found != m_dialogs.end() && found->second->GetSectionName() == section;
+}
+
 void CDialogManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 {
     const bool reading = unit.GetMode() == aSerializeUnit::ModeRead;
+    if (!reading)
+    {
+        // A dialog of a kept section's name exists again: it writes its own.
+        for (const std::string& section : m_keptSections.GetChildNames())
+        {
+            if (!PHasSection(section))
+                continue;
+            m_keptSections.RemoveChild(section);
+            const std::string name = section.substr(1, section.size() - 2);
+            m_keptShown.erase(std::remove_if(m_keptShown.begin(), m_keptShown.end(),
+                                             [&name](const auto& kept) { return kept.second == name; }),
+                              m_keptShown.end());
+        }
+    }
     for (auto& entry : m_dialogs)
     {
         CDialogBase& dialog = *entry.second;
@@ -268,13 +292,50 @@ void CDialogManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
 
     if (!reading)
     {
-        uint32_t count = static_cast<uint32_t>(m_shown.size());
+        for (const std::string& section : m_keptSections.GetChildNames())
+            unit.ShareChild(m_keptSections, section);
+        // Each kept name goes back where the save had it.
+        std::vector<std::string> names;
+        for (const CDialogBase* const dialog : m_shown)
+            names.push_back(dialog->GetName());
+        for (const auto& [at, name] : m_keptShown)
+            names.insert(names.begin() + static_cast<std::ptrdiff_t>(std::min(at, names.size())), name);
+        uint32_t count = static_cast<uint32_t>(names.size());
         unit.SerializeSize(count);
-        for (CDialogBase* dialog : m_shown)
-            SerializeDialogRef(unit, dialog);
+        for (std::string& name : names)
+            vorn::aSerialize::SerializeString(unit, name);
         vorn::aSerialize::SerializeInteger(unit, m_nonModalCount);
         return;
     }
+
+    // The section of a dialog an update took stays packed, so that the player
+    // has it back once the dialog does; a save that holds more than any dialog
+    // writes loses the rest.
+    constexpr uint64_t kMostKeptBytes = uint64_t{1} << 20;
+    constexpr size_t kNamedLines = 8;
+    aSerializeUnit kept(aSerializeUnit::ModeWrite);
+    uint64_t keptBytes = 0;
+    size_t gone = 0;
+    for (const std::string& section : unit.GetChildNames())
+    {
+        if (PHasSection(section))
+            continue;
+        const uint64_t bytes = unit.GetChildTreeBytes(section);
+        const bool fits = bytes <= kMostKeptBytes - keptBytes;
+        if (fits)
+        {
+            keptBytes += bytes;
+            kept.ShareChild(unit, section);
+        }
+        if (++gone <= kNamedLines)
+            vorn::LogLine("qe::CDialogManager::Serialize(). The saved dialog " + vorn::QuoteString(section) +
+                          " is not in the data: " +
+                          (fits ? "it stays out of play, and the next save keeps its state"
+                                : "its state is past what a save may keep, and is lost"));
+    }
+    if (gone > kNamedLines)
+        vorn::LogLine("qe::CDialogManager::Serialize(). " + std::to_string(gone - kNamedLines) +
+                      " more saved dialogs are not in the data");
 
     // Entries one by one, each at least its name's size field: a bogus count runs
     // out of data before it can demand memory.
@@ -282,16 +343,25 @@ void CDialogManager::Serialize(aSerializeUnit& unit, uint8_t /*version*/)
     unit.SerializeSize(count);
     unit.CheckCount(count, vorn::aSerialize::kMinStringBytes);
     ShownList shown;
+    std::vector<std::pair<size_t, std::string>> keptShown;
     for (uint32_t i = 0; i < count; ++i)
     {
-        CDialogBase* dialog = nullptr;
-        SerializeDialogRef(unit, dialog);
-        shown.push_back(dialog);
+        std::string name;
+        vorn::aSerialize::SerializeString(unit, name);
+        CDialogBase* const dialog = name.empty() ? nullptr : GetDialog(name);
+        if (dialog != nullptr)
+            shown.push_back(dialog);
+        else if (kept.HasChild("<" + name + ">") &&
+                 std::none_of(keptShown.begin(), keptShown.end(),
+                              [&name](const auto& entry) { return entry.second == name; }))
+            keptShown.emplace_back(i, std::move(name));
     }
     int32_t storedCount = 0;
     vorn::aSerialize::SerializeInteger(unit, storedCount);
     PRestoreShownList(shown);
     m_shown.swap(shown);
+    m_keptSections = std::move(kept);
+    m_keptShown.swap(keptShown);
 }
 
 void CDialogManager::PRestoreShownList(ShownList& list)
@@ -310,6 +380,17 @@ void CDialogManager::PRestoreShownList(ShownList& list)
     // Non-modal dialogs lie under the modal ones, as showing them places them.
     std::stable_partition(kept.begin(), kept.end(),
                           [](const CDialogBase* dialog) { return !dialog->IsModal(); });
+    // A shade whose modal dialog is not back (an update took it) would hold the
+    // scene with nothing to close: it goes, silently as the read is.
+    const auto shade = [](const CDialogBase* dialog) { return dynamic_cast<const CModalDialogsShadow*>(dialog); };
+    if (std::none_of(kept.begin(), kept.end(),
+                     [&shade](const CDialogBase* dialog) { return dialog->IsModal() && !shade(dialog); }))
+    {
+        for (CDialogBase* const dialog : kept)
+            if (shade(dialog) != nullptr)
+                dialog->GetWindow()->SetVisible(false);
+        kept.remove_if(shade);
+    }
     for (CDialogBase* const dialog : kept)
     {
         dialog->GetWindow()->MoveToFront();

@@ -4,6 +4,7 @@
 #include "engine/core/aEventSender.h"
 #include "engine/core/aSingleton.h"
 #include "engine/core/serialize/aSerializeEntity.h"
+#include "engine/core/serialize/aSerializeUnit.h"
 #include "engine/gui/Server.h"
 #include "quest/script/CDialogBase.h"
 #include "quest/script/LuaBind.h"
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qe
@@ -99,12 +101,18 @@ private:
     void PRestoreShownList(ShownList& list);
     // Removes the first entry of the dialog, if any.
     void PRemoveShown(CDialogBase* dialog);
+    bool PHasSection(const std::string& section) const;
 
     vorn::GUI::Server m_gui;
     // The GUI files read through LoadAndCreateDialogs, by their path text.
     std::vector<std::wstring> m_filesRead;
     DialogMap m_dialogs;
     ShownList m_shown;
+    // Saved sections of dialogs the data no longer has (an update took them),
+    // and their names with their places in the saved shown list: every save
+    // writes them back until a dialog of the name exists again.
+    vorn::aSerialize::aSerializeUnit m_keptSections{vorn::aSerialize::aSerializeUnit::ModeWrite};
+    std::vector<std::pair<size_t, std::string>> m_keptShown;
     int32_t m_nonModalCount = 0;
     int32_t m_renderedCount = 0;
     bool m_layerEventSent = false;

@@ -488,6 +488,13 @@ void aSerializeUnit::TakeChild(aSerializeUnit& from, const std::string& name)
     from.m_named.erase(found);
 }
 
+void aSerializeUnit::ShareChild(const aSerializeUnit& from, const std::string& name)
+{
+    const auto found = from.m_named.find(name);
+    if (found != from.m_named.end())
+        m_named[name] = found->second;
+}
+
 uint64_t aSerializeUnit::GetTreeBytes() const
 {
     // A size field takes at most 6 bytes: the count is an upper bound.

@@ -100,6 +100,9 @@ public:
     // Moves the named child of from here, in place of one of the same name; a
     // missing one in from changes nothing. No copy of its tree is made.
     void TakeChild(aSerializeUnit& from, const std::string& name);
+    // Holds the named child of from here too, in place of one of the same name:
+    // the one tree, not a copy; a missing one changes nothing.
+    void ShareChild(const aSerializeUnit& from, const std::string& name);
     // The bytes Transfer writes for this tree, or for the named child (0 when missing).
     uint64_t GetTreeBytes() const;
     uint64_t GetChildTreeBytes(const std::string& name) const;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -382,6 +383,65 @@ TEST_F(DialogTest, ASavedShownListNamingADialogTwiceKeepsItOnceUnderTheRule)
     ui->CloseDialog("HintBox");
     EXPECT_EQ(Shown(), (Lines{"Journal"}));
     EXPECT_FALSE(ui->IsModal()) << "the scene takes input again";
+}
+
+// A save made before an update that took a dialog loads after it, is saved
+// again, and loads where the dialog exists again: what the player had comes back.
+TEST_F(DialogTest, ADialogAnUpdateTookKeepsItsSavedStateForTheNextSave)
+{
+    const std::string extra = "window Extra\n{\n  AreaRect 0 0 10 10\n}\n";
+    const std::string modal = "window Extra\n{\n  AreaRect 0 0 10 10\n  Modal 1\n}\n";
+    struct Case
+    {
+        const char* what;
+        std::string before; // the GUI file holding Extra in the old data
+        std::string between; // the same file in the update
+        bool shown;
+    };
+    const Case cases[] = {
+        {"removed, shown", extra, "window Other\n{\n  AreaRect 0 0 10 10\n}\n", true},
+        {"removed, hidden", extra, "", false},
+        {"a modal one removed", modal, "", true},
+    };
+    for (const Case& c : cases)
+    {
+        const auto restart = [this](const std::string& file)
+        {
+            ui.reset();
+            ui = std::make_unique<CDialogManager>();
+            Load();
+            Load(file, "extra.gui");
+        };
+        restart(c.before);
+        Play(*ui, {"+Journal"});
+        if (c.shown)
+            ui->ShowDialog("Extra");
+        Dialog("Extra")->SetUserTag("mine");
+        Dialog("Extra")->SetUserAction(7);
+        const Lines had = Shown();
+        aSerializeUnit first = Save(*ui);
+
+        restart(c.between);
+        log.Clear();
+        Restore(*ui, first);
+        ui->OnGameRestored();
+        EXPECT_EQ(ui->GetDialog("Extra"), nullptr) << c.what;
+        EXPECT_EQ(Shown().front(), "Journal") << c.what << ": what exists comes back";
+        EXPECT_FALSE(ui->IsModal()) << c.what << ": nothing left to close holds the scene";
+        EXPECT_TRUE(log.Contains("\"<Extra>\"")) << c.what << ": one line names what is gone";
+        aSerializeUnit second = Save(*ui);
+
+        restart(c.before);
+        Restore(*ui, second);
+        EXPECT_EQ(Dialog("Extra")->GetUserTag(), "mine") << c.what;
+        EXPECT_EQ(Dialog("Extra")->GetUserAction(), 7) << c.what;
+        EXPECT_EQ(Dialog("Extra")->IsShown(), c.shown) << c.what;
+        // The shade went with the restore that lacked its dialog: the dialog is
+        // back on top, and closing it frees the scene.
+        Lines back = had;
+        back.erase(std::remove(back.begin(), back.end(), "ModalDialogsShadow"), back.end());
+        EXPECT_EQ(Shown(), back) << c.what << ": in the shown list as saved";
+    }
 }
 
 TEST_F(DialogTest, ADialogWithoutASectionKeepsItsState)
