@@ -445,17 +445,6 @@ void WinApplication::PCloseForLostDisplay()
     WinApplication* const application = dynamic_cast<WinApplication*>(IApplication::GetInstance());
     if (application == nullptr)
         return;
-    // Met again inside this close's own save (a hook that calls the window):
-    // that save can never end, and the last one is kept.
-    static bool closing = false;
-    if (closing)
-    {
-        PNoteBusyClose("the display went away in the middle of its save",
-                       [](const std::wstring& line) { LogKeptLineW(line); });
-        application->PCloseLog();
-        return;
-    }
-    closing = true;
     LogLine("vorn::WinApplication::PCloseForLostDisplay(). The display went away: the game closes");
     // Lost inside a call the game's own work made (a script that moves the
     // cursor between two steps, a save's hook): that work can never end, and a

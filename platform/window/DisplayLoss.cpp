@@ -16,20 +16,18 @@ namespace
 
 std::atomic<DisplayLostHandler> g_handler{nullptr};
 std::atomic<int> g_exitCode{1};
-std::atomic<int> g_lost{0};
+std::atomic<bool> g_lost{false};
 // The game's own process: a message box shows from a forked copy, on its own
 // connection, which must never run the game's close a second time.
 std::atomic<pid_t> g_gamePid{0};
 
-// Xlib's I/O error handler, which must not return. The close it runs may meet
-// the display again (a save's hook that calls the window): the handler is
-// told once more, from inside its own first call, to end that close unwritten
-// and close the log; a third meeting ends at once.
+// Xlib's I/O error handler, which must not return. Once only: a close that
+// meets the display again comes back here and ends at once.
 int PDisplayLost(void*)
 {
     if (::getpid() != g_gamePid.load())
         _exit(g_exitCode.load());
-    if (g_lost.fetch_add(1) < 2)
+    if (!g_lost.exchange(true))
     {
         if (const DisplayLostHandler handler = g_handler.load())
             handler();

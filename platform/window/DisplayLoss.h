@@ -4,8 +4,7 @@
 // library ends the process at once, from inside whichever call met the broken
 // connection. The handler set here runs first, so that the game keeps what it
 // keeps at any close; it must not touch the display, and the process ends with
-// exitCode once it returns. When that close meets the display again it is run
-// once more, from inside its first run, and must then end the close unwritten.
+// exitCode once it returns.
 namespace vorn::platform
 {
 
