@@ -2,6 +2,7 @@
 
 #include "platform/crash/CrashHandler.h"
 #include "platform/fs/Files.h"
+#include "platform/window/CloseWatch.h"
 #include "platform/window/DisplayLoss.h"
 
 #include <SDL.h>
@@ -167,6 +168,8 @@ bool SdlWindowSystem::CreateWindow(const WindowDesc& desc)
                     close.terminate = true;
                     close.windowLost = true;
                     WindowSystem().PostEvent(close);
+                    // A frame that met the loss in its middle gets a close's bounds.
+                    NoteCloseAsked();
                 });
     if (desc.allowScreenSaver)
         SDL_EnableScreenSaver();

@@ -31,6 +31,7 @@ constexpr int kLookMs = 5;
 
 int g_wake[2] = {-1, -1};
 std::atomic<int> g_signals{0};
+std::atomic<bool> g_asked{false};
 std::atomic<bool> g_requested{false};
 std::atomic<bool> g_closeBegun{false};
 // The main thread's processor time when its frame began, in nanoseconds; -1 between frames.
@@ -154,11 +155,13 @@ void PWatch()
             if (::read(g_wake[0], bytes, sizeof bytes) < 0)
                 continue;
         }
-        // Only the first request counts: later ones change nothing.
-        if (g_signals.load() > 0 && !g_requested.exchange(true))
+        // Only the first request counts: later ones change nothing. One asked
+        // by other means has posted its close itself.
+        const bool signalled = g_signals.load() > 0;
+        if ((signalled || g_asked.load()) && !g_requested.exchange(true))
         {
             requested = std::chrono::steady_clock::now();
-            if (!g_closeBegun.load())
+            if (signalled && !g_closeBegun.load())
                 WindowSystem().PostEvent(WindowEvent{WindowEventKind::Close, false, true});
         }
         if (g_saveWatched.load())
@@ -179,6 +182,7 @@ void StartCloseWatch()
         return;
     watched = ::getpid();
     g_signals.store(0);
+    g_asked.store(false);
     g_requested.store(false);
     g_closeBegun.store(false);
     g_saveWatched.store(false);
@@ -258,6 +262,17 @@ void NoteCloseSaved()
 bool CloseRequestedBySignal()
 {
     return g_requested.load();
+}
+
+void NoteCloseAsked()
+{
+    if (g_asked.exchange(true))
+        return;
+    const char byte = 1;
+    if (g_wake[1] >= 0 && ::write(g_wake[1], &byte, 1) < 0)
+    {
+        // It looks again at its next wake.
+    }
 }
 
 StateWork::StateWork()

@@ -44,6 +44,10 @@ void NoteCloseBegins();
 void NoteCloseSaved();
 // True once a close was asked for by a signal.
 bool CloseRequestedBySignal();
+// From any thread, inside a display library's handler too: a close was posted
+// to the window system by other means (the window destroyed under the game);
+// its frame is given the bounds of a signal's from now.
+void NoteCloseAsked();
 
 // Held from the main thread around the game's own work on its state (its logic
 // and scripts in a frame, a focus hook, the close's save). A close that cannot
