@@ -829,9 +829,10 @@ TEST_F(ScriptFileTest, ASoundWrittenAgainAfterItsSizingDecodesNoMoreThanItWasCha
 
 // The loading screen's total is learnt in the one frame that starts it, which
 // no bound stops: it reads no more of a queued file than its header, however
-// many files the chapter queues and however large they are. A sound whose
-// length its first bytes do not state takes its share as it loads: within
-// what is left it plays, past it it is refused by name.
+// many files the chapter queues and however large they are, nor does a file
+// queued while the screen shows. A sound whose length its first bytes do not
+// state takes its share as it loads: within what is left it plays, past it it
+// is refused by name.
 TEST_F(ScriptFileTest, TheLoadingScreensTotalIsLearntFromHeadersAlone)
 {
     constexpr uint32_t kFrames = 1u << 20;
@@ -847,14 +848,24 @@ TEST_F(ScriptFileTest, TheLoadingScreensTotalIsLearntFromHeadersAlone)
     const struct
     {
         uint64_t most;
+        bool queuedWhileShown;
         bool loads;
-    } cases[] = {{uint64_t{512} << 20, true}, {decoded - 1, false}};
-    for (const auto& [most, loads] : cases)
+    } cases[] = {
+        {uint64_t{512} << 20, false, true},
+        {decoded - 1, false, false},
+        {uint64_t{512} << 20, true, true},
+        {decoded - 1, true, false},
+    };
+    for (const auto& [most, queuedWhileShown, loads] : cases)
     {
-        SCOPED_TRACE(most);
-        EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
+        SCOPED_TRACE(testing::Message() << most << (queuedWhileShown ? ", queued while the screen shows" : ""));
+        const auto queue = [&] { EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true"); };
+        if (!queuedWhileShown)
+            queue();
         log.screen.clear();
         EXPECT_EQ(manager->RefuseQueuedDecodingPast(most, L"start."), 0u);
+        if (queuedWhileShown)
+            queue();
         vorn::aFileSystem::WholeFileBuffer kept;
         uint32_t size = 0;
         EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
@@ -867,43 +878,6 @@ TEST_F(ScriptFileTest, TheLoadingScreensTotalIsLearntFromHeadersAlone)
         {
             EXPECT_EQ(sound->GetHeldBytes(), decoded);
         }
-        EXPECT_EQ(log.Has("long.ogg refused"), !loads);
-        manager->DeleteGroup("g");
-        vorn::aFileSystem::ForgetKeptFiles();
-    }
-}
-
-// A sound queued while the loading screen shows is sized from its head as well.
-TEST_F(ScriptFileTest, ASoundQueuedWhileTheLoadingScreenShowsIsSizedFromItsHead)
-{
-    constexpr uint32_t kFrames = 1u << 20;
-    const std::vector<uint8_t> ogg = vorn::test::MakeVorbis(48000, 2, kFrames);
-    ASSERT_GT(ogg.size(), 64u << 10);
-    Write("sfx/long.ogg", std::string(ogg.begin(), ogg.end()));
-    Write("sfx/descript.ion", "\"long.ogg\" StreamPlay=0\n");
-    CLuaScript script;
-    script.Init();
-    vorn::aResManager* const manager = vorn::aResManager::GetInstance();
-    ASSERT_NE(manager, nullptr);
-    const uint64_t decoded = uint64_t{kFrames} * 2 * sizeof(float);
-    const struct
-    {
-        uint64_t most;
-        bool loads;
-    } cases[] = {{uint64_t{512} << 20, true}, {decoded - 1, false}};
-    for (const auto& [most, loads] : cases)
-    {
-        SCOPED_TRACE(most);
-        log.screen.clear();
-        EXPECT_EQ(manager->RefuseQueuedDecodingPast(most, L"start."), 0u);
-        EXPECT_EQ(Run(script, "return resm:AddSoundDirToTask('testdir:sfx', 'g')"), "true");
-        vorn::aFileSystem::WholeFileBuffer kept;
-        uint32_t size = 0;
-        EXPECT_FALSE(vorn::aFileSystem::TakeKeptFile(vorn::test::TestFileSystem::Path(L"sfx/long.ogg"), kept, size))
-            << "read whole to be sized";
-        manager->LoadTasks(vorn::LOAD_MODE_AT_ONCE);
-        manager->EndDecodingTotal();
-        EXPECT_EQ(manager->GetResource("long", "g", vorn::aSound::ClassTypeName(), false) != nullptr, loads);
         EXPECT_EQ(log.Has("long.ogg refused"), !loads);
         manager->DeleteGroup("g");
         vorn::aFileSystem::ForgetKeptFiles();
