@@ -698,6 +698,13 @@ bool POverBudgetNow(PBudget& budget)
     std::string text = PBudgetText(budget);
     if (doing != nullptr)
         text += std::string(" (") + doing + ")";
+    // Work the machine itself does (ordering strings, growing a table) is
+    // charged with no call of C between it and the script: the line is the
+    // running function's own, not its caller's.
+    lua_Debug running;
+    if (level == 1 && lua_getstack(L, 0, &running) != 0 && lua_getinfo(L, "S", &running) != 0 &&
+        running.what != nullptr && running.what[0] != 'C')
+        level = 0;
     luaL_where(L, level);
     lua_pushstring(L, text.c_str());
     lua_concat(L, 2);
