@@ -568,9 +568,11 @@ TEST_F(FrameBudgetTest, EachKindOfWorkMeetsTheFrame)
         double seconds = 0.0;
         const std::vector<std::string> lines = CallTimed("OnUpdate", seconds);
         ASSERT_EQ(lines.size(), 1u) << body;
-        // The frame's time, or first the instructions a library walk is charged as.
+        // The frame's time, or first the instructions a library walk or an
+        // order of long strings is charged as.
         EXPECT_TRUE(lines[0].find("budget of 0.2 seconds a frame") != std::string::npos ||
-                    lines[0].find("instructions a call (table.maxn)") != std::string::npos)
+                    lines[0].find("instructions a call (table.maxn)") != std::string::npos ||
+                    lines[0].find("instructions a call (ordering strings)") != std::string::npos)
             << lines[0];
         // A generous margin over the frame: unbounded, each ran for many seconds.
         EXPECT_LT(seconds, 5 * kFrame) << body;
