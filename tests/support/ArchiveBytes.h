@@ -27,6 +27,17 @@ inline std::vector<uint8_t> StringField(const std::string& text)
     return bytes;
 }
 
+// What from writes, read back by to (players, stores: anything with Serialize(unit)).
+template <class From, class To> void Resave(From& from, To& to)
+{
+    aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
+    from.Serialize(unit);
+    unit.Finish();
+    unit.Rewind();
+    to.Serialize(unit);
+    unit.Finish();
+}
+
 inline std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
 {
     std::vector<uint8_t> all;

@@ -56,6 +56,18 @@ protected:
         dialog.Update(dt);
     }
 
+    // count string ids of one letter each, LONG_SERIES_0 on: a series as long as a chapter's data may make.
+    std::vector<std::string> LongSeries(int count)
+    {
+        std::vector<std::string> ids;
+        for (int i = 0; i < count; ++i)
+        {
+            ids.push_back("LONG_SERIES_" + std::to_string(i));
+            AddString(ids.back(), L"w");
+        }
+        return ids;
+    }
+
     // "id:state" of every queued remark.
     static std::string Queue(const CPersComment& dialog)
     {
@@ -150,12 +162,7 @@ TEST_F(CPersCommentTest, ALongSeriesIsHeldInTheAccountAndQueuedInLinearTime)
     CPersComment* const dialog = LoadComment();
     ASSERT_NE(dialog, nullptr);
     constexpr int kRemarks = 40000;
-    std::vector<std::string> ids;
-    for (int i = 0; i < kRemarks; ++i)
-    {
-        ids.push_back("LONG_SERIES_" + std::to_string(i));
-        AddString(ids.back(), L"w");
-    }
+    const std::vector<std::string> ids = LongSeries(kRemarks);
     const uint64_t heap = vorn::test::HeapBytes();
     const uint64_t account = vorn::aMemoryAccount::GetUsed();
     // Batches of the first and the last stretch of adds, on the thread's own
@@ -206,12 +213,7 @@ TEST_F(CPersCommentTest, ARemarkPastTheAccountIsLeftOutAndTheSeriesGoesOn)
     CPersComment* const dialog = LoadComment();
     ASSERT_NE(dialog, nullptr);
     constexpr int kRemarks = 40000;
-    std::vector<std::string> ids;
-    for (int i = 0; i < kRemarks; ++i)
-    {
-        ids.push_back("LONG_SERIES_" + std::to_string(i));
-        AddString(ids.back(), L"w");
-    }
+    const std::vector<std::string> ids = LongSeries(kRemarks);
     {
         const vorn::test::MemoryTotal total(uint64_t{1} << 20);
         for (const std::string& id : ids)
@@ -236,12 +238,7 @@ TEST_F(CPersCommentTest, ARemarkLeftOutForWantOfMemoryStillEndsForAScriptWaiting
 {
     CPersComment* const dialog = LoadComment();
     ASSERT_NE(dialog, nullptr);
-    std::vector<std::string> ids;
-    for (int i = 0; i < 40000; ++i)
-    {
-        ids.push_back("LONG_SERIES_" + std::to_string(i));
-        AddString(ids.back(), L"w");
-    }
+    const std::vector<std::string> ids = LongSeries(40000);
     AddString("ALONE_REMARK", L"w");
     const vorn::test::MemoryTotal total(uint64_t{1} << 20);
     for (const std::string& id : ids)

@@ -3,6 +3,8 @@
 #include "engine/core/aRandom.h"
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/engine/media/sound/SoundFixture.h"
+#include "tests/support/ArchiveBytes.h"
+#include "tests/support/ArchiveBytes.h"
 #include "tests/support/MemoryTotal.h"
 
 #include <filesystem>
@@ -246,29 +248,20 @@ TEST_F(AmbientPlayerTest, ASaveRestartsTheAmbientOrStopsIt)
 // ambient the game plays or stops since is what the next save holds.
 TEST_F(AmbientPlayerTest, ASavedAmbientGoneFromTheDataIsKeptForTheNextSave)
 {
-    const auto resave = [](AmbientPlayer& from, AmbientPlayer& to)
-    {
-        aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
-        from.Serialize(unit);
-        unit.Finish();
-        unit.Rewind();
-        to.Serialize(unit);
-        unit.Finish();
-    };
     Describe("forest", "[chirp]\nloop=-1\n");
     Describe("river", "[chirp]\nloop=-1\n");
     ASSERT_TRUE(ambient.Play("forest"));
     std::filesystem::remove(files.dir.Path() / "ambients/forest.ambient");
     AmbientPlayer gone;
-    resave(ambient, gone);
+    test::Resave(ambient, gone);
     EXPECT_FALSE(gone.IsPlaying());
     AmbientPlayer stillGone;
-    resave(gone, stillGone);
+    test::Resave(gone, stillGone);
     EXPECT_FALSE(stillGone.IsPlaying());
 
     Describe("forest", "[chirp]\nloop=-1\n");
     AmbientPlayer back;
-    resave(stillGone, back);
+    test::Resave(stillGone, back);
     EXPECT_TRUE(back.IsPlaying());
     EXPECT_EQ(back.GetName(), "forest");
 
@@ -285,10 +278,10 @@ TEST_F(AmbientPlayerTest, ASavedAmbientGoneFromTheDataIsKeptForTheNextSave)
     {
         SCOPED_TRACE(c.what);
         AmbientPlayer restored;
-        resave(stillGone, restored);
+        test::Resave(stillGone, restored);
         c.play(restored);
         AmbientPlayer next;
-        resave(restored, next);
+        test::Resave(restored, next);
         EXPECT_EQ(next.GetName(), c.saved);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/serialize/aSerializeUnit.h"
 #include "tests/engine/media/sound/SoundFixture.h"
+#include "tests/support/ArchiveBytes.h"
 
 #include <filesystem>
 #include <functional>
@@ -229,30 +230,21 @@ TEST_F(MusicPlayerTest, ASaveRestoresThePausedTrackAndTheDelayedLoop)
 // save holds.
 TEST_F(MusicPlayerTest, ASavedTrackGoneFromTheDataIsKeptForTheNextSave)
 {
-    const auto resave = [](MusicPlayer& from, MusicPlayer& to)
-    {
-        aSerialize::aSerializeUnit unit(aSerialize::aSerializeUnit::ModeWrite);
-        from.Serialize(unit);
-        unit.Finish();
-        unit.Rewind();
-        to.Serialize(unit);
-        unit.Finish();
-    };
     ASSERT_TRUE(music.PlayEx("other", true, 0.7f, false));
     music.SetPause(true, false);
     const std::filesystem::path file = files.dir.Path() / "music/other.ogg";
     const std::filesystem::path aside = files.dir.Path() / "other.ogg";
     std::filesystem::rename(file, aside);
     MusicPlayer gone(1.0f, aFileSystem::aPath(L"music:"));
-    resave(music, gone);
+    test::Resave(music, gone);
     EXPECT_FALSE(gone.IsPlaying());
     MusicPlayer stillGone(1.0f, aFileSystem::aPath(L"music:"));
-    resave(gone, stillGone);
+    test::Resave(gone, stillGone);
     EXPECT_FALSE(stillGone.IsPlaying());
 
     std::filesystem::rename(aside, file);
     MusicPlayer back(1.0f, aFileSystem::aPath(L"music:"));
-    resave(stillGone, back);
+    test::Resave(stillGone, back);
     ASSERT_NE(back.GetCurrent(), nullptr);
     EXPECT_EQ(back.GetName(), "other");
     EXPECT_TRUE(back.IsPaused());
@@ -273,11 +265,11 @@ TEST_F(MusicPlayerTest, ASavedTrackGoneFromTheDataIsKeptForTheNextSave)
         SCOPED_TRACE(c.what);
         std::filesystem::rename(file, aside);
         MusicPlayer restored(1.0f, aFileSystem::aPath(L"music:"));
-        resave(stillGone, restored);
+        test::Resave(stillGone, restored);
         std::filesystem::rename(aside, file);
         c.play(restored);
         MusicPlayer next(1.0f, aFileSystem::aPath(L"music:"));
-        resave(restored, next);
+        test::Resave(restored, next);
         EXPECT_EQ(next.IsPlaying() ? next.GetName() : std::string(), c.saved);
     }
 }
